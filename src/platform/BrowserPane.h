@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+// A picture element of the loaded document, as its DOM reports it.
+struct PictureElement
+{
+    QString name;
+    QString src; // resolved, absolute
+
+    friend bool operator==(const PictureElement&, const PictureElement&) = default;
+};
+
+// An embedded browser: the browse pane, the preview pane and the single-image pane each hold one.
+// Calls that ask the document something wait for the answer while the window keeps painting;
+// user input waits until the running command has ended.
+class BrowserPane : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual QWidget* widget() = 0;
+
+    // Starts loading and returns at once. The text is read like a browser's address bar reads it.
+    // Throws AppError when the address cannot be loaded at all.
+    virtual void navigate(const QString& text) = 0;
+
+    // The address of the document the pane holds now; empty before anything was loaded.
+    virtual QUrl currentUrl() const = 0;
+
+    // The document's pictures in document order. Throws AppError("Interface not supported") when the
+    // document is not HTML, and AppError when there is no document yet.
+    virtual QList<PictureElement> documentPictures() = 0;
+
+    // Puts a lone picture in the top-left corner: no scroll bars, no border, margin or padding on the body.
+    virtual void styleSingleImageBody() = 0;
+
+Q_SIGNALS:
+    // The pane finished loading a document.
+    void documentComplete();
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The desktop around the program: choosing a folder, showing one, deleting a file.
+class Shell
+{
+public:
+    virtual ~Shell() = default;
+
+    // Directories only, no new-folder button; nullopt when the user cancels.
+    virtual std::optional<QString> chooseFolder() = 0;
+    virtual void openFolder(const QString& path) = 0;
+    // No confirmation, no error shown.
+    virtual void deleteFileSilently(const QString& path) = 0;
+};

@@ -1,0 +1,17 @@
+#include "fakes/FakeDownloader.h"
+
+#include <QFile>
+
+DownloadResult FakeDownloader::downloadUrlToFile(const QString& address, const QString& path)
+{
+    m_requested.append(address);
+    m_paths.append(path);
+    const auto found = m_content.constFind(address);
+    if (found == m_content.constEnd())
+        return DownloadResult::failure(QStringLiteral("HTTP 404"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return DownloadResult::failure(file.errorString());
+    file.write(*found);
+    return DownloadResult::success();
+}

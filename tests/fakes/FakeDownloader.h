@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/UrlDownloader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QStringList>
+
+// Serves scripted bytes per address; an address with no bytes fails. Records every call in order.
+class FakeDownloader final : public UrlDownloader
+{
+public:
+    void serve(const QString& address, const QByteArray& bytes) { m_content.insert(address, bytes); }
+    void serveSize(const QString& address, qint64 size) { serve(address, QByteArray(size, 'x')); }
+    void fail(const QString& address) { m_content.remove(address); }
+
+    DownloadResult downloadUrlToFile(const QString& address, const QString& path) override;
+    void setContext(const DownloadContext& context) override { m_context = context; }
+
+    const QStringList& requestedAddresses() const { return m_requested; }
+    const QStringList& requestedPaths() const { return m_paths; }
+    const DownloadContext& context() const { return m_context; }
+    void clearLog()
+    {
+        m_requested.clear();
+        m_paths.clear();
+    }
+
+private:
+    QHash<QString, QByteArray> m_content;
+    QStringList m_requested;
+    QStringList m_paths;
+    DownloadContext m_context;
+};
