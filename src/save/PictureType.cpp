@@ -1,0 +1,168 @@
+#include "save/PictureType.h"
+
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace {
+
+bool startsWith(QByteArrayView bytes, QByteArrayView prefix, qsizetype at = 0)
+{
+    return bytes.size() >= at + prefix.size() && bytes.sliced(at, prefix.size()) == prefix;
+}
+
+std::uint32_t byteAt(QByteArrayView bytes, qsizetype at)
+{
+    return static_cast<unsigned char>(bytes[at]);
+}
+
+std::uint32_t bigEndian32(QByteArrayView bytes, qsizetype at)
+{
+    return byteAt(bytes, at) << 24 | byteAt(bytes, at + 1) << 16 | byteAt(bytes, at + 2) << 8 | byteAt(bytes, at + 3);
+}
+
+std::uint32_t littleEndian32(QByteArrayView bytes, qsizetype at)
+{
+    return byteAt(bytes, at) | byteAt(bytes, at + 1) << 8 | byteAt(bytes, at + 2) << 16 | byteAt(bytes, at + 3) << 24;
+}
+
+bool isBmp(QByteArrayView head)
+{
+    // "BM" alone is too weak (plenty of text starts with it); the info header that follows the 14-byte file header
+    // announces its own size, and only a handful of sizes exist.
+    if (!startsWith(head, "BM") || head.size() < 18)
+        return false;
+    constexpr std::array<std::uint32_t, 7> infoHeaderSizes{12, 40, 52, 56, 64, 108, 124};
+    const auto size = littleEndian32(head, 14);
+    return std::find(infoHeaderSizes.begin(), infoHeaderSizes.end(), size) != infoHeaderSizes.end();
+}
+
+bool isIco(QByteArrayView head)
+{
+    if (!startsWith(head, QByteArrayView("\0\0\1\0", 4)) || head.size() < 6)
+        return false;
+    const auto imageCount = byteAt(head, 4) | byteAt(head, 5) << 8;
+    // The first directory entry has a reserved byte that is always zero; it tells icons from random binary data.
+    return imageCount > 0 && (head.size() < 10 || byteAt(head, 9) == 0);
+}
+
+bool isAvif(QByteArrayView head)
+{
+    if (!startsWith(head, "ftyp", 4) || head.size() < 12)
+        return false;
+    const auto isAvifBrand = [&head](qsizetype at) {
+        return startsWith(head, "avif", at) || startsWith(head, "avis", at);
+    };
+    if (isAvifBrand(8))
+        return true;
+    // Some encoders put a generic major brand ("mif1") first and list AVIF among the compatible brands, which
+    // follow the minor version inside the same box.
+    const auto boxEnd = std::min<qsizetype>(bigEndian32(head, 0), head.size());
+    for (qsizetype at = 16; at + 4 <= boxEnd; at += 4) {
+        if (isAvifBrand(at))
+            return true;
+    }
+    return false;
+}
+
+bool isTiff(QByteArrayView head)
+{
+    // Classic TIFF (42) and BigTIFF (43), in either byte order.
+    return startsWith(head, QByteArrayView("II*\0", 4)) || startsWith(head, QByteArrayView("MM\0*", 4)) ||
+           startsWith(head, QByteArrayView("II+\0", 4)) || startsWith(head, QByteArrayView("MM\0+", 4));
+}
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Skips a <!DOCTYPE ...> including an internal subset in brackets and quoted identifiers; -1 when it does not end
+// within the bytes at hand.
+qsizetype skipDoctype(QByteArrayView text, qsizetype at)
+{
+    int bracketDepth = 0;
+    char quote = 0;
+    for (qsizetype i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++bracketDepth;
+        } else if (c == ']') {
+            --bracketDepth;
+        } else if (c == '>' && bracketDepth <= 0) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+qsizetype skipPast(QByteArrayView text, qsizetype from, QByteArrayView end)
+{
+    const auto found = text.indexOf(end, from);
+    return found < 0 ? -1 : found + end.size();
+}
+
+bool isSvg(QByteArrayView head)
+{
+    qsizetype at = startsWith(head, "\xEF\xBB\xBF") ? 3 : 0;
+    while (at >= 0 && at < head.size()) {
+        if (isXmlSpace(head[at])) {
+            ++at;
+        } else if (startsWith(head, "<?", at)) {
+            at = skipPast(head, at + 2, "?>");
+        } else if (startsWith(head, "<!--", at)) {
+            at = skipPast(head, at + 4, "-->");
+        } else if (startsWith(head, "<!DOCTYPE", at)) {
+            at = skipDoctype(head, at + 9);
+        } else {
+            // The root element decides; "<svgfoo" is some other element.
+            if (!startsWith(head, "<svg", at))
+                return false;
+            const auto next = at + 4;
+            return next < head.size() && (isXmlSpace(head[next]) || head[next] == '>' || head[next] == '/');
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString ExtensionForContent(const QByteArray& bytes)
+{
+    const QByteArrayView head(bytes);
+    if (startsWith(head, "\xFF\xD8\xFF"))
+        return QStringLiteral(".jpg");
+    if (startsWith(head, "\x89PNG\r\n\x1A\n"))
+        return QStringLiteral(".png");
+    if (startsWith(head, "GIF87a") || startsWith(head, "GIF89a"))
+        return QStringLiteral(".gif");
+    if (startsWith(head, "RIFF") && startsWith(head, "WEBP", 8))
+        return QStringLiteral(".webp");
+    if (isBmp(head))
+        return QStringLiteral(".bmp");
+    if (isAvif(head))
+        return QStringLiteral(".avif");
+    if (isIco(head))
+        return QStringLiteral(".ico");
+    if (isTiff(head))
+        return QStringLiteral(".tif");
+    if (isSvg(head))
+        return QStringLiteral(".svg");
+    return {};
+}
+
+QString ExtensionForAddress(const QString& address)
+{
+    for (const auto* word : {"jpg", "gif", "png"}) {
+        if (address.contains(QLatin1String(word), Qt::CaseSensitive))
+            return QLatin1Char('.') + QLatin1String(word);
+    }
+    return {};
+}

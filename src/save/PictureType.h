@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// How a saved picture gets its file extension. The downloaded bytes are the truth; the address is only a fallback
+// for content this program does not recognise.
+
+// The extension (".jpg", ".png", ".gif", ".webp", ".bmp", ".avif", ".ico", ".tif", ".svg") for a file whose first
+// bytes are `head` (a few KiB are enough); empty when the bytes are none of these.
+QString ExtensionForContent(const QByteArray& head);
+
+// ".jpg", ".gif" or ".png" when the address contains "jpg", "gif" or "png" (case-sensitive, anywhere, tried in that
+// order); empty otherwise.
+QString ExtensionForAddress(const QString& address);

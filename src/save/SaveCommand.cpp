@@ -1,0 +1,172 @@
+#include "save/SaveCommand.h"
+
+#include "common/AppError.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Shell.h"
+#include "platform/UrlDownloader.h"
+#include "save/PictureType.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+// Enough for every signature PictureType knows, including an SVG root behind a long comment or doctype.
+constexpr qint64 kHeadSize = 4096;
+
+// Every extension a saved picture can get; a file with any of them under a picture's number is an earlier save.
+const QStringList& pictureExtensions()
+{
+    static const QStringList extensions{
+        QStringLiteral(".jpg"),  QStringLiteral(".png"), QStringLiteral(".gif"),
+        QStringLiteral(".webp"), QStringLiteral(".bmp"), QStringLiteral(".avif"),
+        QStringLiteral(".ico"),  QStringLiteral(".tif"), QStringLiteral(".svg"),
+    };
+    return extensions;
+}
+
+std::filesystem::path toFsPath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QByteArray readHead(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(kHeadSize);
+}
+
+void makeFolder(const QString& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(toFsPath(folder), error);
+    if (error) {
+        throw AppError(
+            QStringLiteral("无法创建图片文件夹 \"%1\"：%2").arg(folder, QString::fromLocal8Bit(error.message())));
+    }
+}
+
+// The download's landing file. Whatever is still there when the row is done (a skipped picture, bytes a failed
+// download left behind, a leftover of an interrupted run) is no picture and goes.
+class PartialFile final
+{
+public:
+    explicit PartialFile(QString path) : m_path(std::move(path)) {}
+    ~PartialFile() { QFile::remove(m_path); }
+    Q_DISABLE_COPY_MOVE(PartialFile)
+
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+QString PictureFolderPath(const QString& chosenFolder, const QString& dateText)
+{
+    return chosenFolder + QStringLiteral("/QxImg") + dateText;
+}
+
+QString CompletionMessage(const SaveOutcome& outcome)
+{
+    const auto done = QStringLiteral("图片下载完成！");
+    if (outcome.failed == 0 && outcome.skipped == 0)
+        return done;
+    return done + QStringLiteral("\n已保存 %1 张，失败 %2 张，跳过 %3 张。")
+                      .arg(outcome.saved)
+                      .arg(outcome.failed)
+                      .arg(outcome.skipped);
+}
+
+SaveCommand::SaveCommand(UrlDownloader& downloader, Shell& shell, MessageBoxes& messages)
+    : m_downloader(downloader), m_shell(shell), m_messages(messages)
+{
+}
+
+std::optional<SaveOutcome> SaveCommand::run(const QStringList& addresses, const QString& dateText,
+                                            const std::function<void(int done, int total)>& progress)
+{
+    if (addresses.isEmpty()) {
+        m_messages.show(MessageRequest::notice(QStringLiteral("图片列表为空，没有可保存的图片！")));
+        return std::nullopt;
+    }
+    const auto chosen = m_shell.chooseFolder();
+    if (!chosen)
+        return std::nullopt;
+
+    SaveOutcome outcome;
+    outcome.folder = PictureFolderPath(*chosen, dateText);
+    const auto total = static_cast<int>(addresses.size());
+    if (!confirmOverwrite(outcome.folder, total))
+        return std::nullopt;
+    makeFolder(outcome.folder);
+
+    if (progress)
+        progress(0, total);
+    for (int i = 0; i < total; ++i) {
+        switch (saveRow(addresses.at(i), outcome.folder, i + 1)) {
+        case RowResult::Saved:
+            ++outcome.saved;
+            break;
+        case RowResult::Failed:
+            ++outcome.failed;
+            break;
+        case RowResult::Skipped:
+            ++outcome.skipped;
+            break;
+        }
+        if (progress)
+            progress(i + 1, total);
+    }
+
+    m_messages.show(MessageRequest::notice(CompletionMessage(outcome)));
+    m_shell.openFolder(outcome.folder);
+    return outcome;
+}
+
+bool SaveCommand::confirmOverwrite(const QString& folder, int count)
+{
+    // A second save on the same day lands in the same folder under the same numbers; the user decides once whether
+    // the earlier pictures may go.
+    if (!QFileInfo(folder).isDir())
+        return true;
+    for (int number = 1; number <= count; ++number) {
+        const auto stem = folder + QLatin1Char('/') + QString::number(number);
+        for (const auto& extension : pictureExtensions()) {
+            if (QFileInfo::exists(stem + extension)) {
+                const auto question = QStringLiteral("图片文件夹中已有同名图片，是否覆盖？");
+                return m_messages.show(MessageRequest::question(question));
+            }
+        }
+    }
+    return true;
+}
+
+SaveCommand::RowResult SaveCommand::saveRow(const QString& address, const QString& folder, int number)
+{
+    // The picture arrives under a hidden name first: its type is only known once the bytes are here, and an
+    // earlier picture under the final name survives a failed download.
+    const auto numberText = QString::number(number);
+    const PartialFile partial(folder + QStringLiteral("/.") + numberText + QStringLiteral(".download"));
+
+    if (!m_downloader.downloadUrlToFile(address, partial.path()))
+        return RowResult::Failed;
+    auto extension = ExtensionForContent(readHead(partial.path()));
+    if (extension.isEmpty())
+        extension = ExtensionForAddress(address);
+    if (extension.isEmpty())
+        return RowResult::Skipped;
+
+    // rename() replaces the earlier picture in one step, so the final name never holds half a file.
+    std::error_code error;
+    std::filesystem::rename(toFsPath(partial.path()), toFsPath(folder + QLatin1Char('/') + numberText + extension),
+                            error);
+    return error ? RowResult::Failed : RowResult::Saved;
+}

@@ -1,0 +1,111 @@
+#include "save/PictureType.h"
+#include "unit/save/SamplePictures.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+namespace {
+
+struct ContentCase
+{
+    const char* name;
+    QByteArray head;
+    const char* extension; // "" when the bytes must not be taken for a picture
+};
+
+void PrintTo(const ContentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ExtensionForContentTest : public ::testing::TestWithParam<ContentCase>
+{
+};
+
+TEST_P(ExtensionForContentTest, RecognisesTheFileKind)
+{
+    EXPECT_EQ(ExtensionForContent(GetParam().head), QString::fromLatin1(GetParam().extension));
+}
+
+const QByteArray kSvgPrologue = "\xEF\xBB\xBF"
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n"
+                                "<!-- Generator: a drawing program -->\n"
+                                "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+                                "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\n"
+                                "  <!ENTITY ns \"http://www.w3.org/2000/svg\">\n"
+                                "]>\n"
+                                "\t";
+
+INSTANTIATE_TEST_SUITE_P(
+    PictureKinds, ExtensionForContentTest,
+    ::testing::Values(
+        ContentCase{"Jpeg", SamplePictures::jpeg(), ".jpg"}, ContentCase{"Png", SamplePictures::png(), ".png"},
+        ContentCase{"Gif89a", SamplePictures::gif(), ".gif"},
+        ContentCase{"Gif87a", QByteArrayLiteral("GIF87a\x01\x00\x01\x00"), ".gif"},
+        ContentCase{"Webp", SamplePictures::webp(), ".webp"}, ContentCase{"Bmp", SamplePictures::bmp(), ".bmp"},
+        ContentCase{"BmpCoreHeader", QByteArray::fromHex("424d1a000000000000001a0000000c000000"), ".bmp"},
+        ContentCase{"AvifMajorBrand", SamplePictures::avif(), ".avif"},
+        ContentCase{"AvifSequence", QByteArray::fromHex("0000001866747970") + "avis" + QByteArray(4, '\0') + "avis",
+                    ".avif"},
+        ContentCase{"AvifAmongCompatibleBrands",
+                    QByteArray::fromHex("0000001c66747970") + "mif1" + QByteArray(4, '\0') + "mif1miafavif", ".avif"},
+        ContentCase{"Ico", SamplePictures::ico(), ".ico"},
+        ContentCase{"TiffLittleEndian", SamplePictures::tiff(), ".tif"},
+        ContentCase{"TiffBigEndian", QByteArray::fromHex("4d4d002a00000008"), ".tif"},
+        ContentCase{"BigTiff", QByteArray::fromHex("49492b0008000000"), ".tif"},
+        ContentCase{"Svg", SamplePictures::svg(), ".svg"},
+        ContentCase{"SvgBareRoot", QByteArrayLiteral("<svg>"), ".svg"},
+        ContentCase{"SvgAfterBomDeclarationCommentAndDoctype", kSvgPrologue + SamplePictures::svg(), ".svg"},
+        ContentCase{"SvgAfterStylesheetInstruction",
+                    QByteArrayLiteral("<?xml version=\"1.0\"?><?xml-stylesheet href=\"a.css\"?>\n<svg/>"), ".svg"},
+        // None of these may be taken for a picture.
+        ContentCase{"Empty", QByteArray(), ""}, ContentCase{"HtmlPage", SamplePictures::notAPicture(), ""},
+        ContentCase{"PlainText", QByteArrayLiteral("hello"), ""},
+        ContentCase{"JpegCutShort", QByteArray::fromHex("ffd8"), ""},
+        ContentCase{"PngCutShort", QByteArray::fromHex("89504e47"), ""},
+        ContentCase{"GifWithoutVersion", QByteArrayLiteral("GIF8"), ""},
+        ContentCase{"RiffWave", QByteArrayLiteral("RIFF\x24\x00\x00\x00WAVEfmt "), ""},
+        ContentCase{"TextStartingWithBM", QByteArrayLiteral("BMW of North America, LLC - press release"), ""},
+        ContentCase{"Heic", QByteArray::fromHex("0000001866747970") + "heic" + QByteArray(4, '\0') + "mif1heic", ""},
+        ContentCase{"IcoWithoutImages", QByteArray::fromHex("000001000000"), ""},
+        ContentCase{"CursorFile", QByteArray::fromHex("00000200010010100000010020006804000016000000"), ""},
+        ContentCase{"XmlWithOtherRoot", QByteArrayLiteral("<?xml version=\"1.0\"?>\n<html><svg/></html>"), ""},
+        ContentCase{"ElementNamedLikeSvg", QByteArrayLiteral("<svgfont/>"), ""},
+        ContentCase{"SvgInsideUnclosedComment", QByteArrayLiteral("<!-- <svg> "), ""},
+        ContentCase{"SvgAfterText", QByteArrayLiteral("text <svg></svg>"), ""},
+        ContentCase{"SvgCutAfterName", QByteArrayLiteral("<svg"), ""}),
+    [](const ::testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
+
+struct AddressCase
+{
+    const char* address;
+    const char* extension;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os)
+{
+    *os << c.address;
+}
+
+class ExtensionForAddressTest : public ::testing::TestWithParam<AddressCase>
+{
+};
+
+TEST_P(ExtensionForAddressTest, FirstWordFoundDecides)
+{
+    EXPECT_EQ(ExtensionForAddress(QString::fromUtf8(GetParam().address)), QString::fromLatin1(GetParam().extension));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ExtensionForAddressTest,
+    ::testing::Values(AddressCase{"http://h.example/a.jpg", ".jpg"}, AddressCase{"http://h.example/a.gif", ".gif"},
+                      AddressCase{"http://h.example/a.png", ".png"},
+                      AddressCase{"http://h.example/img?type=jpg&w=10", ".jpg"},
+                      AddressCase{"http://h.example/a.JPG", ""}, AddressCase{"http://h.example/a.JPG?fmt=png", ".png"},
+                      AddressCase{"http://h.example/gif/a.JPG", ".gif"}, AddressCase{"http://h.example/a.jpeg", ""},
+                      AddressCase{"http://h.example/png/a.jpg", ".jpg"},
+                      AddressCase{"http://gif.h.example/a.png", ".gif"}, AddressCase{"http://h.example/a.webp", ""},
+                      AddressCase{"", ""}));
+
+} // namespace

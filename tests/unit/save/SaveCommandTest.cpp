@@ -1,0 +1,377 @@
+#include "save/SaveCommand.h"
+
+#include "common/AppError.h"
+#include "fakes/FakeDownloader.h"
+#include "fakes/FakeMessageBoxes.h"
+#include "fakes/FakeShell.h"
+#include "unit/save/SamplePictures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const QString kDate = QStringLiteral("20240105");
+const QString kQuestion = QStringLiteral("图片文件夹中已有同名图片，是否覆盖？");
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Writes a few bytes to the path, then reports failure, as a download cut off halfway might.
+class CutOffDownloader final : public UrlDownloader
+{
+public:
+    DownloadResult downloadUrlToFile(const QString& /*address*/, const QString& path) override
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("\xFF\xD8\xFF partial");
+        return DownloadResult::failure(QStringLiteral("connection reset"));
+    }
+    void setContext(const DownloadContext& /*context*/) override {}
+};
+
+class SaveCommandTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        m_shell.folderToChoose = m_root.path();
+    }
+
+    std::optional<SaveOutcome> save(const QStringList& addresses, const std::function<void(int, int)>& progress = {})
+    {
+        return save(m_downloader, addresses, progress);
+    }
+
+    std::optional<SaveOutcome> save(UrlDownloader& downloader, const QStringList& addresses,
+                                    const std::function<void(int, int)>& progress = {})
+    {
+        SaveCommand command(downloader, m_shell, m_messages);
+        return command.run(addresses, kDate, progress);
+    }
+
+    QString folder() const { return PictureFolderPath(m_root.path(), kDate); }
+    QString pathOf(const QString& name) const { return folder() + QLatin1Char('/') + name; }
+
+    // Everything in the picture folder, hidden files included.
+    QStringList folderEntries() const
+    {
+        return QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                        QDir::Name);
+    }
+
+    void makeFolderWith(const std::vector<std::pair<QString, QByteArray>>& files)
+    {
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        for (const auto& [name, bytes] : files)
+            writeFile(pathOf(name), bytes);
+    }
+
+    QTemporaryDir m_root;
+    FakeDownloader m_downloader;
+    FakeShell m_shell;
+    FakeMessageBoxes m_messages;
+};
+
+TEST(PictureFolderPathTest, JoinsAsPlainText)
+{
+    EXPECT_EQ(PictureFolderPath(QStringLiteral("C:\\Photos"), kDate), QStringLiteral("C:\\Photos/QxImg20240105"));
+    EXPECT_EQ(PictureFolderPath(QStringLiteral("/home/me/"), kDate), QStringLiteral("/home/me//QxImg20240105"));
+}
+
+TEST(CompletionMessageTest, NamesTheCountsUnlessEveryRowWasSaved)
+{
+    const std::vector<std::pair<SaveOutcome, QString>> cases{
+        {{3, 0, 0, {}}, QStringLiteral("图片下载完成！")},
+        {{18, 2, 1, {}}, QStringLiteral("图片下载完成！\n已保存 18 张，失败 2 张，跳过 1 张。")},
+        {{0, 4, 0, {}}, QStringLiteral("图片下载完成！\n已保存 0 张，失败 4 张，跳过 0 张。")},
+        {{5, 0, 2, {}}, QStringLiteral("图片下载完成！\n已保存 5 张，失败 0 张，跳过 2 张。")},
+    };
+    for (const auto& [outcome, expected] : cases)
+        EXPECT_EQ(CompletionMessage(outcome), expected) << outcome.saved << outcome.failed << outcome.skipped;
+}
+
+TEST_F(SaveCommandTest, OneRowIsSavedAsNumberOneThenNoticeAndFolderOpens)
+{
+    m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
+
+    const auto outcome = save({QStringLiteral("http://h.example/a.jpg")});
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (SaveOutcome{1, 0, 0, folder()}));
+    EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("1.jpg")));
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("1.jpg"))), SamplePictures::jpeg());
+    EXPECT_THAT(m_messages.shown(), ElementsAre(MessageRequest::notice(QStringLiteral("图片下载完成！"))));
+    EXPECT_THAT(m_shell.openedFolders, ElementsAre(folder()));
+}
+
+TEST_F(SaveCommandTest, AddressDecidesWhenTheContentIsUnknown)
+{
+    // Expected file name, or empty when the row is skipped.
+    const std::vector<std::pair<QString, QString>> rows{
+        {QStringLiteral("http://h.example/one.jpg"), QStringLiteral("1.jpg")},
+        {QStringLiteral("http://h.example/two"), {}},
+        {QStringLiteral("http://h.example/three.png"), QStringLiteral("3.png")},
+        {QStringLiteral("http://h.example/four.JPG"), {}},
+        {QStringLiteral("http://png.h.example/five.JPG"), QStringLiteral("5.png")},
+        {QStringLiteral("http://h.example/six.jpeg"), {}},
+        {QStringLiteral("http://h.example/png/seven.jpg"), QStringLiteral("7.jpg")},
+        {QStringLiteral("http://gif.h.example/eight.png"), QStringLiteral("8.gif")},
+    };
+    QStringList addresses;
+    QStringList expectedFiles;
+    for (const auto& [address, file] : rows) {
+        addresses.append(address);
+        m_downloader.serve(address, SamplePictures::notAPicture());
+        if (!file.isEmpty())
+            expectedFiles.append(file);
+    }
+
+    const auto outcome = save(addresses);
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (SaveOutcome{5, 0, 3, folder()}));
+    EXPECT_EQ(folderEntries(), expectedFiles);
+    EXPECT_EQ(m_messages.texts(), QStringList{QStringLiteral("图片下载完成！\n已保存 5 张，失败 0 张，跳过 3 张。")});
+}
+
+TEST_F(SaveCommandTest, ContentDecidesBeforeTheAddress)
+{
+    const std::vector<std::tuple<QString, QByteArray, QString>> rows{
+        {QStringLiteral("http://h.example/photo.jpg"), SamplePictures::png(), QStringLiteral("1.png")},
+        {QStringLiteral("http://h.example/picture"), SamplePictures::gif(), QStringLiteral("2.gif")},
+        {QStringLiteral("http://h.example/p.png"), SamplePictures::webp(), QStringLiteral("3.webp")},
+        {QStringLiteral("http://h.example/p.JPG"), SamplePictures::jpeg(), QStringLiteral("4.jpg")},
+        {QStringLiteral("http://h.example/5"), SamplePictures::bmp(), QStringLiteral("5.bmp")},
+        {QStringLiteral("http://h.example/6"), SamplePictures::avif(), QStringLiteral("6.avif")},
+        {QStringLiteral("http://h.example/7"), SamplePictures::ico(), QStringLiteral("7.ico")},
+        {QStringLiteral("http://h.example/8"), SamplePictures::tiff(), QStringLiteral("8.tif")},
+        {QStringLiteral("http://h.example/9.gif"), SamplePictures::svg(), QStringLiteral("9.svg")},
+    };
+    QStringList addresses;
+    for (const auto& [address, bytes, file] : rows) {
+        addresses.append(address);
+        m_downloader.serve(address, bytes);
+    }
+
+    const auto outcome = save(addresses);
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->saved, static_cast<int>(rows.size()));
+    for (const auto& [address, bytes, file] : rows)
+        EXPECT_EQ(readFile(pathOf(file)), bytes) << file.toStdString();
+    EXPECT_EQ(folderEntries().size(), static_cast<qsizetype>(rows.size()));
+}
+
+TEST_F(SaveCommandTest, NumbersFollowTheGivenOrderAndDownloadsRunOneByOne)
+{
+    const QStringList addresses{QStringLiteral("http://h.example/c.jpg"), QStringLiteral("http://h.example/a.jpg"),
+                                QStringLiteral("http://h.example/b.jpg")};
+    for (const auto& address : addresses)
+        m_downloader.serve(address, SamplePictures::jpeg() + address.toUtf8());
+
+    save(addresses);
+
+    EXPECT_EQ(m_downloader.requestedAddresses(), addresses);
+    for (int i = 0; i < addresses.size(); ++i)
+        EXPECT_EQ(readFile(pathOf(QStringLiteral("%1.jpg").arg(i + 1))),
+                  SamplePictures::jpeg() + addresses[i].toUtf8());
+    // Each download lands beside its target, never on it, so a picture is only ever replaced by a complete file.
+    for (const auto& path : m_downloader.requestedPaths()) {
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(folder()).absoluteFilePath());
+        EXPECT_FALSE(path.endsWith(QStringLiteral(".jpg"))) << path.toStdString();
+    }
+}
+
+TEST_F(SaveCommandTest, FailedAndSkippedRowsAreCountedAndKeepTheirNumbers)
+{
+    m_downloader.serve(QStringLiteral("http://h.example/1.jpg"), SamplePictures::jpeg());
+    m_downloader.serve(QStringLiteral("http://h.example/3"), SamplePictures::notAPicture());
+    m_downloader.serve(QStringLiteral("http://h.example/4.gif"), SamplePictures::gif());
+
+    const auto outcome = save({QStringLiteral("http://h.example/1.jpg"), QStringLiteral("http://h.example/missing.jpg"),
+                               QStringLiteral("http://h.example/3"), QStringLiteral("http://h.example/4.gif")});
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (SaveOutcome{2, 1, 1, folder()}));
+    EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("1.jpg"), QStringLiteral("4.gif")));
+    EXPECT_THAT(m_messages.shown(), ElementsAre(MessageRequest::notice(
+                                        QStringLiteral("图片下载完成！\n已保存 2 张，失败 1 张，跳过 1 张。"))));
+    EXPECT_THAT(m_shell.openedFolders, ElementsAre(folder()));
+}
+
+TEST_F(SaveCommandTest, CutOffDownloadsLeaveNoFilesBehind)
+{
+    CutOffDownloader downloader;
+
+    const auto outcome =
+        save(downloader, {QStringLiteral("http://h.example/a.jpg"), QStringLiteral("http://h.example/b.jpg")});
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (SaveOutcome{0, 2, 0, folder()}));
+    EXPECT_THAT(folderEntries(), IsEmpty());
+    EXPECT_EQ(m_messages.texts(), QStringList{QStringLiteral("图片下载完成！\n已保存 0 张，失败 2 张，跳过 0 张。")});
+    EXPECT_THAT(m_shell.openedFolders, ElementsAre(folder()));
+}
+
+TEST_F(SaveCommandTest, ReportsProgressBeforeTheFirstRowAndAfterEachRow)
+{
+    m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
+    m_downloader.serve(QStringLiteral("http://h.example/c.png"), SamplePictures::png());
+    std::vector<std::pair<int, int>> calls;
+
+    save({QStringLiteral("http://h.example/a.jpg"), QStringLiteral("http://h.example/missing.jpg"),
+          QStringLiteral("http://h.example/c.png")},
+         [&calls](int done, int total) { calls.emplace_back(done, total); });
+
+    EXPECT_THAT(calls, ElementsAre(std::pair(0, 3), std::pair(1, 3), std::pair(2, 3), std::pair(3, 3)));
+}
+
+TEST_F(SaveCommandTest, EarlierPicturesAskOnceAndCancelChangesNothing)
+{
+    makeFolderWith({{QStringLiteral("1.jpg"), "old one"}, {QStringLiteral("2.gif"), "old two"}});
+    m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
+    m_downloader.serve(QStringLiteral("http://h.example/b.gif"), SamplePictures::gif());
+    m_messages.answerNext(false);
+    int progressCalls = 0;
+
+    const auto outcome = save({QStringLiteral("http://h.example/a.jpg"), QStringLiteral("http://h.example/b.gif")},
+                              [&progressCalls](int, int) { ++progressCalls; });
+
+    EXPECT_FALSE(outcome);
+    EXPECT_THAT(m_messages.shown(), ElementsAre(MessageRequest::question(kQuestion)));
+    EXPECT_THAT(m_downloader.requestedAddresses(), IsEmpty());
+    EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("1.jpg"), QStringLiteral("2.gif")));
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("1.jpg"))), "old one");
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("2.gif"))), "old two");
+    EXPECT_THAT(m_shell.openedFolders, IsEmpty());
+    EXPECT_EQ(progressCalls, 0);
+}
+
+TEST_F(SaveCommandTest, OkReplacesEarlierPicturesButAFailedDownloadKeepsItsOldFile)
+{
+    makeFolderWith({{QStringLiteral("1.jpg"), "old one"}, {QStringLiteral("2.jpg"), "old two"}});
+    m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
+    m_messages.answerNext(true);
+
+    const auto outcome = save({QStringLiteral("http://h.example/a.jpg"), QStringLiteral("http://h.example/gone.jpg")});
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (SaveOutcome{1, 1, 0, folder()}));
+    EXPECT_EQ(m_messages.texts(),
+              (QStringList{kQuestion, QStringLiteral("图片下载完成！\n已保存 1 张，失败 1 张，跳过 0 张。")}));
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("1.jpg"))), SamplePictures::jpeg());
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("2.jpg"))), "old two");
+    EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("1.jpg"), QStringLiteral("2.jpg")));
+}
+
+TEST_F(SaveCommandTest, OnlyAPictureNumberOfThisListCountsAsAClash)
+{
+    // File already in the picture folder, and whether a save of two rows must ask about it.
+    const std::vector<std::pair<QString, bool>> cases{
+        {QStringLiteral("1.jpg"), true},      {QStringLiteral("2.webp"), true}, {QStringLiteral("1.svg"), true},
+        {QStringLiteral("2.tif"), true},      {QStringLiteral("3.jpg"), false}, {QStringLiteral("01.jpg"), false},
+        {QStringLiteral("1.jpeg"), false},    {QStringLiteral("1.JPG"), false}, {QStringLiteral("notes.txt"), false},
+        {QStringLiteral("1.jpg.bak"), false},
+    };
+    m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
+    m_downloader.serve(QStringLiteral("http://h.example/b.jpg"), SamplePictures::jpeg());
+    for (const auto& [existing, asks] : cases) {
+        ASSERT_TRUE(QDir(folder()).removeRecursively());
+        makeFolderWith({{existing, "earlier"}});
+        m_messages.clear();
+        m_messages.answerNext(false);
+
+        const auto outcome = save({QStringLiteral("http://h.example/a.jpg"), QStringLiteral("http://h.example/b.jpg")});
+
+        EXPECT_EQ(!m_messages.shown().isEmpty() && m_messages.shown().first() == MessageRequest::question(kQuestion),
+                  asks)
+            << existing.toStdString();
+        EXPECT_EQ(outcome.has_value(), !asks) << existing.toStdString();
+    }
+}
+
+TEST_F(SaveCommandTest, MissingParentFoldersAreMade)
+{
+    m_shell.folderToChoose = m_root.filePath(QStringLiteral("new/deeper"));
+    m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
+
+    const auto outcome = save({QStringLiteral("http://h.example/a.jpg")});
+
+    ASSERT_TRUE(outcome);
+    const auto expected = PictureFolderPath(m_root.filePath(QStringLiteral("new/deeper")), kDate);
+    EXPECT_EQ(outcome->folder, expected);
+    EXPECT_TRUE(QFileInfo::exists(expected + QStringLiteral("/1.jpg")));
+}
+
+TEST_F(SaveCommandTest, AFolderThatCannotBeMadeIsAnErrorAndNothingIsDownloaded)
+{
+    writeFile(folder(), "a file where the picture folder belongs");
+    m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
+
+    try {
+        save({QStringLiteral("http://h.example/a.jpg")});
+        FAIL() << "no error";
+    } catch (const AppError& error) {
+        const auto prefix = QStringLiteral("无法创建图片文件夹 \"%1\"：").arg(folder());
+        EXPECT_TRUE(error.message().startsWith(prefix)) << error.what();
+        EXPECT_GT(error.message().size(), prefix.size()) << "the system's reason is missing";
+    }
+    EXPECT_THAT(m_downloader.requestedAddresses(), IsEmpty());
+    EXPECT_THAT(m_messages.shown(), IsEmpty());
+    EXPECT_THAT(m_shell.openedFolders, IsEmpty());
+    EXPECT_EQ(readFile(folder()), "a file where the picture folder belongs");
+}
+
+TEST_F(SaveCommandTest, CancellingTheChooserEndsQuietly)
+{
+    m_shell.folderToChoose.reset();
+    m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
+
+    const auto outcome = save({QStringLiteral("http://h.example/a.jpg")});
+
+    EXPECT_FALSE(outcome);
+    EXPECT_EQ(m_shell.chooserCalls, 1);
+    EXPECT_THAT(m_messages.shown(), IsEmpty());
+    EXPECT_THAT(m_downloader.requestedAddresses(), IsEmpty());
+    EXPECT_THAT(m_shell.openedFolders, IsEmpty());
+    EXPECT_THAT(QDir(m_root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), IsEmpty());
+}
+
+TEST_F(SaveCommandTest, AnEmptyListOnlyGivesTheNotice)
+{
+    const auto outcome = save({});
+
+    EXPECT_FALSE(outcome);
+    EXPECT_THAT(m_messages.shown(),
+                ElementsAre(MessageRequest::notice(QStringLiteral("图片列表为空，没有可保存的图片！"))));
+    EXPECT_EQ(m_shell.chooserCalls, 0);
+    EXPECT_THAT(m_shell.openedFolders, IsEmpty());
+    EXPECT_THAT(QDir(m_root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), IsEmpty());
+}
+
+} // namespace
