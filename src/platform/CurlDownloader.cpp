@@ -1,1 +1,284 @@
 #include "platform/CurlDownloader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+static_assert(CURL_ERROR_SIZE <= 256, "the error buffer in CurlDownloader is too small");
+
+namespace {
+
+// Often enough for smooth repainting, rarely enough that a fast local transfer does not notice.
+constexpr qint64 ResponsiveIntervalMs = 30;
+
+// Keeps ".<name>.XXXXXX.part" below the usual 255-byte limit for file names even for Chinese names.
+constexpr qsizetype MaxNameInTemporaryFile = 60;
+
+CURL* easy(void* handle)
+{
+    return static_cast<CURL*>(handle);
+}
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Temporary files are created readable by their owner only; a finished download gets the mode that any new file of
+// the user gets.
+mode_t modeForNewFiles()
+{
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+// Addresses come as typed or as found in a page: Chinese characters and spaces must be percent-encoded before
+// they go on the wire, and an address that is already encoded must stay as it is.
+QByteArray encodeAddress(const QString& address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const QUrl url = QUrl::fromUserInput(trimmed);
+    if (!url.isValid())
+        return {};
+    return url.toEncoded(QUrl::RemoveFragment);
+}
+
+// A line break in a header value would let a page smuggle extra headers into the request.
+QByteArray headerValue(const QString& value)
+{
+    QByteArray bytes = value.toUtf8();
+    bytes.replace('\r', "");
+    bytes.replace('\n', "");
+    return bytes;
+}
+
+QString temporaryFileTemplate(const QFileInfo& target)
+{
+    QString name = target.fileName();
+    if (name.size() > MaxNameInTemporaryFile) {
+        name.truncate(MaxNameInTemporaryFile);
+        if (name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    return target.absolutePath() + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX.part");
+}
+
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+struct CurlDownloader::Callbacks
+{
+    static size_t write(char* data, size_t size, size_t count, void* self)
+    {
+        const size_t bytes = size * count;
+        QTemporaryFile* target = static_cast<CurlDownloader*>(self)->m_target;
+        // Returning fewer bytes than given makes curl end the transfer with a write error.
+        return target->write(data, static_cast<qint64>(bytes)) == static_cast<qint64>(bytes) ? bytes : 0;
+    }
+
+    static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<CurlDownloader*>(self)->keepResponsiveIfDue() ? 0 : 1;
+    }
+};
+
+CurlDownloader::CurlDownloader(std::function<void()> keepResponsive, CurlLimits limits)
+    : m_keepResponsive(std::move(keepResponsive)), m_limits(limits)
+{
+    initialiseCurlOnce();
+    m_curl = curl_easy_init();
+    if (m_curl == nullptr)
+        return;
+
+    CURL* curl = easy(m_curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_errorBuffer.data());
+    // Timeout signals would hit the whole program; the threaded resolver keeps its timeouts without them.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    // A web server may send us elsewhere on the web, never into the local file system.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, m_limits.maxRedirects);
+    // An error page is not the picture: stop at the status line and keep nothing of it.
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_limits.connectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_limits.totalTimeoutSeconds);
+    // Every encoding curl knows, decoded before the bytes reach the file.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Callbacks::write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Callbacks::progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+}
+
+CurlDownloader::~CurlDownloader()
+{
+    if (m_curl != nullptr)
+        curl_easy_cleanup(easy(m_curl));
+}
+
+const char* CurlDownloader::defaultUserAgent()
+{
+    // Some picture hosts turn away clients that do not look like a browser.
+    return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/108.0.0.0 Safari/537.36 "
+           "WebPix/5.0";
+}
+
+void CurlDownloader::setContext(const DownloadContext& context)
+{
+    m_context = context;
+}
+
+DownloadResult CurlDownloader::downloadUrlToFile(const QString& address, const QString& path)
+{
+    // keepResponsive may paint, and a paint must not start a second transfer on the handle that is busy.
+    if (m_busy)
+        return DownloadResult::failure(QStringLiteral("another download is still running"));
+    m_busy = true;
+    DownloadResult result;
+    try {
+        const QByteArray encoded = encodeAddress(address);
+        result = encoded.isEmpty() ? DownloadResult::failure(QStringLiteral("not a valid address: \"%1\"").arg(address))
+                                   : transfer(encoded, path);
+    } catch (const std::exception& error) {
+        result = DownloadResult::failure(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        result = DownloadResult::failure(QStringLiteral("unexpected error during the download"));
+    }
+    m_target = nullptr;
+    m_busy = false;
+    return result;
+}
+
+DownloadResult CurlDownloader::transfer(const QByteArray& encodedAddress, const QString& path)
+{
+    if (m_curl == nullptr)
+        return DownloadResult::failure(QStringLiteral("the download service could not be started"));
+    if (path.isEmpty())
+        return DownloadResult::failure(QStringLiteral("no file to download into"));
+
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return DownloadResult::failure(QStringLiteral("the folder %1 does not exist").arg(nativePath(folder)));
+
+    if (target.isDir())
+        return DownloadResult::failure(QStringLiteral("%1 is a folder, not a file").arg(nativePath(path)));
+
+    // The bytes go into a file of their own beside the target and replace it only once complete, so a failed
+    // download never leaves half a picture behind nor spoils a good one. Auto-removal cleans up every failure.
+    QTemporaryFile file(temporaryFileTemplate(target));
+    if (!file.open())
+        return DownloadResult::failure(
+            QStringLiteral("cannot write into the folder %1: %2").arg(nativePath(folder), file.errorString()));
+    m_target = &file;
+
+    CURL* curl = easy(m_curl);
+    applyContext();
+    curl_easy_setopt(curl, CURLOPT_URL, encodedAddress.constData());
+    m_errorBuffer.fill('\0');
+    m_keepResponsiveFailed = false;
+    m_sinceResponsive.start();
+
+    const CURLcode code = curl_easy_perform(curl);
+    m_target = nullptr;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+
+    if (code != CURLE_OK) {
+        if (code == CURLE_HTTP_RETURNED_ERROR && status >= 400)
+            return DownloadResult::failure(QStringLiteral("HTTP %1").arg(status));
+        if (code == CURLE_ABORTED_BY_CALLBACK && m_keepResponsiveFailed)
+            return DownloadResult::failure(QStringLiteral("the download was stopped by an error in the window"));
+        QString reason = QString::fromUtf8(curl_easy_strerror(code));
+        const QString detail = QString::fromUtf8(m_errorBuffer.data()).trimmed();
+        if (!detail.isEmpty() && detail != reason)
+            reason += QStringLiteral(": ") + detail;
+        return DownloadResult::failure(reason);
+    }
+    // A final answer outside 2xx, such as a redirect without a target, carries no picture. File addresses have no
+    // status.
+    if (status != 0 && (status < 200 || status > 299))
+        return DownloadResult::failure(QStringLiteral("HTTP %1").arg(status));
+
+    if (!file.flush())
+        return DownloadResult::failure(
+            QStringLiteral("cannot write %1: %2").arg(nativePath(file.fileName()), file.errorString()));
+    ::fchmod(file.handle(), modeForNewFiles());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return DownloadResult::failure(
+            QStringLiteral("cannot write %1: %2").arg(nativePath(file.fileName()), file.errorString()));
+
+    // rename() replaces an existing target in one step: readers see the old file or the new one, never a mix.
+    const QByteArray from = QFile::encodeName(file.fileName());
+    const QByteArray to = QFile::encodeName(target.absoluteFilePath());
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        return DownloadResult::failure(
+            QStringLiteral("cannot replace %1: %2")
+                .arg(nativePath(target.absoluteFilePath()), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    file.setAutoRemove(false);
+    return DownloadResult::success();
+}
+
+void CurlDownloader::applyContext()
+{
+    // The handle keeps options from one download to the next, so every field is set each time, empty ones too.
+    CURL* curl = easy(m_curl);
+    const QByteArray userAgent =
+        m_context.userAgent.isEmpty() ? QByteArray(defaultUserAgent()) : headerValue(m_context.userAgent);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.constData());
+
+    // A page address may hold Chinese characters, which a header carries only percent-encoded.
+    QByteArray referer = encodeAddress(m_context.referer);
+    if (referer.isEmpty())
+        referer = headerValue(m_context.referer);
+    curl_easy_setopt(curl, CURLOPT_REFERER, referer.isEmpty() ? nullptr : referer.constData());
+
+    const QByteArray cookie = headerValue(m_context.cookieHeader);
+    curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.isEmpty() ? nullptr : cookie.constData());
+}
+
+bool CurlDownloader::keepResponsiveIfDue()
+{
+    if (!m_keepResponsive || m_sinceResponsive.elapsed() < ResponsiveIntervalMs)
+        return true;
+    try {
+        m_keepResponsive();
+    } catch (...) {
+        // An exception must not unwind through curl's C code; end the transfer instead.
+        m_keepResponsiveFailed = true;
+        return false;
+    }
+    // Counted from the end of the call, so a slow repaint cannot be followed at once by the next one.
+    m_sinceResponsive.start();
+    return true;
+}

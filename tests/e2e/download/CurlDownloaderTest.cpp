@@ -1,0 +1,430 @@
+#include "platform/CurlDownloader.h"
+#include "support/TestHttpServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+
+namespace {
+
+// Every byte value, zeros included, so that any text-mode or encoding slip shows.
+QByteArray pictureBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class CurlDownloaderTest : public ::testing::Test
+{
+protected:
+    QString target(const QString& name = QStringLiteral("1.jpg")) const { return m_dir.filePath(name); }
+
+    // Hidden files too: a leftover temporary file starts with a dot.
+    QStringList filesInFolder() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // Declared before any downloader so that it outlives the downloader's kept-alive connection.
+    TestHttpServer m_server;
+    QTemporaryDir m_dir;
+    const QByteArray m_picture = pictureBytes(200 * 1024);
+};
+
+TEST_F(CurlDownloaderTest, DownloadGivesTheExactBytesAndReplacesAnEarlierFile)
+{
+    m_server.serve(QStringLiteral("/pic.jpg"), m_picture, QStringLiteral("image/jpeg"));
+    writeFile(target(), "an earlier picture");
+    CurlDownloader downloader;
+
+    const DownloadResult result = downloader.downloadUrlToFile(m_server.url(QStringLiteral("/pic.jpg")), target());
+
+    ASSERT_TRUE(result) << result.error.toStdString();
+    EXPECT_TRUE(result.error.isEmpty());
+    EXPECT_EQ(readFile(target()), m_picture);
+    EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("1.jpg")});
+
+    // The picture must be as readable as any file the user makes, not owner-only like a temporary file.
+    const QString reference = target(QStringLiteral("reference"));
+    writeFile(reference, "x");
+    EXPECT_EQ(QFileInfo(target()).permissions(), QFileInfo(reference).permissions());
+}
+
+TEST_F(CurlDownloaderTest, CompressedAnswerIsStoredDecoded)
+{
+    QByteArray page;
+    while (page.size() < 100 * 1024)
+        page += "<p>the same line again and again, which compresses well</p>\n";
+    m_server.serve(QStringLiteral("/page.html"), page, QStringLiteral("text/html"));
+    CurlDownloader downloader;
+
+    ASSERT_TRUE(downloader.downloadUrlToFile(m_server.url(QStringLiteral("/page.html")), target()));
+
+    EXPECT_EQ(readFile(target()), page);
+    const auto headers = m_server.requestHeaders(QStringLiteral("/page.html"));
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_TRUE(headers.first().value(QStringLiteral("Accept-Encoding")).contains(QStringLiteral("gzip")));
+}
+
+TEST_F(CurlDownloaderTest, RedirectsAreFollowed)
+{
+    m_server.serve(QStringLiteral("/new.jpg"), m_picture);
+    QStringList addresses;
+    for (const int status : {301, 302, 303, 307, 308}) {
+        const QString from = QStringLiteral("/moved%1.jpg").arg(status);
+        m_server.redirect(from, QStringLiteral("/new.jpg"), status);
+        addresses << m_server.url(from);
+    }
+    // A chain, and a Location that is a whole address.
+    m_server.redirect(QStringLiteral("/first"), QStringLiteral("/second"));
+    m_server.redirect(QStringLiteral("/second"), m_server.url(QStringLiteral("/new.jpg")));
+    addresses << m_server.url(QStringLiteral("/first"));
+    CurlDownloader downloader;
+
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        QFile::remove(target());
+        const DownloadResult result = downloader.downloadUrlToFile(address, target());
+        ASSERT_TRUE(result) << result.error.toStdString();
+        EXPECT_EQ(readFile(target()), m_picture);
+    }
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/new.jpg")), addresses.size());
+}
+
+TEST_F(CurlDownloaderTest, RedirectsBeyondTheLimitFail)
+{
+    m_server.serve(QStringLiteral("/end.jpg"), m_picture);
+    m_server.redirect(QStringLiteral("/one"), QStringLiteral("/two"));
+    m_server.redirect(QStringLiteral("/two"), QStringLiteral("/end.jpg"));
+    CurlLimits limits;
+    limits.maxRedirects = 1;
+    CurlDownloader downloader({}, limits);
+
+    EXPECT_FALSE(downloader.downloadUrlToFile(m_server.url(QStringLiteral("/one")), target()));
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/end.jpg")), 0);
+    EXPECT_TRUE(filesInFolder().isEmpty());
+}
+
+struct FailureCase
+{
+    const char* name;
+    std::function<QString(TestHttpServer&)> prepare; // scripts the server and gives the address
+    QString errorMentions;                           // empty: any plain-words reason
+};
+
+void PrintTo(const FailureCase& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
+class CurlDownloaderFailureTest : public CurlDownloaderTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(CurlDownloaderFailureTest, FailureLeavesNoFileAndKeepsAnEarlierOne)
+{
+    const FailureCase& failure = GetParam();
+    const QString address = failure.prepare(m_server);
+    CurlDownloader downloader;
+
+    for (const bool earlierFile : {false, true}) {
+        SCOPED_TRACE(earlierFile ? "over an earlier file" : "into an empty folder");
+        if (earlierFile)
+            writeFile(target(), m_picture);
+
+        DownloadResult result;
+        EXPECT_NO_THROW(result = downloader.downloadUrlToFile(address, target()));
+
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_TRUE(result.error.contains(failure.errorMentions, Qt::CaseInsensitive)) << result.error.toStdString();
+        if (earlierFile) {
+            EXPECT_EQ(readFile(target()), m_picture);
+            EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("1.jpg")});
+        } else {
+            EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+        }
+    }
+}
+
+QString servedWithStatus(TestHttpServer& server, int status)
+{
+    server.serveStatus(QStringLiteral("/pic.jpg"), status);
+    return server.url(QStringLiteral("/pic.jpg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurlDownloaderFailureTest,
+    ::testing::Values(
+        FailureCase{"NotFound", [](TestHttpServer& s) { return servedWithStatus(s, 404); }, QStringLiteral("HTTP 404")},
+        FailureCase{"Forbidden", [](TestHttpServer& s) { return servedWithStatus(s, 403); },
+                    QStringLiteral("HTTP 403")},
+        FailureCase{"ServerError", [](TestHttpServer& s) { return servedWithStatus(s, 500); },
+                    QStringLiteral("HTTP 500")},
+        FailureCase{"RedirectWithoutTarget", [](TestHttpServer& s) { return servedWithStatus(s, 300); },
+                    QStringLiteral("HTTP 300")},
+        FailureCase{"RedirectLoop",
+                    [](TestHttpServer& s) {
+                        s.redirect(QStringLiteral("/a"), QStringLiteral("/b"));
+                        s.redirect(QStringLiteral("/b"), QStringLiteral("/a"));
+                        return s.url(QStringLiteral("/a"));
+                    },
+                    QStringLiteral("redirect")},
+        FailureCase{"RedirectIntoLocalFiles",
+                    [](TestHttpServer& s) {
+                        s.redirect(QStringLiteral("/pic.jpg"), QStringLiteral("file:///etc/passwd"));
+                        return s.url(QStringLiteral("/pic.jpg"));
+                    },
+                    QStringLiteral("protocol")},
+        FailureCase{"ConnectionRefused", [](TestHttpServer&) { return QStringLiteral("http://127.0.0.1:1/pic.jpg"); },
+                    QString()},
+        FailureCase{"OtherScheme", [](TestHttpServer&) { return QStringLiteral("ftp://127.0.0.1/pic.jpg"); },
+                    QStringLiteral("protocol")},
+        FailureCase{"MissingLocalFile",
+                    [](TestHttpServer&) { return QStringLiteral("file:///nonexistent-folder-of-webpix/pic.jpg"); },
+                    QString()},
+        FailureCase{"EmptyAddress", [](TestHttpServer&) { return QString(); }, QString()}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CurlDownloaderTest, StalledServerEndsWithinTheBound)
+{
+    m_server.stall(QStringLiteral("/slow.jpg"));
+    CurlLimits tooSlow;
+    tooSlow.lowSpeedSeconds = 1;
+    CurlLimits tooLong;
+    tooLong.totalTimeoutSeconds = 1;
+
+    for (const CurlLimits& limits : {tooSlow, tooLong}) {
+        CurlDownloader downloader({}, limits);
+        QElapsedTimer clock;
+        clock.start();
+
+        const DownloadResult result = downloader.downloadUrlToFile(m_server.url(QStringLiteral("/slow.jpg")), target());
+
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(result.error.contains(QStringLiteral("timeout"), Qt::CaseInsensitive))
+            << result.error.toStdString();
+        // Only proves that the transfer ended on its own; the bound itself is curl's.
+        EXPECT_LT(clock.elapsed(), 30'000);
+        EXPECT_TRUE(filesInFolder().isEmpty());
+    }
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/slow.jpg")), 2);
+}
+
+TEST_F(CurlDownloaderTest, RefererAndCookieComeFromTheContextAndAreClearedWithIt)
+{
+    const QString path = QStringLiteral("/guarded.jpg");
+    m_server.serve(path, m_picture);
+    m_server.requireReferer(path, QStringLiteral("http://shop.example/"));
+    m_server.requireCookie(path, QStringLiteral("sid=42"));
+    const QString referer = QStringLiteral("http://shop.example/item?id=7");
+    const QString cookie = QStringLiteral("lang=zh; sid=42");
+
+    struct Step
+    {
+        DownloadContext context;
+        bool passes;
+    };
+    const Step steps[] = {
+        {{}, false},
+        {{referer, {}, cookie}, true},
+        {{}, false}, // the reused handle must forget both
+        {{referer, {}, {}}, false},
+        {{{}, {}, cookie}, false},
+        {{referer, {}, cookie}, true},
+    };
+    CurlDownloader downloader;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QStringLiteral("referer '%1' cookie '%2'")
+                         .arg(step.context.referer, step.context.cookieHeader)
+                         .toStdString());
+        QFile::remove(target());
+        downloader.setContext(step.context);
+        EXPECT_EQ(bool(downloader.downloadUrlToFile(m_server.url(path), target())), step.passes);
+        EXPECT_EQ(QFileInfo::exists(target()), step.passes);
+    }
+
+    const auto headers = m_server.requestHeaders(path);
+    ASSERT_EQ(headers.size(), std::size(steps));
+    EXPECT_EQ(headers.last().value(QStringLiteral("Referer")), referer);
+    EXPECT_EQ(headers.last().value(QStringLiteral("Cookie")), cookie);
+    EXPECT_FALSE(headers[2].contains(QStringLiteral("Referer")));
+    EXPECT_FALSE(headers[2].contains(QStringLiteral("Cookie")));
+}
+
+TEST_F(CurlDownloaderTest, UserAgentIsTheDefaultUnlessTheContextGivesOne)
+{
+    const QString path = QStringLiteral("/pic.jpg");
+    m_server.serve(path, m_picture);
+    const QString custom = QStringLiteral("Mozilla/5.0 (Windows NT 10.0) Custom");
+    const QString byDefault = QString::fromLatin1(CurlDownloader::defaultUserAgent());
+    EXPECT_TRUE(byDefault.startsWith(QStringLiteral("Mozilla/5.0")));
+
+    CurlDownloader downloader;
+    const QString expected[] = {byDefault, custom, byDefault};
+    for (const QString& userAgent : {QString(), custom, QString()}) {
+        downloader.setContext({{}, userAgent, {}});
+        ASSERT_TRUE(downloader.downloadUrlToFile(m_server.url(path), target()));
+    }
+
+    const auto headers = m_server.requestHeaders(path);
+    ASSERT_EQ(headers.size(), std::size(expected));
+    for (int i = 0; i < headers.size(); ++i)
+        EXPECT_EQ(headers[i].value(QStringLiteral("User-Agent")), expected[i]) << "request " << i;
+}
+
+TEST_F(CurlDownloaderTest, AddressWithChineseCharactersAndSpaces)
+{
+    const QString path = QStringLiteral("/图片 目录/大 图.jpg");
+    m_server.serve(path, m_picture);
+    const QString address = m_server.url(path);
+    CurlDownloader downloader;
+
+    // As typed, and as already percent-encoded in a page.
+    for (const QString& form : {address, QString::fromLatin1(QUrl(address).toEncoded())}) {
+        SCOPED_TRACE(form.toStdString());
+        QFile::remove(target());
+        const DownloadResult result = downloader.downloadUrlToFile(form, target());
+        ASSERT_TRUE(result) << result.error.toStdString();
+        EXPECT_EQ(readFile(target()), m_picture);
+    }
+    EXPECT_EQ(m_server.requestCount(path), 2);
+}
+
+TEST_F(CurlDownloaderTest, FileAddressesWork)
+{
+    QTemporaryDir sourceDir;
+    const QString source = sourceDir.filePath(QStringLiteral("本地 图片.png"));
+    writeFile(source, m_picture);
+    const QUrl url = QUrl::fromLocalFile(source);
+    CurlDownloader downloader;
+
+    for (const QString& form : {url.toString(), QString::fromLatin1(url.toEncoded()), source}) {
+        SCOPED_TRACE(form.toStdString());
+        QFile::remove(target());
+        const DownloadResult result = downloader.downloadUrlToFile(form, target());
+        ASSERT_TRUE(result) << result.error.toStdString();
+        EXPECT_EQ(readFile(target()), m_picture);
+    }
+}
+
+TEST_F(CurlDownloaderTest, TargetFolderThatCannotTakeTheFileFails)
+{
+    m_server.serve(QStringLiteral("/pic.jpg"), m_picture);
+    const QString address = m_server.url(QStringLiteral("/pic.jpg"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("taken")));
+    CurlDownloader downloader;
+
+    for (const QString& path :
+         {m_dir.filePath(QStringLiteral("missing/1.jpg")), m_dir.filePath(QStringLiteral("taken")), QString()}) {
+        SCOPED_TRACE(path.toStdString());
+        DownloadResult result;
+        EXPECT_NO_THROW(result = downloader.downloadUrlToFile(address, path));
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("taken")});
+        EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("taken"))).isDir());
+    }
+}
+
+TEST_F(CurlDownloaderTest, ReadOnlyFolderFails)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    m_server.serve(QStringLiteral("/pic.jpg"), m_picture);
+    const QString folder = m_dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    CurlDownloader downloader;
+
+    EXPECT_FALSE(downloader.downloadUrlToFile(m_server.url(QStringLiteral("/pic.jpg")), folder + "/1.jpg"));
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(CurlDownloaderTest, KeepResponsiveRunsDuringALongTransferButNotTooOften)
+{
+    // A few MB in small chunks with pauses, so the transfer takes a while even on a fast machine.
+    const QByteArray big = pictureBytes(4 * 1024 * 1024);
+    m_server.serveSlowly(QStringLiteral("/big.bin"), big, 64 * 1024, 5);
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> calls;
+    CurlDownloader downloader([&] { calls.append(clock.nsecsElapsed()); });
+
+    const DownloadResult result = downloader.downloadUrlToFile(m_server.url(QStringLiteral("/big.bin")), target());
+
+    ASSERT_TRUE(result) << result.error.toStdString();
+    EXPECT_EQ(readFile(target()), big);
+    EXPECT_GE(calls.size(), 3);
+    for (int i = 1; i < calls.size(); ++i)
+        EXPECT_GE(calls[i] - calls[i - 1], 25'000'000) << "calls " << i - 1 << " and " << i << " too close";
+}
+
+TEST_F(CurlDownloaderTest, KeepResponsiveCanNeitherBreakNorReenterADownload)
+{
+    m_server.serveSlowly(QStringLiteral("/big.bin"), pictureBytes(256 * 1024), 16 * 1024, 10);
+    m_server.serve(QStringLiteral("/other.jpg"), m_picture);
+    const QString address = m_server.url(QStringLiteral("/big.bin"));
+
+    // A nested download from inside the callback is refused; the running one goes on.
+    CurlDownloader* self = nullptr;
+    QList<bool> nested;
+    CurlDownloader reentering([&] {
+        nested.append(bool(self->downloadUrlToFile(m_server.url(QStringLiteral("/other.jpg")), target("2.jpg"))));
+    });
+    self = &reentering;
+    ASSERT_TRUE(reentering.downloadUrlToFile(address, target()));
+    ASSERT_FALSE(nested.isEmpty());
+    EXPECT_FALSE(nested.contains(true));
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/other.jpg")), 0);
+    EXPECT_TRUE(reentering.downloadUrlToFile(m_server.url(QStringLiteral("/other.jpg")), target("2.jpg")));
+
+    // An exception from the callback ends the transfer as a failure instead of escaping.
+    QFile::remove(target());
+    CurlDownloader throwing([] { throw std::runtime_error("repaint failed"); });
+    DownloadResult result;
+    EXPECT_NO_THROW(result = throwing.downloadUrlToFile(address, target()));
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(QFileInfo::exists(target()));
+}
+
+TEST_F(CurlDownloaderTest, ConsecutiveDownloadsReuseTheConnection)
+{
+    m_server.serve(QStringLiteral("/1.jpg"), m_picture);
+    m_server.serve(QStringLiteral("/2.jpg"), m_picture);
+    CurlDownloader downloader;
+
+    ASSERT_TRUE(downloader.downloadUrlToFile(m_server.url(QStringLiteral("/1.jpg")), target("1.jpg")));
+    ASSERT_TRUE(downloader.downloadUrlToFile(m_server.url(QStringLiteral("/2.jpg")), target("2.jpg")));
+
+    EXPECT_EQ(m_server.connectionCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// A small HTTP server on 127.0.0.1 for tests and benchmarks. It listens on a free port from construction to
+// destruction and answers GET (and HEAD) from a table of scripted routes; any other path gets 404. Paths are given
+// decoded, as "/图 片.jpg", and match the request's percent-decoded path. Keep-alive is on, so a client that reuses
+// its connection shows up as one connection in connectionCount().
+class TestHttpServer final
+{
+public:
+    TestHttpServer(); // throws std::runtime_error when it cannot listen
+    ~TestHttpServer();
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    int port() const { return m_port; }
+    QString url(const QString& path) const; // "http://127.0.0.1:<port><path>", path as given (not encoded)
+
+    void serve(const QString& path, const QByteArray& body,
+               const QString& contentType = QStringLiteral("application/octet-stream"));
+    // Sends the body in chunks of chunkBytes with a pause of pauseMs before each chunk after the first.
+    void serveSlowly(const QString& path, const QByteArray& body, int chunkBytes, int pauseMs);
+    void serveStatus(const QString& path, int status);
+    // toPath may be a path on this server or a whole address.
+    void redirect(const QString& path, const QString& toPath, int status = 302);
+    // Sends the headers of a large body and then nothing, until the server stops.
+    void stall(const QString& path);
+
+    // Hot-link protection: 403 unless the Referer starts with refererPrefix and the Cookie header contains cookie.
+    // Either check may be set alone; both keep the route's answer otherwise.
+    void requireReferer(const QString& path, const QString& refererPrefix);
+    void requireCookie(const QString& path, const QString& cookie);
+
+    int requestCount(const QString& path) const;
+    QList<QMap<QString, QString>> requestHeaders(const QString& path) const; // one map per request, in order
+    int connectionCount() const;                                             // distinct client connections so far
+
+private:
+    struct Route
+    {
+        enum class Kind
+        {
+            Missing,
+            Body,
+            SlowBody,
+            Status,
+            Redirect,
+            Stall
+        };
+        Kind kind = Kind::Missing;
+        QByteArray body;
+        QString contentType;
+        int status = 200;
+        QString location;
+        int chunkBytes = 0;
+        int pauseMs = 0;
+        QString refererPrefix;
+        QString cookie;
+    };
+
+    Route& routeLocked(const QString& path);
+    void handle(const httplib::Request& request, httplib::Response& response);
+    bool sleepUnlessStopping(int milliseconds) const;
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
+    int m_port = 0;
+
+    mutable std::mutex m_mutex; // guards everything below; handlers run on the server's worker threads
+    QHash<QString, Route> m_routes;
+    QHash<QString, QList<QMap<QString, QString>>> m_requests;
+    QSet<QString> m_connections;
+};
