@@ -3,6 +3,9 @@
 #include "platform/MessageBoxes.h"
 
 #include <QList>
+#include <QStringList>
+
+#include <functional>
 
 // Records every box shown and answers from a script; unscripted boxes are answered OK.
 class FakeMessageBoxes final : public MessageBoxes
@@ -10,9 +13,14 @@ class FakeMessageBoxes final : public MessageBoxes
 public:
     void answerNext(bool ok) { m_answers.append(ok); }
 
+    // Runs while the box would be open, e.g. to try something the box should keep from happening.
+    std::function<void(const MessageRequest&)> whileShown;
+
     bool show(const MessageRequest& request) override
     {
         m_shown.append(request);
+        if (whileShown)
+            whileShown(request);
         return m_answers.isEmpty() ? true : m_answers.takeFirst();
     }
 

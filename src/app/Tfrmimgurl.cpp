@@ -1,0 +1,209 @@
+// Creation, closing, the handler guard and navigation of the main window.
+#include "app/Tfrmimgurl.h"
+
+#include "app/AddressEdit.h"
+#include "app/DateText.h"
+#include "app/Gauge.h"
+#include "app/ProgressCounter.h"
+#include "common/AppError.h"
+#include "extract/SizeProbe.h"
+#include "lists/ImageListModel.h"
+#include "platform/BrowserPane.h"
+#include "platform/MessageBoxes.h"
+#include "preview/PreviewFile.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+
+Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QWidget* parent)
+    : QMainWindow(parent)
+    , m_settings(settings)
+    , m_platform(platform)
+    , m_probe(std::make_unique<SizeProbe>(*platform.downloader, platform.scratchFilePath, platform.locale))
+    , m_images(new ImageListModel(ImageListModel::Kind::ImageList, this))
+    , m_bin(new ImageListModel(ImageListModel::Kind::RecycleBin, this))
+    , m_deleteList(new ImageListModel(ImageListModel::Kind::DeleteList, this))
+{
+    buildLayout();
+    bindEvents();
+    guarded([this] { FormCreate(); });
+}
+
+Tfrmimgurl::~Tfrmimgurl() = default;
+
+template <typename Handler>
+void Tfrmimgurl::guarded(Handler&& handler)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    try {
+        handler();
+    } catch (const AppError& error) {
+        showError(error.message());
+    } catch (const std::exception& error) {
+        showError(QString::fromLocal8Bit(error.what()));
+    }
+    m_busy = false;
+    if (m_closePending) {
+        m_closePending = false;
+        close();
+    }
+}
+
+void Tfrmimgurl::showError(const QString& text)
+{
+    m_platform.messages->show(
+        MessageRequest{text, m_platform.applicationTitle, MessageButtons::Ok, MessageIcon::Error});
+}
+
+void Tfrmimgurl::bindEvents()
+{
+    const auto bind = [this](auto* sender, auto signal, void (Tfrmimgurl::*handler)()) {
+        connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    bind(N12, &QAction::triggered, &Tfrmimgurl::N12Click);
+    bind(btn1, &QPushButton::clicked, &Tfrmimgurl::btn1Click);
+    bind(edt1, &AddressEdit::clicked, &Tfrmimgurl::edt1Click);
+    connect(edt1, &AddressEdit::keyDown, this, [this](int key) { guarded([this, key] { edt1KeyDown(key); }); });
+    bind(btn14, &QPushButton::clicked, &Tfrmimgurl::btn14Click);
+    bind(N15, &QAction::triggered, &Tfrmimgurl::N15Click);
+    bind(N6, &QAction::triggered, &Tfrmimgurl::N6Click);
+    bind(btn2, &QPushButton::clicked, &Tfrmimgurl::btn2Click);
+    bind(N10, &QAction::triggered, &Tfrmimgurl::btn2Click);
+    bind(btn10, &QPushButton::clicked, &Tfrmimgurl::btn10Click);
+    bind(btn11, &QPushButton::clicked, &Tfrmimgurl::btn10Click);
+    bind(btn9, &QPushButton::clicked, &Tfrmimgurl::btn9Click);
+    bind(wb3, &BrowserPane::documentComplete, &Tfrmimgurl::wb3DocumentComplete);
+    bind(btn3, &QPushButton::clicked, &Tfrmimgurl::btn3Click);
+    bind(N1, &QAction::triggered, &Tfrmimgurl::btn3Click);
+    bind(btn4, &QPushButton::clicked, &Tfrmimgurl::btn4Click);
+    bind(btn12, &QPushButton::clicked, &Tfrmimgurl::btn12Click);
+    bind(btn6, &QPushButton::clicked, &Tfrmimgurl::btn6Click);
+    bind(N2, &QAction::triggered, &Tfrmimgurl::N2Click);
+    bind(btn5, &QPushButton::clicked, &Tfrmimgurl::btn5Click);
+    bind(N11, &QAction::triggered, &Tfrmimgurl::btn5Click);
+    connect(lv1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { guarded([this, column] { lv1ColumnClick(column); }); });
+
+    // A click anywhere in a list counts, on a row or not; the handler looks at the selection afterwards.
+    lv1->viewport()->installEventFilter(this);
+    lv2->viewport()->installEventFilter(this);
+    pnl12->installEventFilter(this);
+    connect(lv1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pm1->popup(lv1->viewport()->mapToGlobal(pos)); });
+    connect(lv2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pm2->popup(lv2->viewport()->mapToGlobal(pos)); });
+}
+
+bool Tfrmimgurl::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if (release && watched == lv1->viewport()) {
+        guarded([this] { lv1Click(); });
+    } else if (release && watched == lv2->viewport()) {
+        guarded([this] { lv2Click(); });
+    } else if (watched == pnl12) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            guarded([this, mouse] { pnl12MouseDown(mouse->globalPosition().toPoint()); });
+            break;
+        case QEvent::MouseMove:
+            guarded([this, mouse] { pnl12MouseMove(mouse->globalPosition().toPoint()); });
+            break;
+        case QEvent::MouseButtonRelease:
+            guarded([this] { pnl12MouseUp(); });
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tfrmimgurl::FormCreate()
+{
+    statCurrentDirectory->setText(QDir::toNativeSeparators(QDir::currentPath()));
+    statDateText->setText(DateText(m_platform.today(), m_platform.locale));
+    wb1->navigate(m_settings.homePage);
+
+    const QSize outer(1366, 850);
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(outer - frame);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->availableGeometry();
+        move(desktop.center() - QPoint(outer.width() / 2, outer.height() / 2));
+    }
+}
+
+void Tfrmimgurl::closeEvent(QCloseEvent* event)
+{
+    if (m_busy) {
+        // A command is running: the window closes once it has ended.
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void Tfrmimgurl::FormClose()
+{
+    RemovePreviewFile(*m_platform.shell);
+}
+
+void Tfrmimgurl::N12Click()
+{
+    // Like the window's own close button; the guard closes the window as soon as this handler has returned.
+    close();
+}
+
+void Tfrmimgurl::navigateBrowsePane(const QString& address)
+{
+    wb1->navigate(address);
+}
+
+void Tfrmimgurl::btn1Click()
+{
+    navigateBrowsePane(edt1->text());
+    pb1->setPosition(0);
+    pgc1->setCurrentWidget(ts1);
+}
+
+void Tfrmimgurl::edt1KeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        btn1Click();
+}
+
+void Tfrmimgurl::edt1Click()
+{
+    edt1->selectAll();
+}
+
+void Tfrmimgurl::btn14Click()
+{
+    pgc1->setCurrentWidget(ts1);
+    navigateBrowsePane(m_settings.homePage);
+}
+
+void Tfrmimgurl::N15Click()
+{
+    navigateBrowsePane(m_settings.downloadPage);
+}
+
+void Tfrmimgurl::N6Click()
+{
+    navigateBrowsePane(m_settings.helpPage);
+}

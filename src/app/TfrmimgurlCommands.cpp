@@ -1,0 +1,92 @@
+// Extraction, preview pages and saving: the handlers hand the work to their subsystems.
+#include "app/Tfrmimgurl.h"
+
+#include "app/Gauge.h"
+#include "app/ProgressCounter.h"
+#include "extract/PageImageExtraction.h"
+#include "extract/SizeProbe.h"
+#include "lists/ImageListModel.h"
+#include "platform/BrowserPane.h"
+#include "preview/PreviewFile.h"
+#include "preview/PreviewPages.h"
+#include "save/SaveCommand.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+class Tfrmimgurl::ExtractionHostAdapter final : public ExtractionHost
+{
+public:
+    explicit ExtractionHostAdapter(Tfrmimgurl& window)
+        : m_window(window)
+    {
+    }
+
+    void bringPreviewToFront() override { m_window.pgc1->setCurrentWidget(m_window.ts2); }
+    QList<PictureElement> documentPictures() override { return m_window.wb1->documentPictures(); }
+    bool documentIsLocalFile() override { return m_window.wb1->currentUrl().isLocalFile(); }
+    void resetProgress() override { m_window.pb1->setPosition(0); }
+    void advanceProgress(int total) override
+    {
+        m_window.pb1->setRangeMaximum(total);
+        m_window.pb1->stepBy(1);
+        m_window.g1->setMaximum(m_window.pb1->rangeMaximum());
+        m_window.g1->setValue(m_window.pb1->position());
+    }
+    QString minimumSizeText() override { return m_window.edtdaxiao->text(); }
+    QString thumbnailHeightText() override { return m_window.edt3->text(); }
+    void setPictureCount(const QString& countText) override { m_window.lbl1->setText(countText); }
+    void showGallery(const QString& previewFilePath) override { m_window.wb2->navigate(previewFilePath); }
+
+private:
+    Tfrmimgurl& m_window;
+};
+
+void Tfrmimgurl::btn2Click()
+{
+    ExtractionHostAdapter host(*this);
+    PageImageExtraction(*m_probe, *m_platform.messages).run(host, *m_images);
+}
+
+void Tfrmimgurl::showPage(BrowserPane* pane, const QList<QByteArray>& lines)
+{
+    const QString previewFile = PreviewFilePath();
+    WritePreviewFile(previewFile, lines);
+    pane->navigate(previewFile);
+}
+
+void Tfrmimgurl::btn10Click()
+{
+    showPage(wb2, GalleryPreviewPage(m_images->rows(), edt3->text()));
+    pgc1->setCurrentWidget(ts2);
+}
+
+void Tfrmimgurl::btn9Click()
+{
+    showPage(wb2, FullSizePage(m_images->rows()));
+    pgc1->setCurrentWidget(ts2);
+}
+
+void Tfrmimgurl::wb3DocumentComplete()
+{
+    wb3->styleSingleImageBody();
+}
+
+QStringList Tfrmimgurl::imageAddresses() const
+{
+    QStringList addresses;
+    addresses.reserve(m_images->count());
+    for (const ImageEntry& row : m_images->rows())
+        addresses.append(row.address);
+    return addresses;
+}
+
+void Tfrmimgurl::btn5Click()
+{
+    SaveCommand save(*m_platform.downloader, *m_platform.shell, *m_platform.messages);
+    save.run(imageAddresses(), statDateText->text(), [this](int done, int total) {
+        g1->setMaximum(total);
+        g1->setValue(done);
+    });
+}

@@ -1,0 +1,36 @@
+#include "app/AppSettings.h"
+#include "app/ApplicationTitle.h"
+#include "app/Tfrmimgurl.h"
+#include "extract/ScratchFile.h"
+#include "platform/CurlDownloader.h"
+#include "platform/DesktopShell.h"
+#include "platform/QtMessageBoxes.h"
+#include "platform/WebEnginePane.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+
+    ScratchFile scratch;
+    QtMessageBoxes messages;
+    DesktopShell shell;
+    // Downloads run on this thread; between their chunks the window repaints, while clicks and keys wait.
+    CurlDownloader downloader([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+
+    Platform platform;
+    platform.createBrowserPane = [](QWidget* parent) { return new WebEnginePane(parent); };
+    platform.downloader = &downloader;
+    platform.shell = &shell;
+    platform.messages = &messages;
+    platform.scratchFilePath = scratch.path();
+    platform.applicationTitle = ApplicationTitle(QString::fromLocal8Bit(argv[0]));
+
+    Tfrmimgurl window(AppSettings::builtIn(QCoreApplication::applicationDirPath()), platform);
+    messages.setOwner(&window);
+    shell.setOwner(&window);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,34 @@
+#include "fakes/FakeBrowserPane.h"
+
+#include "common/AppError.h"
+
+#include <QWidget>
+
+FakeBrowserPane::FakeBrowserPane(QWidget* parent)
+    : BrowserPane(parent)
+    , m_widget(new QWidget(parent))
+{
+}
+
+void FakeBrowserPane::navigate(const QString& text)
+{
+    if (refuseNavigation)
+        throw AppError(QStringLiteral("无法打开这个网址：%1").arg(text));
+    navigations.append(text);
+    m_url = QUrl::fromUserInput(text);
+}
+
+QList<PictureElement> FakeBrowserPane::documentPictures()
+{
+    ++documentReads;
+    if (!documentIsHtml)
+        throw AppError(QStringLiteral("Interface not supported"));
+    return pictures;
+}
+
+void FakeBrowserPane::styleSingleImageBody()
+{
+    if (failStyling)
+        throw AppError(QStringLiteral("styling failed"));
+    ++stylings;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/BrowserPane.h"
+
+#include <QStringList>
+
+// A browser pane that loads nothing: it records what it was asked to show and serves a scripted document.
+class FakeBrowserPane final : public BrowserPane
+{
+    Q_OBJECT
+
+public:
+    explicit FakeBrowserPane(QWidget* parent);
+
+    QWidget* widget() override { return m_widget; }
+    void navigate(const QString& text) override;
+    QUrl currentUrl() const override { return m_url; }
+    QList<PictureElement> documentPictures() override;
+    void styleSingleImageBody() override;
+
+    // Script
+    QList<PictureElement> pictures;
+    bool documentIsHtml = true;
+    bool refuseNavigation = false;
+    bool failStyling = false;
+    void setCurrentUrl(const QUrl& url) { m_url = url; }
+    void finishLoading() { Q_EMIT documentComplete(); }
+
+    // Record
+    QStringList navigations;
+    int stylings = 0;
+    int documentReads = 0;
+
+private:
+    QWidget* m_widget;
+    QUrl m_url;
+};

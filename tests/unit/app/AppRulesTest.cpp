@@ -1,0 +1,87 @@
+#include "app/ApplicationTitle.h"
+#include "app/BoundedRange.h"
+#include "app/DateText.h"
+#include "common/AppError.h"
+
+#include <gtest/gtest.h>
+
+TEST(DateText, RemovesSlashesAndKeepsOtherSeparators)
+{
+    const QDate date(2024, 1, 5);
+    struct Case
+    {
+        QLocale locale;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::Chinese, QLocale::China), "202415"},          // yyyy/M/d
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1524"},     // M/d/yy
+        {QLocale(QLocale::Swedish, QLocale::Sweden), "2024-01-05"},     // dashes stay
+        {QLocale(QLocale::German, QLocale::Germany), "05.01.24"},       // dots stay
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DateText(date, c.locale), QString::fromUtf8(c.expected)) << c.locale.name().toStdString();
+}
+
+TEST(ApplicationTitle, IsTheFileNameCutAtItsFirstDotWithTheRestInLowerCase)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/webpix", "webpix"},
+        {"/opt/WebPix/WebPix.bin", "Webpix"},
+        {"WEBPIX.tar.gz", "Webpix"},
+        {"./qxImgUrl", "qximgurl"},
+        {"/x/.hidden", ""},
+    };
+    for (const auto& [path, title] : cases)
+        EXPECT_EQ(ApplicationTitle(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;
+}
+
+TEST(BoundedRange, PositionsAreHeldWithinTheRange)
+{
+    BoundedRange range(QStringLiteral("ProgressCounter"), BoundedRange::InvalidRange::Refuse);
+    range.setPosition(150);
+    EXPECT_EQ(range.position(), 100);
+    range.setPosition(-3);
+    EXPECT_EQ(range.position(), 0);
+    range.setMaximum(10);
+    range.setPosition(11);
+    EXPECT_EQ(range.position(), 10);
+    range.setPosition(4);
+    EXPECT_EQ(range.percentDone(), 40);
+}
+
+TEST(BoundedRange, TheCounterRefusesAMaximumBelowItsMinimum)
+{
+    BoundedRange counter(QStringLiteral("ProgressCounter"), BoundedRange::InvalidRange::Refuse);
+    counter.setMaximum(5);
+    counter.setPosition(3);
+    try {
+        counter.setMaximum(-1);
+        FAIL() << "expected an error";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("ProgressCounter property out of range"));
+    }
+    EXPECT_EQ(counter.maximum(), 5);
+    EXPECT_EQ(counter.position(), 3);
+}
+
+TEST(BoundedRange, TheGaugeLowersItsValueWithItsMaximum)
+{
+    BoundedRange gauge(QStringLiteral("Gauge"), BoundedRange::InvalidRange::Clamp);
+    gauge.setPosition(80);
+    gauge.setMaximum(50);
+    EXPECT_EQ(gauge.position(), 50);
+    EXPECT_EQ(gauge.percentDone(), 100);
+    gauge.setMaximum(-5); // clamped to the minimum: an empty range shows 0
+    EXPECT_EQ(gauge.maximum(), 0);
+    EXPECT_EQ(gauge.position(), 0);
+    EXPECT_EQ(gauge.percentDone(), 0);
+}
+
+TEST(BoundedRange, PercentIsTruncatedToWholePercent)
+{
+    BoundedRange gauge(QStringLiteral("Gauge"), BoundedRange::InvalidRange::Clamp);
+    gauge.setMaximum(3);
+    gauge.setPosition(2);
+    EXPECT_EQ(gauge.percentDone(), 66);
+}
