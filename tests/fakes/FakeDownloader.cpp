@@ -4,6 +4,8 @@
 
 DownloadResult FakeDownloader::downloadUrlToFile(const QString& address, const QString& path)
 {
+    if (beforeDownload)
+        beforeDownload(address);
     m_requested.append(address);
     m_paths.append(path);
     const auto found = m_content.constFind(address);

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
+
 // Serves scripted bytes per address; an address with no bytes fails. Records every call in order.
 class FakeDownloader final : public UrlDownloader
 {
@@ -13,6 +15,9 @@ public:
     void serve(const QString& address, const QByteArray& bytes) { m_content.insert(address, bytes); }
     void serveSize(const QString& address, qint64 size) { serve(address, QByteArray(size, 'x')); }
     void fail(const QString& address) { m_content.remove(address); }
+
+    // Runs before each download, e.g. to look at the window while a probe is under way.
+    std::function<void(const QString& address)> beforeDownload;
 
     DownloadResult downloadUrlToFile(const QString& address, const QString& path) override;
     void setContext(const DownloadContext& context) override { m_context = context; }

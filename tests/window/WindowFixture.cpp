@@ -76,3 +76,39 @@ QString WindowTest::currentTab() const
 {
     return window->findChild<QTabWidget*>(QStringLiteral("pgc1"))->currentWidget()->objectName();
 }
+
+#include <QFile>
+#include <QTableView>
+
+void ExtractionWindowTest::loadPage(const QList<PagePicture>& pictures)
+{
+    wb1().pictures.clear();
+    for (const PagePicture& picture : pictures) {
+        wb1().pictures.append(PictureElement{picture.name, picture.src});
+        if (picture.bytes >= 0)
+            downloader.serveSize(picture.src, picture.bytes);
+        else
+            downloader.fail(picture.src);
+    }
+}
+
+void ExtractionWindowTest::extract(const QList<PagePicture>& pictures)
+{
+    loadPage(pictures);
+    click("btn2");
+}
+
+QStringList ExtractionWindowTest::column(const char* list, int column) const
+{
+    const QAbstractItemModel* model = find<QTableView>(list)->model();
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.append(model->index(row, column).data().toString());
+    return texts;
+}
+
+QByteArray ExtractionWindowTest::previewBytes() const
+{
+    QFile file(previewFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -5,6 +5,7 @@
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
+#include "support/QtPrinters.h"
 
 #include <QAction>
 #include <QDir>
@@ -53,4 +54,29 @@ protected:
     Platform platform;
     AppSettings settings;
     std::unique_ptr<Tfrmimgurl> window;
+};
+
+// A picture of a scripted page: its address and how many bytes it downloads as (-1: it cannot be downloaded).
+struct PagePicture
+{
+    QString src;
+    qint64 bytes;
+    QString name = {};
+};
+
+// The window with a page loaded in the browse pane, ready for extraction.
+class ExtractionWindowTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        openWindow();
+        wb1().setCurrentUrl(QUrl(QStringLiteral("https://shop.example.com/list")));
+    }
+
+    void loadPage(const QList<PagePicture>& pictures);
+    void extract(const QList<PagePicture>& pictures);
+    QStringList column(const char* list, int column) const;
+    QByteArray previewBytes() const;
 };
