@@ -43,8 +43,12 @@ Tfrmimgurl::~Tfrmimgurl() = default;
 template <typename Handler>
 void Tfrmimgurl::guarded(Handler&& handler)
 {
-    if (m_busy)
+    if (m_busy) {
+        // Only events that are no user input get here while a handler runs (a pane that finished loading);
+        // they run as soon as it has ended.
+        m_deferred.append(std::function<void()>(std::forward<Handler>(handler)));
         return;
+    }
     m_busy = true;
     try {
         handler();
@@ -57,7 +61,10 @@ void Tfrmimgurl::guarded(Handler&& handler)
     if (m_closePending) {
         m_closePending = false;
         close();
+        return;
     }
+    if (!m_deferred.isEmpty())
+        guarded(m_deferred.takeFirst());
 }
 
 void Tfrmimgurl::showError(const QString& text)

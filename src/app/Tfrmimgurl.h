@@ -3,9 +3,11 @@
 #include "app/AppSettings.h"
 #include "app/Platform.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPoint>
 
+#include <functional>
 #include <memory>
 
 class AddressEdit;
@@ -157,4 +159,5 @@ private:
 
     bool m_busy = false;
     bool m_closePending = false;
+    QList<std::function<void()>> m_deferred;
 };

@@ -110,3 +110,13 @@ TEST_F(PreviewWindowTest, AFailedStylingIsReportedAndTheWindowGoesOn)
     click("btn10");
     EXPECT_EQ(wb2().navigations, QStringList{previewFile()});
 }
+
+TEST_F(PreviewWindowTest, ALoadThatEndsWhileACommandRunsIsStyledWhenTheCommandHasEnded)
+{
+    messages.whileShown = [&](const MessageRequest&) {
+        wb3().finishLoading();
+        EXPECT_EQ(wb3().stylings, 0);
+    };
+    click("btn2");
+    EXPECT_EQ(wb3().stylings, 1);
+}
