@@ -46,6 +46,8 @@ private:
 void Tfrmimgurl::btn2Click()
 {
     ExtractionHostAdapter host(*this);
+    // Picture requests carry the browse page's address, the engine's user agent and the page's cookies.
+    m_platform.downloader->setContext(wb1->downloadContext());
     PageImageExtraction(*m_probe, *m_platform.messages).run(host, *m_images);
 }
 
@@ -84,6 +86,7 @@ QStringList Tfrmimgurl::imageAddresses() const
 
 void Tfrmimgurl::btn5Click()
 {
+    m_platform.downloader->setContext(wb1->downloadContext());
     SaveCommand save(*m_platform.downloader, *m_platform.shell, *m_platform.messages);
     save.run(imageAddresses(), statDateText->text(), [this](int done, int total) {
         g1->setMaximum(total);

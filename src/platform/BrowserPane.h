@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UrlDownloader.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -38,6 +40,10 @@ public:
     // The document's pictures in document order. Throws AppError("Interface not supported") when the
     // document is not HTML, and AppError when there is no document yet.
     virtual QList<PictureElement> documentPictures() = 0;
+
+    // What a picture request from the current page sends: the page as Referer, the browser's User-Agent and the
+    // cookies of the browsing session.
+    virtual DownloadContext downloadContext() const = 0;
 
     // Puts a lone picture in the top-left corner: no scroll bars, no border, margin or padding on the body.
     virtual void styleSingleImageBody() = 0;

@@ -1,5 +1,6 @@
 #include "platform/CurlDownloader.h"
 
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +71,39 @@ QByteArray headerValue(const QString& value)
     bytes.replace('\r', "");
     bytes.replace('\n', "");
     return bytes;
+}
+
+// One line of the cookie-file format that curl's cookie engine reads: domain, subdomains too, path, https only,
+// expiry, name, value, separated by tabs. Empty when the cookie cannot be written that way: curl would cut the line
+// at a line break or misread its fields, and a cookie must reach the server whole or not at all. Such a cookie cannot
+// have come from a browser anyway.
+QByteArray cookieFileLine(const DownloadCookie& cookie)
+{
+    QString domain = cookie.domain.trimmed();
+    while (domain.startsWith(QLatin1Char('.')))
+        domain.remove(0, 1);
+    const QString path = cookie.path.isEmpty() ? QStringLiteral("/") : cookie.path;
+    // A colon in the first field makes curl take the line for a header, a leading '#' for a comment.
+    if (domain.isEmpty() || domain.contains(QLatin1Char(':')) || domain.startsWith(QLatin1Char('#')) ||
+        cookie.name.isEmpty() || !path.startsWith(QLatin1Char('/')))
+        return {};
+    const auto breaksTheLine = [](const QString& field) {
+        return std::any_of(field.cbegin(), field.cend(), [](QChar c) {
+            return c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.isNull();
+        });
+    };
+    if (breaksTheLine(domain) || breaksTheLine(path) || breaksTheLine(cookie.name) || breaksTheLine(cookie.value))
+        return {};
+
+    const auto flag = [](bool on) { return on ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE"); };
+    const QByteArrayList fields = {domain.toUtf8(),
+                                   flag(cookie.includeSubdomains),
+                                   path.toUtf8(),
+                                   flag(cookie.secure),
+                                   QByteArray::number(qMax<qint64>(0, cookie.expires)),
+                                   cookie.name.toUtf8(),
+                                   cookie.value.toUtf8()};
+    return fields.join('\t');
 }
 
 QString temporaryFileTemplate(const QFileInfo& target)
@@ -135,6 +170,9 @@ CurlDownloader::CurlDownloader(std::function<void()> keepResponsive, CurlLimits 
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Callbacks::progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    // The cookie engine, with no file to read: it picks for each request, redirect hops included, the cookies that
+    // match the request's host, path and scheme, as a browser does.
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
 }
 
 CurlDownloader::~CurlDownloader()
@@ -152,7 +190,9 @@ const char* CurlDownloader::defaultUserAgent()
 
 void CurlDownloader::setContext(const DownloadContext& context)
 {
+    // Taken over by the next transfer: a call from keepResponsive must not change the handle during a transfer.
     m_context = context;
+    m_cookiesChanged = true;
 }
 
 DownloadResult CurlDownloader::downloadUrlToFile(const QString& address, const QString& path)
@@ -263,8 +303,22 @@ void CurlDownloader::applyContext()
         referer = headerValue(m_context.referer);
     curl_easy_setopt(curl, CURLOPT_REFERER, referer.isEmpty() ? nullptr : referer.constData());
 
-    const QByteArray cookie = headerValue(m_context.cookieHeader);
-    curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.isEmpty() ? nullptr : cookie.constData());
+    if (m_cookiesChanged)
+        replaceCookies();
+}
+
+void CurlDownloader::replaceCookies()
+{
+    // Cookies that servers set during earlier downloads go as well: the engine holds what the context gives and,
+    // until the next context, what the answers to this context's downloads set.
+    CURL* curl = easy(m_curl);
+    curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");
+    for (const DownloadCookie& cookie : std::as_const(m_context.cookies)) {
+        const QByteArray line = cookieFileLine(cookie);
+        if (!line.isEmpty())
+            curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.constData());
+    }
+    m_cookiesChanged = false;
 }
 
 bool CurlDownloader::keepResponsiveIfDue()

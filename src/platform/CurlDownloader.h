@@ -42,12 +42,14 @@ private:
 
     DownloadResult transfer(const QByteArray& encodedAddress, const QString& path);
     void applyContext();
+    void replaceCookies();
     bool keepResponsiveIfDue();
 
     void* m_curl = nullptr; // the CURL easy handle; curl.h stays out of this header
     std::function<void()> m_keepResponsive;
     CurlLimits m_limits;
     DownloadContext m_context;
+    bool m_cookiesChanged = false; // the context's cookies still have to replace those in curl's cookie engine
     QElapsedTimer m_sinceResponsive;
     bool m_keepResponsiveFailed = false;
     bool m_busy = false;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QtGlobal>
 
 struct DownloadResult
 {
@@ -12,12 +14,28 @@ struct DownloadResult
     static DownloadResult failure(const QString& reason) { return {false, reason}; }
 };
 
+// One cookie of the browsing session with the scope that decides which requests carry it, as a browser keeps it.
+struct DownloadCookie
+{
+    QString domain;                 // host or domain name, without a leading dot
+    bool includeSubdomains = false; // false: the domain's host only
+    QString path = QStringLiteral("/");
+    bool secure = false; // https requests only
+    qint64 expires = 0;  // seconds since 1970-01-01 UTC; 0 for a cookie that lasts as long as the session
+    QString name;
+    QString value;
+
+    friend bool operator==(const DownloadCookie&, const DownloadCookie&) = default;
+};
+
 // Request details that make a picture download look like the page's own request.
 struct DownloadContext
 {
-    QString referer;      // the page the pictures come from; empty for none
-    QString userAgent;    // empty: the downloader's default
-    QString cookieHeader; // "a=1; b=2" for the picture's host; empty for none
+    QString referer;               // the page the pictures come from; empty for none
+    QString userAgent;             // empty: the downloader's default
+    QList<DownloadCookie> cookies; // every cookie the browser holds; each request carries only those in its scope
+
+    friend bool operator==(const DownloadContext&, const DownloadContext&) = default;
 };
 
 // Fetches one address into one local file, synchronously. On failure the file at `path` is left as it was.
@@ -27,5 +45,7 @@ public:
     virtual ~UrlDownloader() = default;
 
     virtual DownloadResult downloadUrlToFile(const QString& address, const QString& path) = 0;
+    // Applies to every download from now on. Cookies that servers set during earlier downloads are dropped, so
+    // that requests carry no more than the context gives.
     virtual void setContext(const DownloadContext& context) = 0;
 };

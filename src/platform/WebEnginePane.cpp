@@ -2,8 +2,11 @@
 
 #include "common/AppError.h"
 
+#include <QDateTime>
 #include <QEventLoop>
+#include <QNetworkCookie>
 #include <QTimer>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -56,6 +59,57 @@ const char* const kSingleImageStyleScript = R"JS(
 
 } // namespace
 
+// Picture downloads go past the browser, so they need a copy of its cookies. The cookie store only reports changes
+// (and, on loadAllCookies(), the cookies it reads from disk), so the copy must listen from the first pane on: it
+// belongs to the profile, and every later pane on the profile shares it.
+class WebEnginePane::CookieCopy final : public QObject
+{
+public:
+    explicit CookieCopy(QWebEngineProfile* profile);
+
+    const QList<QNetworkCookie>& cookies() const { return m_cookies; }
+
+private:
+    void keep(const QNetworkCookie& cookie);
+    void forget(const QNetworkCookie& cookie);
+
+    QList<QNetworkCookie> m_cookies;
+};
+
+WebEnginePane::CookieCopy::CookieCopy(QWebEngineProfile* profile) : QObject(profile)
+{
+    setObjectName(QStringLiteral("WebEnginePane::CookieCopy"));
+    QWebEngineCookieStore* store = profile->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& cookie) { keep(cookie); });
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this,
+            [this](const QNetworkCookie& cookie) { forget(cookie); });
+    store->loadAllCookies();
+}
+
+void WebEnginePane::CookieCopy::keep(const QNetworkCookie& cookie)
+{
+    // A new value of a cookie comes as the old one removed and the new one added; replacing keeps it right even
+    // when the two come the other way round.
+    forget(cookie);
+    m_cookies.append(cookie);
+}
+
+void WebEnginePane::CookieCopy::forget(const QNetworkCookie& cookie)
+{
+    m_cookies.removeIf([&](const QNetworkCookie& kept) { return kept.hasSameIdentifier(cookie); });
+}
+
+WebEnginePane::CookieCopy* WebEnginePane::cookieCopyOf(QWebEngineProfile* profile)
+{
+    const auto children =
+        profile->findChildren<QObject*>(QStringLiteral("WebEnginePane::CookieCopy"), Qt::FindDirectChildrenOnly);
+    for (QObject* child : children) {
+        if (auto* copy = dynamic_cast<CookieCopy*>(child))
+            return copy;
+    }
+    return new CookieCopy(profile);
+}
+
 WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile)
     : BrowserPane(parent)
     , m_view(new QWebEngineView(parent))
@@ -70,6 +124,7 @@ WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile)
         m_lastLoadOk = ok;
         Q_EMIT documentComplete();
     });
+    m_cookies = cookieCopyOf(page->profile());
 }
 
 WebEnginePane::~WebEnginePane() = default;
@@ -159,4 +214,56 @@ QList<PictureElement> WebEnginePane::documentPictures()
 void WebEnginePane::styleSingleImageBody()
 {
     evaluate(QString::fromLatin1(kSingleImageStyleScript));
+}
+
+DownloadContext WebEnginePane::downloadContext() const
+{
+    DownloadContext context;
+    context.referer = refererFor(currentUrl());
+    context.userAgent = m_view->page()->profile()->httpUserAgent();
+    if (!m_cookies)
+        return context;
+    // Cookies come while a page loads, so this page's host is the best guess for one without a domain. The store
+    // reports an expired cookie as removed only when it next looks at it.
+    const QString originHost = currentUrl().host();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QNetworkCookie& cookie : m_cookies->cookies()) {
+        const std::optional<DownloadCookie> converted = downloadCookieFrom(cookie, originHost);
+        if (converted && (converted->expires == 0 || converted->expires > now))
+            context.cookies.append(*converted);
+    }
+    return context;
+}
+
+QString WebEnginePane::refererFor(const QUrl& page)
+{
+    const QString scheme = page.scheme().toLower();
+    if (!page.isValid() || page.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return page.adjusted(QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded);
+}
+
+std::optional<DownloadCookie> WebEnginePane::downloadCookieFrom(const QNetworkCookie& cookie, const QString& originHost)
+{
+    DownloadCookie converted;
+    // The engine writes a cookie for a whole domain with a leading dot and a cookie for one host without.
+    converted.domain = cookie.domain();
+    while (converted.domain.startsWith(QLatin1Char('.'))) {
+        converted.domain.remove(0, 1);
+        converted.includeSubdomains = true;
+    }
+    if (converted.domain.isEmpty()) {
+        converted.domain = originHost;
+        converted.includeSubdomains = false;
+    }
+    if (converted.domain.isEmpty() || cookie.name().isEmpty())
+        return std::nullopt;
+    converted.path = cookie.path().isEmpty() ? QStringLiteral("/") : cookie.path();
+    converted.secure = cookie.isSecure();
+    // A cookie dated before 1970 has expired; 1 keeps it apart from a session cookie.
+    converted.expires = cookie.isSessionCookie() ? 0 : qMax<qint64>(1, cookie.expirationDate().toSecsSinceEpoch());
+    converted.name = QString::fromUtf8(cookie.name());
+    converted.value = QString::fromUtf8(cookie.value());
+    return converted;
 }

@@ -2,8 +2,12 @@
 
 #include "platform/BrowserPane.h"
 
+#include <QPointer>
 #include <QVariant>
 
+#include <optional>
+
+class QNetworkCookie;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -22,6 +26,7 @@ public:
     void navigate(const QString& text) override;
     QUrl currentUrl() const override;
     QList<PictureElement> documentPictures() override;
+    DownloadContext downloadContext() const override;
     void styleSingleImageBody() override;
 
     // Runs a script in the program's own world and returns its result; throws AppError when the page does not
@@ -35,9 +40,19 @@ public:
 
     // The URL a typed text stands for, read the way a browser's address bar reads it; empty text gives about:blank.
     static QUrl urlFromUserText(const QString& text);
+    // The Referer that a picture request from this page carries: web pages only, without fragment and user name, so
+    // that neither a local file's path nor a password leaves the computer.
+    static QString refererFor(const QUrl& page);
+    // A cookie of the browser as the downloader takes it. A cookie without a domain belongs to originHost alone;
+    // nullopt when there is neither.
+    static std::optional<DownloadCookie> downloadCookieFrom(const QNetworkCookie& cookie, const QString& originHost);
 
 private:
+    class CookieCopy;
+    static CookieCopy* cookieCopyOf(QWebEngineProfile* profile);
+
     QWebEngineView* m_view;
+    QPointer<CookieCopy> m_cookies; // the profile's cookies; the profile owns the copy and shares it between panes
     bool m_loading = false;
     bool m_lastLoadOk = false;
 };

@@ -16,6 +16,7 @@ public:
     void navigate(const QString& text) override;
     QUrl currentUrl() const override { return m_url; }
     QList<PictureElement> documentPictures() override;
+    DownloadContext downloadContext() const override { return context; }
     void styleSingleImageBody() override;
 
     // Script
@@ -23,6 +24,7 @@ public:
     bool documentIsHtml = true;
     bool refuseNavigation = false;
     bool failStyling = false;
+    DownloadContext context; // what picture requests from the current page would send
     void setCurrentUrl(const QUrl& url) { m_url = url; }
     void finishLoading() { Q_EMIT documentComplete(); }
 

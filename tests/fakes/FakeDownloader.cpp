@@ -8,6 +8,7 @@ DownloadResult FakeDownloader::downloadUrlToFile(const QString& address, const Q
         beforeDownload(address);
     m_requested.append(address);
     m_paths.append(path);
+    m_contexts.append(m_context);
     const auto found = m_content.constFind(address);
     if (found == m_content.constEnd())
         return DownloadResult::failure(QStringLiteral("HTTP 404"));

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -25,15 +26,19 @@ public:
     const QStringList& requestedAddresses() const { return m_requested; }
     const QStringList& requestedPaths() const { return m_paths; }
     const DownloadContext& context() const { return m_context; }
+    // The context each request was made with, in the order of requestedAddresses().
+    const QList<DownloadContext>& requestedContexts() const { return m_contexts; }
     void clearLog()
     {
         m_requested.clear();
         m_paths.clear();
+        m_contexts.clear();
     }
 
 private:
     QHash<QString, QByteArray> m_content;
     QStringList m_requested;
     QStringList m_paths;
+    QList<DownloadContext> m_contexts;
     DownloadContext m_context;
 };

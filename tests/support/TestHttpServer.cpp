@@ -101,6 +101,12 @@ void TestHttpServer::requireCookie(const QString& path, const QString& cookie)
     routeLocked(path).cookie = cookie;
 }
 
+void TestHttpServer::addSetCookie(const QString& path, const QString& setCookie)
+{
+    const std::lock_guard lock(m_mutex);
+    routeLocked(path).setCookies.append(setCookie);
+}
+
 int TestHttpServer::requestCount(const QString& path) const
 {
     const std::lock_guard lock(m_mutex);
@@ -149,6 +155,9 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
         response.set_content("forbidden", "text/plain");
         return;
     }
+
+    for (const QString& setCookie : std::as_const(route.setCookies))
+        response.set_header("Set-Cookie", toStd(setCookie));
 
     switch (route.kind) {
     case Route::Kind::Missing:

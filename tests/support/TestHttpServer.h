@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -47,6 +48,8 @@ public:
     // Either check may be set alone; both keep the route's answer otherwise.
     void requireReferer(const QString& path, const QString& refererPrefix);
     void requireCookie(const QString& path, const QString& cookie);
+    // Adds a Set-Cookie header, e.g. "sid=42; Path=/", to the route's answers; once per cookie.
+    void addSetCookie(const QString& path, const QString& setCookie);
 
     int requestCount(const QString& path) const;
     QList<QMap<QString, QString>> requestHeaders(const QString& path) const; // one map per request, in order
@@ -73,6 +76,7 @@ private:
         int pauseMs = 0;
         QString refererPrefix;
         QString cookie;
+        QStringList setCookies;
     };
 
     Route& routeLocked(const QString& path);

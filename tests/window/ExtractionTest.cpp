@@ -231,3 +231,19 @@ TEST_F(ExtractionWindowTest, ClosingDuringExtractionWaitsUntilItHasEnded)
     EXPECT_TRUE(QFile::exists(previewFile()) == false || shell.deletedFiles == QStringList{previewFile()});
     EXPECT_EQ(shell.deletedFiles, QStringList{previewFile()});
 }
+
+TEST_F(ExtractionWindowTest, PictureRequestsLookLikeTheBrowsePagesOwn)
+{
+    DownloadContext context;
+    context.referer = QStringLiteral("https://shop.example.com/list");
+    context.userAgent = QStringLiteral("Mozilla/5.0 test engine");
+    wb1().context = context;
+    extract({{picture(1), 70000}});
+    EXPECT_EQ(downloader.context().referer, context.referer);
+    EXPECT_EQ(downloader.context().userAgent, context.userAgent);
+
+    downloader.setContext({});
+    shell.folderToChoose = workDir.path();
+    click("btn5");
+    EXPECT_EQ(downloader.context().referer, context.referer);
+}

@@ -40,9 +40,30 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+DownloadCookie cookie(const QString& host, const QString& name, const char* value)
+{
+    DownloadCookie made;
+    made.domain = host;
+    made.name = name;
+    made.value = QString::fromUtf8(value);
+    return made;
+}
+
+// The cookies of one request, in a fixed order.
+QStringList cookiesSent(const QMap<QString, QString>& headers)
+{
+    QStringList cookies = headers.value(QStringLiteral("Cookie")).split(QStringLiteral("; "), Qt::SkipEmptyParts);
+    cookies.sort();
+    return cookies;
+}
+
 class CurlDownloaderTest : public ::testing::Test
 {
 protected:
+    QString urlAt(const QString& host, const QString& path) const
+    {
+        return QStringLiteral("http://%1:%2%3").arg(host).arg(m_server.port()).arg(path);
+    }
     QString target(const QString& name = QStringLiteral("1.jpg")) const { return m_dir.filePath(name); }
 
     // Hidden files too: a leftover temporary file starts with a dot.
@@ -237,14 +258,15 @@ TEST_F(CurlDownloaderTest, StalledServerEndsWithinTheBound)
     EXPECT_EQ(m_server.requestCount(QStringLiteral("/slow.jpg")), 2);
 }
 
-TEST_F(CurlDownloaderTest, RefererAndCookieComeFromTheContextAndAreClearedWithIt)
+TEST_F(CurlDownloaderTest, RefererAndCookiesComeFromTheContextAndAreClearedWithIt)
 {
     const QString path = QStringLiteral("/guarded.jpg");
     m_server.serve(path, m_picture);
     m_server.requireReferer(path, QStringLiteral("http://shop.example/"));
     m_server.requireCookie(path, QStringLiteral("sid=42"));
     const QString referer = QStringLiteral("http://shop.example/item?id=7");
-    const QString cookie = QStringLiteral("lang=zh; sid=42");
+    const QList<DownloadCookie> cookies = {cookie(QStringLiteral("127.0.0.1"), QStringLiteral("lang"), "zh"),
+                                           cookie(QStringLiteral("127.0.0.1"), QStringLiteral("sid"), "42")};
 
     struct Step
     {
@@ -253,28 +275,167 @@ TEST_F(CurlDownloaderTest, RefererAndCookieComeFromTheContextAndAreClearedWithIt
     };
     const Step steps[] = {
         {{}, false},
-        {{referer, {}, cookie}, true},
+        {{referer, {}, cookies}, true},
         {{}, false}, // the reused handle must forget both
         {{referer, {}, {}}, false},
-        {{{}, {}, cookie}, false},
-        {{referer, {}, cookie}, true},
+        {{{}, {}, cookies}, false},
+        {{referer, {}, cookies}, true},
     };
     CurlDownloader downloader;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(QStringLiteral("referer '%1' cookie '%2'")
-                         .arg(step.context.referer, step.context.cookieHeader)
-                         .toStdString());
+    for (int i = 0; i < int(std::size(steps)); ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i);
         QFile::remove(target());
-        downloader.setContext(step.context);
-        EXPECT_EQ(bool(downloader.downloadUrlToFile(m_server.url(path), target())), step.passes);
-        EXPECT_EQ(QFileInfo::exists(target()), step.passes);
+        downloader.setContext(steps[i].context);
+        EXPECT_EQ(bool(downloader.downloadUrlToFile(m_server.url(path), target())), steps[i].passes);
+        EXPECT_EQ(QFileInfo::exists(target()), steps[i].passes);
     }
 
     const auto headers = m_server.requestHeaders(path);
     ASSERT_EQ(headers.size(), std::size(steps));
     EXPECT_EQ(headers.last().value(QStringLiteral("Referer")), referer);
-    EXPECT_EQ(headers.last().value(QStringLiteral("Cookie")), cookie);
+    EXPECT_EQ(cookiesSent(headers.last()), (QStringList{QStringLiteral("lang=zh"), QStringLiteral("sid=42")}));
     EXPECT_FALSE(headers[2].contains(QStringLiteral("Referer")));
+    EXPECT_FALSE(headers[2].contains(QStringLiteral("Cookie")));
+    EXPECT_FALSE(headers[3].contains(QStringLiteral("Cookie")));
+}
+
+// Names under "localhost" reach 127.0.0.1 without a name server (curl resolves them itself), so domain scopes can be
+// tried out; unlike 127.0.0.1 and localhost, curl does not count them as secure origins.
+struct CookieScopeCase
+{
+    const char* name;
+    DownloadCookie cookie;
+    const char* host;
+    const char* path;
+    const char* sent; // the Cookie header expected, nullptr for none
+};
+
+void PrintTo(const CookieScopeCase& scope, std::ostream* out)
+{
+    *out << scope.name;
+}
+
+DownloadCookie scoped(const char* domain, bool includeSubdomains = false, const char* path = "/", bool secure = false,
+                      qint64 expires = 0, const char* value = "1", const char* name = "c")
+{
+    return {.domain = QString::fromUtf8(domain),
+            .includeSubdomains = includeSubdomains,
+            .path = QString::fromUtf8(path),
+            .secure = secure,
+            .expires = expires,
+            .name = QString::fromUtf8(name),
+            .value = QString::fromUtf8(value)};
+}
+
+constexpr qint64 Year2100 = 4102444800;
+
+class CurlDownloaderCookieScopeTest : public CurlDownloaderTest, public ::testing::WithParamInterface<CookieScopeCase>
+{
+};
+
+TEST_P(CurlDownloaderCookieScopeTest, RequestCarriesTheCookieOnlyWithinItsScope)
+{
+    const CookieScopeCase& scope = GetParam();
+    const QString path = QString::fromUtf8(scope.path);
+    m_server.serve(path, m_picture);
+    CurlDownloader downloader;
+    downloader.setContext({{}, {}, {scope.cookie}});
+
+    const DownloadResult result = downloader.downloadUrlToFile(urlAt(QString::fromUtf8(scope.host), path), target());
+
+    ASSERT_TRUE(result) << result.error.toStdString();
+    const auto headers = m_server.requestHeaders(path);
+    ASSERT_EQ(headers.size(), 1);
+    if (scope.sent == nullptr)
+        EXPECT_FALSE(headers.first().contains(QStringLiteral("Cookie")));
+    else
+        EXPECT_EQ(headers.first().value(QStringLiteral("Cookie")), QString::fromUtf8(scope.sent));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurlDownloaderCookieScopeTest,
+    ::testing::Values(
+        CookieScopeCase{"HostOnlyOnItsHost", scoped("127.0.0.1"), "127.0.0.1", "/a.jpg", "c=1"},
+        CookieScopeCase{"HostOnlyOnItsNamedHost", scoped("shop.localhost"), "shop.localhost", "/a.jpg", "c=1"},
+        CookieScopeCase{"HostOnlyNotOnASubdomain", scoped("shop.localhost"), "img.shop.localhost", "/a.jpg", nullptr},
+        CookieScopeCase{"DomainOnASubdomain", scoped("shop.localhost", true), "img.shop.localhost", "/a.jpg", "c=1"},
+        CookieScopeCase{"DomainWithLeadingDot", scoped(".shop.localhost", true), "img.shop.localhost", "/a.jpg", "c=1"},
+        CookieScopeCase{"SubdomainNotOnASibling", scoped("img.shop.localhost", true), "cdn.shop.localhost", "/a.jpg",
+                        nullptr},
+        CookieScopeCase{"OtherDomain", scoped("shop.example", true), "127.0.0.1", "/a.jpg", nullptr},
+        CookieScopeCase{"PathBelowTheCookiePath", scoped("127.0.0.1", false, "/pics"), "127.0.0.1", "/pics/a.jpg",
+                        "c=1"},
+        CookieScopeCase{"PathOutsideTheCookiePath", scoped("127.0.0.1", false, "/private"), "127.0.0.1", "/a.jpg",
+                        nullptr},
+        CookieScopeCase{"PathThatOnlyStartsLikeTheCookiePath", scoped("127.0.0.1", false, "/pics"), "127.0.0.1",
+                        "/picsx.jpg", nullptr},
+        CookieScopeCase{"SecureOverPlainHttp", scoped("shop.localhost", false, "/", true), "shop.localhost", "/a.jpg",
+                        nullptr},
+        CookieScopeCase{"Expired", scoped("127.0.0.1", false, "/", false, 1000000000), "127.0.0.1", "/a.jpg", nullptr},
+        CookieScopeCase{"NotYetExpired", scoped("127.0.0.1", false, "/", false, Year2100), "127.0.0.1", "/a.jpg",
+                        "c=1"},
+        CookieScopeCase{"EmptyValue", scoped("127.0.0.1", false, "/", false, 0, ""), "127.0.0.1", "/a.jpg", "c="},
+        CookieScopeCase{"ChineseValue", scoped("127.0.0.1", false, "/", false, 0, "值"), "127.0.0.1", "/a.jpg", "c=值"},
+        // A cookie that curl's line format cannot carry is left out whole rather than sent cut short or misread.
+        CookieScopeCase{"LineBreakInValue",
+                        scoped("127.0.0.1", false, "/", false, 0, "1\n127.0.0.1\tFALSE\t/\tFALSE\t0\tinjected\t1"),
+                        "127.0.0.1", "/a.jpg", nullptr},
+        CookieScopeCase{"TabInValue", scoped("127.0.0.1", false, "/", false, 0, "1\t2"), "127.0.0.1", "/a.jpg",
+                        nullptr},
+        CookieScopeCase{"NoName", scoped("127.0.0.1", false, "/", false, 0, "1", ""), "127.0.0.1", "/a.jpg", nullptr},
+        CookieScopeCase{"NoDomain", scoped(""), "127.0.0.1", "/a.jpg", nullptr}),
+    [](const ::testing::TestParamInfo<CookieScopeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CurlDownloaderTest, EachRedirectHopCarriesTheCookiesOfItsOwnHost)
+{
+    m_server.redirect(QStringLiteral("/start.jpg"),
+                      urlAt(QStringLiteral("img.shop.localhost"), QStringLiteral("/pic.jpg")));
+    m_server.serve(QStringLiteral("/pic.jpg"), m_picture);
+    const QString referer = QStringLiteral("http://shop.localhost/item?id=7");
+    CurlDownloader downloader;
+    downloader.setContext({referer,
+                           {},
+                           {cookie(QStringLiteral("127.0.0.1"), QStringLiteral("page"), "1"),
+                            cookie(QStringLiteral("img.shop.localhost"), QStringLiteral("picture"), "2"),
+                            scoped("shop.localhost", true, "/", false, 0, "3", "shop")}});
+
+    const DownloadResult result = downloader.downloadUrlToFile(m_server.url(QStringLiteral("/start.jpg")), target());
+
+    ASSERT_TRUE(result) << result.error.toStdString();
+    EXPECT_EQ(readFile(target()), m_picture);
+    const auto first = m_server.requestHeaders(QStringLiteral("/start.jpg"));
+    const auto second = m_server.requestHeaders(QStringLiteral("/pic.jpg"));
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(cookiesSent(first.first()), QStringList{QStringLiteral("page=1")});
+    EXPECT_EQ(cookiesSent(second.first()), (QStringList{QStringLiteral("picture=2"), QStringLiteral("shop=3")}));
+    EXPECT_EQ(second.first().value(QStringLiteral("Referer")), referer);
+}
+
+TEST_F(CurlDownloaderTest, CookiesThatAnswersSetLastOnlyUntilTheNextContext)
+{
+    m_server.serve(QStringLiteral("/tracked.jpg"), m_picture);
+    m_server.addSetCookie(QStringLiteral("/tracked.jpg"), QStringLiteral("tracker=1; Path=/"));
+    m_server.serve(QStringLiteral("/pic.jpg"), m_picture);
+    const DownloadContext context{{}, {}, {cookie(QStringLiteral("127.0.0.1"), QStringLiteral("sid"), "42")}};
+    CurlDownloader downloader;
+    const auto download = [&](const QString& path) {
+        const DownloadResult result = downloader.downloadUrlToFile(m_server.url(path), target());
+        EXPECT_TRUE(result) << result.error.toStdString();
+    };
+
+    downloader.setContext(context);
+    download(QStringLiteral("/tracked.jpg"));
+    download(QStringLiteral("/pic.jpg")); // like a browser, the same session sends back what the server set
+    downloader.setContext(context);
+    download(QStringLiteral("/pic.jpg"));
+    downloader.setContext({});
+    download(QStringLiteral("/pic.jpg"));
+
+    const auto headers = m_server.requestHeaders(QStringLiteral("/pic.jpg"));
+    ASSERT_EQ(headers.size(), 3);
+    EXPECT_EQ(cookiesSent(headers[0]), (QStringList{QStringLiteral("sid=42"), QStringLiteral("tracker=1")}));
+    EXPECT_EQ(cookiesSent(headers[1]), QStringList{QStringLiteral("sid=42")});
     EXPECT_FALSE(headers[2].contains(QStringLiteral("Cookie")));
 }
 
