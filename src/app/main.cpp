@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 #include "app/ApplicationTitle.h"
 #include "app/Tfrmimgurl.h"
+#include "app/batch/BatchMain.h"
 #include "extract/ScratchFile.h"
 #include "platform/CurlDownloader.h"
 #include "platform/DesktopShell.h"
@@ -11,6 +12,10 @@
 
 int main(int argc, char* argv[])
 {
+    // --help, --version and --batch runs never open the window.
+    if (const std::optional<int> exitCode = RunBatchCommandLine(argc, argv))
+        return *exitCode;
+
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What a command line asks of the program when it works without its window, for scripts.
+struct BatchOptions
+{
+    enum class Action
+    {
+        Run,     // extract and save the pictures of `url`
+        Help,    // print the usage text
+        Version, // print the version
+        Invalid, // print `error` and the usage text, exit 2
+    };
+
+    Action action = Action::Invalid;
+    QString url;                                         // as typed, read like the address bar reads it
+    QString minimumSizeText = QStringLiteral("50");      // KB, the minimum box's text
+    QString outputFolder;                                // absolute; the chosen folder of a save
+    bool scroll = false;                                 // scroll to the bottom before extracting
+    QString thumbnailHeightText = QStringLiteral("100"); // the thumbnail box's text, handed on as typed
+    bool overwrite = false;                              // consent to replace the pictures of an earlier save
+    bool json = false;                                   // summary as one JSON object
+    QString error;                                       // why the command line is Invalid
+};
+
+// True when the arguments (the program's name first) ask for the command-line side of the program: --batch,
+// --help, --version or any option of a batch run. Anything else starts the window.
+bool IsBatchCommandLine(const QStringList& arguments);
+
+// Reads the arguments (the program's name first). A relative --out is taken below `currentDirectory`, which is
+// also the default. The minimum is checked with the minimum box's own rule, so a typing slip ends the run before
+// the page is loaded.
+BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& currentDirectory);
+
+// The text of --help.
+QString BatchUsage();

@@ -1,0 +1,115 @@
+#include "app/batch/BatchRun.h"
+
+#include "app/DateText.h"
+#include "app/batch/BatchJob.h"
+#include "app/batch/BatchProgress.h"
+#include "app/batch/BatchSummary.h"
+#include "app/batch/PageScroller.h"
+#include "common/AppError.h"
+#include "extract/ScratchFile.h"
+#include "platform/CurlDownloader.h"
+#include "platform/WebEnginePane.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+constexpr int kLoadTimeoutMs = 60000;
+// The window's size: pages that lay out or lazy-load by viewport see what they would see there.
+constexpr int kViewWidth = 1366;
+constexpr int kViewHeight = 850;
+
+double secondsSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void writeOut(FILE* stream, const QByteArray& text)
+{
+    std::fwrite(text.constData(), 1, size_t(text.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+BatchRun::BatchRun(BatchOptions options) : m_options(std::move(options)) {}
+
+int BatchRun::exec()
+{
+    BatchSummary summary;
+    summary.url = WebEnginePane::urlFromUserText(m_options.url).toString();
+    BatchProgress progress = BatchProgress::toStandardError();
+    try {
+        const ScratchFile scratch;
+        // Downloads run on this thread, like the window's; between their chunks the engine goes on working.
+        CurlDownloader downloader([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+
+        // The view is shown, on the offscreen platform, so that the page renders and scrolls as in the window.
+        QWidget host;
+        host.resize(kViewWidth, kViewHeight);
+        auto* pane = new WebEnginePane(&host);
+        pane->widget()->setGeometry(0, 0, kViewWidth, kViewHeight);
+        host.show();
+
+        load(*pane, progress, summary);
+        if (m_options.scroll) {
+            progress.phase(QStringLiteral("scrolling to the bottom of the page"));
+            QElapsedTimer timer;
+            timer.start();
+            const int steps = PageScroller(*pane).scrollToBottom();
+            summary.scrollSeconds = secondsSince(timer);
+            progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
+        }
+        BatchJob(*pane, downloader, scratch.path(), progress)
+            .run(m_options, DateText(QDate::currentDate(), QLocale::system()), summary);
+    } catch (const AppError& error) {
+        summary.error = error.message();
+        summary.exitCode = 2;
+        writeOut(stderr, QStringLiteral("webpix: %1\n").arg(error.message()).toLocal8Bit());
+    }
+
+    // A script reading JSON gets an object whatever happened; the text summary only follows a finished run.
+    if (m_options.json)
+        writeOut(stdout, summary.toJson() + '\n');
+    else if (summary.exitCode != 2)
+        writeOut(stdout, summary.toText().toLocal8Bit());
+    return summary.exitCode;
+}
+
+void BatchRun::load(WebEnginePane& pane, BatchProgress& progress, BatchSummary& summary)
+{
+    progress.phase(QStringLiteral("loading %1").arg(summary.url));
+    QString failure;
+    QObject::connect(pane.view()->page(), &QWebEnginePage::loadingChanged, &pane,
+                     [&failure](const QWebEngineLoadingInfo& info) {
+                         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                             failure = info.errorString();
+                     });
+    QElapsedTimer timer;
+    timer.start();
+    pane.navigate(m_options.url);
+    const bool loaded = pane.waitForLoad(kLoadTimeoutMs);
+    summary.loadSeconds = secondsSince(timer);
+    QObject::disconnect(pane.view()->page(), &QWebEnginePage::loadingChanged, &pane, nullptr);
+    if (loaded)
+        return;
+
+    QString reason;
+    if (pane.isLoading())
+        reason = QStringLiteral("the page did not finish loading within %1 seconds").arg(kLoadTimeoutMs / 1000);
+    else if (!failure.isEmpty())
+        reason = failure;
+    else
+        reason = QStringLiteral("the page could not be loaded");
+    throw AppError(QStringLiteral("无法打开网页 %1: %2").arg(summary.url, reason));
+}

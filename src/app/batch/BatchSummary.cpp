@@ -1,0 +1,56 @@
+#include "app/batch/BatchSummary.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace {
+
+// Milliseconds are all a script can make use of; more digits would only be noise.
+double rounded(double seconds)
+{
+    return std::round(seconds * 1000.0) / 1000.0;
+}
+
+} // namespace
+
+QString BatchSummary::toText() const
+{
+    QString text = QStringLiteral("pictures found:   %1\n"
+                                  "larger than min:  %2\n"
+                                  "saved:            %3\n"
+                                  "failed:           %4\n"
+                                  "skipped:          %5\n")
+                       .arg(found)
+                       .arg(kept)
+                       .arg(saved)
+                       .arg(failed)
+                       .arg(skipped);
+    text += QStringLiteral("folder:           %1\n").arg(folder.isEmpty() ? QStringLiteral("-") : folder);
+    return text;
+}
+
+QByteArray BatchSummary::toJson() const
+{
+    QJsonObject object{
+        {QStringLiteral("url"), url},
+        {QStringLiteral("found"), found},
+        {QStringLiteral("kept"), kept},
+        {QStringLiteral("saved"), saved},
+        {QStringLiteral("failed"), failed},
+        {QStringLiteral("skipped"), skipped},
+        {QStringLiteral("folder"), folder},
+        {QStringLiteral("exitCode"), exitCode},
+        {QStringLiteral("seconds"),
+         QJsonObject{
+             {QStringLiteral("load"), rounded(loadSeconds)},
+             {QStringLiteral("scroll"), rounded(scrollSeconds)},
+             {QStringLiteral("extract"), rounded(extractSeconds)},
+             {QStringLiteral("save"), rounded(saveSeconds)},
+         }},
+    };
+    if (!error.isEmpty())
+        object.insert(QStringLiteral("error"), error);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What a batch run did, for the script that started it.
+struct BatchSummary
+{
+    QString url;
+    int found = 0; // pictures on the page
+    int kept = 0;  // pictures larger than the minimum
+    int saved = 0;
+    int failed = 0;  // pictures that could not be downloaded while probing, plus rows whose save failed
+    int skipped = 0; // downloaded, but of no known picture type
+    QString folder;  // the picture folder; empty when nothing was saved
+    int exitCode = 0;
+    QString error; // why the run ended early; empty otherwise
+
+    // Seconds spent in each phase, so that a benchmark can tell the page from the downloads.
+    double loadSeconds = 0;
+    double scrollSeconds = 0;
+    double extractSeconds = 0;
+    double saveSeconds = 0;
+
+    // 0 when every kept picture was saved, 1 when some were not.
+    int countsExitCode() const { return failed + skipped > 0 ? 1 : 0; }
+
+    // A few lines of plain text, one count per line.
+    QString toText() const;
+    // One JSON object on one line.
+    QByteArray toJson() const;
+};

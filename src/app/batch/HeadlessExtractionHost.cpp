@@ -1,0 +1,46 @@
+#include "app/batch/HeadlessExtractionHost.h"
+
+#include "app/batch/BatchProgress.h"
+#include "platform/BrowserPane.h"
+
+#include <utility>
+
+HeadlessExtractionHost::HeadlessExtractionHost(BrowserPane& pane, QString minimumSizeText, QString thumbnailHeightText,
+                                               BatchProgress& progress)
+    : m_pane(pane), m_minimumSizeText(std::move(minimumSizeText)),
+      m_thumbnailHeightText(std::move(thumbnailHeightText)), m_progress(progress)
+{
+}
+
+QList<PictureElement> HeadlessExtractionHost::documentPictures()
+{
+    const QList<PictureElement> pictures = m_pane.documentPictures();
+    if (!pictures.isEmpty())
+        m_progress.phase(QStringLiteral("probing %1 pictures").arg(pictures.size()));
+    return pictures;
+}
+
+bool HeadlessExtractionHost::documentIsLocalFile()
+{
+    return m_pane.currentUrl().isLocalFile();
+}
+
+void HeadlessExtractionHost::advanceProgress(int total)
+{
+    ++m_probed;
+    m_progress.step(m_probed, total, QStringLiteral("probed"));
+    if (m_probed == total)
+        m_progress.phase(QStringLiteral("measuring the kept pictures for the list and its gallery"));
+}
+
+void HeadlessExtractionHost::setPictureCount(const QString& countText)
+{
+    // The gallery is written right after the count; from here on a file may be left to remove.
+    m_galleryMayExist = true;
+    m_progress.phase(QStringLiteral("%1 pictures larger than %2 KB").arg(countText, m_minimumSizeText));
+}
+
+void HeadlessExtractionHost::showGallery(const QString&)
+{
+    // Nobody would look at it.
+}

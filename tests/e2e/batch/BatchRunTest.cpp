@@ -1,0 +1,293 @@
+#include "e2e/batch/BatchProcess.h"
+#include "support/TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// A real picture's opening bytes, padded to the size wanted: the content, not the address, decides the type.
+QByteArray jpeg(int size, char fill = 'j')
+{
+    QByteArray bytes("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11);
+    return bytes + QByteArray(size - bytes.size(), fill);
+}
+
+QByteArray png(int size)
+{
+    QByteArray bytes("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR", 16);
+    return bytes + QByteArray(size - bytes.size(), 'p');
+}
+
+QByteArray page(const QString& body)
+{
+    return (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title></head><body>") + body +
+            QStringLiteral("</body></html>"))
+        .toUtf8();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+std::string text(const QByteArray& bytes)
+{
+    return bytes.toStdString();
+}
+
+class BatchRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_work.isValid());
+        ASSERT_TRUE(m_out.isValid());
+    }
+
+    // Runs in its own working folder, saving below its own folder unless the arguments say otherwise.
+    BatchProcessResult run(QStringList arguments)
+    {
+        if (!arguments.contains(QStringLiteral("--out")))
+            arguments << QStringLiteral("--out") << m_out.path();
+        BatchProcessResult result = RunWebpix(arguments, m_work.path());
+        EXPECT_TRUE(result.finished) << "webpix did not end in time; stderr:\n" << text(result.err);
+        return result;
+    }
+
+    // The one dated picture folder below the output folder.
+    QString pictureFolder() const
+    {
+        const QStringList folders = QDir(m_out.path()).entryList({QStringLiteral("QxImg*")}, QDir::Dirs);
+        return folders.size() == 1 ? m_out.filePath(folders.first()) : QString();
+    }
+
+    QStringList savedFiles() const
+    {
+        const QString folder = pictureFolder();
+        return folder.isEmpty() ? QStringList() : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    // Four pictures: two above the default 50 KB, one at 20 KB, one of 50 KB exactly.
+    void servePlainPage()
+    {
+        m_server.serve(QStringLiteral("/shop.html"),
+                       page(QStringLiteral("<img src=\"pics/a.jpg\"><img src=\"pics/small.jpg\">"
+                                           "<img src=\"pics/photo\"><img src=\"pics/edge.jpg\">")),
+                       QStringLiteral("text/html"));
+        m_server.serve(QStringLiteral("/pics/a.jpg"), m_big, QStringLiteral("image/jpeg"));
+        m_server.serve(QStringLiteral("/pics/small.jpg"), jpeg(20 * 1024), QStringLiteral("image/jpeg"));
+        m_server.serve(QStringLiteral("/pics/photo"), m_wide, QStringLiteral("image/png"));
+        m_server.serve(QStringLiteral("/pics/edge.jpg"), jpeg(50 * 1024), QStringLiteral("image/jpeg"));
+    }
+
+    TestHttpServer m_server;
+    QTemporaryDir m_work;
+    QTemporaryDir m_out;
+    const QByteArray m_big = jpeg(60 * 1024);
+    const QByteArray m_wide = png(80 * 1024);
+};
+
+TEST_F(BatchRunTest, PlainPageSavesThePicturesAboveTheMinimumWithTheirBytes)
+{
+    servePlainPage();
+    const QString address = m_server.url(QStringLiteral("/shop.html"));
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), address});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.png")}));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.png")), m_wide);
+    for (const char* line : {"pictures found:   4\n", "larger than min:  2\n", "saved:            2\n",
+                             "failed:           0\n", "skipped:          0\n"})
+        EXPECT_THAT(text(result.out), HasSubstr(line));
+    EXPECT_THAT(text(result.out), HasSubstr(text(pictureFolder().toUtf8())));
+    // A log is no terminal: one line per probe.
+    EXPECT_THAT(text(result.err), HasSubstr("[4/4] probed"));
+    EXPECT_THAT(text(result.err), HasSubstr("[2/2] saved"));
+    // The gallery file is gone again, and nothing else was left in the working folder.
+    EXPECT_TRUE(QDir(m_work.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    // Picture downloads name the page, as the browser's own requests do.
+    const auto requests = m_server.requestHeaders(QStringLiteral("/pics/a.jpg"));
+    ASSERT_GE(requests.size(), 4); // the engine's, the probe, the list's and the gallery's size, the save
+    for (const auto& headers : requests)
+        EXPECT_EQ(headers.value(QStringLiteral("Referer")), address);
+}
+
+TEST_F(BatchRunTest, MinimumFromTheCommandLine)
+{
+    servePlainPage();
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html")),
+                                           QStringLiteral("--min-kb"), QStringLiteral("70")});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("1.png")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.png")), m_wide);
+}
+
+TEST_F(BatchRunTest, PicturesAddedOnScrollAreFoundOnlyWithScroll)
+{
+    // Each time the reader reaches the bottom the page grows by a screen and one picture, three times over.
+    const QString script = QStringLiteral(R"(
+<div id="feed"><img src="first.jpg"><div style="height:3000px"></div></div>
+<script>
+var added = 0;
+window.addEventListener("scroll", function () {
+    if (added >= 3 || window.scrollY + window.innerHeight < document.documentElement.scrollHeight - 50)
+        return;
+    ++added;
+    var feed = document.getElementById("feed");
+    var picture = document.createElement("img");
+    picture.src = "more" + added + ".jpg";
+    feed.appendChild(picture);
+    var gap = document.createElement("div");
+    gap.style.height = "2500px";
+    feed.appendChild(gap);
+});
+</script>)");
+    m_server.serve(QStringLiteral("/feed.html"), page(script), QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/first.jpg"), jpeg(60 * 1024, 'a'), QStringLiteral("image/jpeg"));
+    for (int i = 1; i <= 3; ++i)
+        m_server.serve(QStringLiteral("/more%1.jpg").arg(i), jpeg(60 * 1024, char('a' + i)));
+    const QString address = m_server.url(QStringLiteral("/feed.html"));
+
+    const BatchProcessResult plain = run({QStringLiteral("--batch"), address, QStringLiteral("--json")});
+    ASSERT_EQ(plain.exitCode, 0) << text(plain.err);
+    EXPECT_EQ(QJsonDocument::fromJson(plain.out).object().value(QStringLiteral("found")).toInt(), 1);
+
+    QTemporaryDir scrolledOut;
+    const BatchProcessResult scrolled = run({QStringLiteral("--batch"), address, QStringLiteral("--scroll"),
+                                             QStringLiteral("--json"), QStringLiteral("--out"), scrolledOut.path()});
+    ASSERT_EQ(scrolled.exitCode, 0) << text(scrolled.err);
+    const QJsonObject summary = QJsonDocument::fromJson(scrolled.out).object();
+    EXPECT_EQ(summary.value(QStringLiteral("found")).toInt(), 4);
+    EXPECT_EQ(summary.value(QStringLiteral("saved")).toInt(), 4);
+    // Page order: the picture added last is saved last.
+    EXPECT_EQ(readFile(summary.value(QStringLiteral("folder")).toString() + QStringLiteral("/4.jpg")),
+              jpeg(60 * 1024, 'd'));
+    EXPECT_GT(summary.value(QStringLiteral("seconds")).toObject().value(QStringLiteral("scroll")).toDouble(), 0.0);
+}
+
+TEST_F(BatchRunTest, FailingPicturesEndWithOneAndJsonCountsThem)
+{
+    m_server.serve(QStringLiteral("/broken.html"),
+                   page(QStringLiteral("<img src=\"gone1.jpg\"><img src=\"ok.jpg\"><img src=\"gone2.png\">")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/ok.jpg"), m_big, QStringLiteral("image/jpeg"));
+    m_server.serveStatus(QStringLiteral("/gone1.jpg"), 404);
+    const QString address = m_server.url(QStringLiteral("/broken.html"));
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), address, QStringLiteral("--json")});
+
+    ASSERT_EQ(result.exitCode, 1) << text(result.err);
+    const QJsonDocument document = QJsonDocument::fromJson(result.out);
+    ASSERT_TRUE(document.isObject()) << text(result.out);
+    const QJsonObject summary = document.object();
+    EXPECT_EQ(summary.value(QStringLiteral("url")).toString(), address);
+    EXPECT_EQ(summary.value(QStringLiteral("found")).toInt(), 3);
+    EXPECT_EQ(summary.value(QStringLiteral("kept")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("saved")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("failed")).toInt(), 2);
+    EXPECT_EQ(summary.value(QStringLiteral("skipped")).toInt(), 0);
+    EXPECT_EQ(summary.value(QStringLiteral("exitCode")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("folder")).toString(), pictureFolder());
+    EXPECT_FALSE(summary.contains(QStringLiteral("error")));
+    const QJsonObject seconds = summary.value(QStringLiteral("seconds")).toObject();
+    for (const char* phase : {"load", "extract", "save"})
+        EXPECT_GT(seconds.value(QLatin1String(phase)).toDouble(), 0.0) << phase;
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("1.jpg")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+}
+
+TEST_F(BatchRunTest, UnreachableAddressEndsWithTwoAndSaysWhy)
+{
+    int closedPort = 0;
+    {
+        TestHttpServer gone;
+        closedPort = gone.port();
+    }
+    const QString address = QStringLiteral("http://127.0.0.1:%1/shop.html").arg(closedPort);
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), address});
+
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(text(result.err), HasSubstr(text((QStringLiteral("webpix: 无法打开网页 ") + address).toUtf8())));
+    EXPECT_TRUE(result.out.isEmpty()) << text(result.out);
+    EXPECT_TRUE(QDir(m_out.path()).isEmpty());
+}
+
+TEST_F(BatchRunTest, EarlierPicturesAreReplacedOnlyWithOverwrite)
+{
+    servePlainPage();
+    const QStringList arguments{QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html"))};
+    ASSERT_EQ(run(arguments).exitCode, 0);
+    ASSERT_EQ(savedFiles().size(), 2);
+
+    const QByteArray newer = jpeg(90 * 1024, 'n');
+    m_server.serve(QStringLiteral("/pics/a.jpg"), newer, QStringLiteral("image/jpeg"));
+
+    const BatchProcessResult refused = run(arguments);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_THAT(text(refused.err), HasSubstr("--overwrite"));
+    EXPECT_THAT(text(refused.err), HasSubstr(text(pictureFolder().toUtf8())));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.png")), m_wide);
+
+    const BatchProcessResult replaced = run(arguments + QStringList{QStringLiteral("--overwrite")});
+    EXPECT_EQ(replaced.exitCode, 0) << text(replaced.err);
+    EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.png")}));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), newer);
+}
+
+// Answers that need no page: the engine never starts, so they come back at once.
+TEST_F(BatchRunTest, CommandLineAnswersWithoutAPage)
+{
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{QStringLiteral("--version")}, 0, "webpix 5.0.0\n", ""},
+        {{QStringLiteral("--help")}, 0, "Usage: webpix", ""},
+        {{QStringLiteral("--batch")}, 2, "", "webpix: --batch needs the address of a web page\n"},
+        {{QStringLiteral("--batch"), QStringLiteral("http://127.0.0.1/"), QStringLiteral("--min-kb"),
+          QStringLiteral("abc")},
+         2,
+         "",
+         "webpix: 'abc' is not a valid integer value\n"},
+        {{QStringLiteral("--batch"), QStringLiteral("http://127.0.0.1/"), QStringLiteral("--fast")},
+         2,
+         "",
+         "Unknown option 'fast'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const BatchProcessResult result = RunWebpix(c.arguments, m_work.path());
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_THAT(text(result.out), HasSubstr(c.out));
+        EXPECT_THAT(text(result.err), HasSubstr(c.err));
+        if (c.exitCode == 2) {
+            EXPECT_THAT(text(result.err), HasSubstr("Usage: webpix"));
+        }
+        // No engine: nothing about a sandbox, nothing from Chromium.
+        EXPECT_THAT(text(result.err), Not(HasSubstr("sandbox")));
+    }
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "app/batch/BatchJob.h"
+
+#include "app/batch/BatchOptions.h"
+#include "app/batch/BatchProgress.h"
+#include "app/batch/BatchSummary.h"
+#include "common/AppError.h"
+#include "fakes/FakeBrowserPane.h"
+#include "fakes/FakeDownloader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+const QString kDate = QStringLiteral("20240105");
+const QString kPage = QStringLiteral("http://shop.example/item.html");
+
+QByteArray jpeg(int size)
+{
+    QByteArray bytes("\xFF\xD8\xFF\xE0", 4);
+    bytes.append(QByteArray(size - bytes.size(), 'j'));
+    return bytes;
+}
+
+QByteArray png(int size)
+{
+    QByteArray bytes("\x89PNG\r\n\x1A\n", 8);
+    bytes.append(QByteArray(size - bytes.size(), 'p'));
+    return bytes;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class BatchJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_work.isValid());
+        // The gallery file lands in the current folder, as the window's preview does.
+        m_previousFolder = QDir::currentPath();
+        QDir::setCurrent(m_work.path());
+        m_options.action = BatchOptions::Action::Run;
+        m_options.url = kPage;
+        m_options.outputFolder = m_work.filePath(QStringLiteral("out"));
+        m_pane.setCurrentUrl(QUrl(kPage));
+        m_pane.context.referer = kPage;
+        m_pane.context.userAgent = QStringLiteral("Engine/1.0");
+    }
+    void TearDown() override { QDir::setCurrent(m_previousFolder); }
+
+    void addPicture(const QString& name, const QByteArray& bytes)
+    {
+        const QString address = QStringLiteral("http://img.example/") + name;
+        m_pane.pictures.append(PictureElement{QString(), address});
+        if (!bytes.isEmpty())
+            m_downloader.serve(address, bytes);
+    }
+
+    QString pictureFolder() const { return m_options.outputFolder + QStringLiteral("/QxImg") + kDate; }
+
+    void run()
+    {
+        BatchJob(m_pane, m_downloader, m_work.filePath(QStringLiteral("probe.bin")), m_progress)
+            .run(m_options, kDate, m_summary);
+    }
+
+    QTemporaryDir m_work;
+    QString m_previousFolder;
+    QWidget m_parent;
+    FakeBrowserPane m_pane{&m_parent};
+    FakeDownloader m_downloader;
+    BatchProgress m_progress{false, [](const QByteArray&) {}};
+    BatchOptions m_options;
+    BatchSummary m_summary;
+};
+
+TEST_F(BatchJobTest, SavesThePicturesAboveTheMinimumAndCountsTheFailures)
+{
+    addPicture(QStringLiteral("big.jpg"), jpeg(60 * 1024));
+    addPicture(QStringLiteral("small.jpg"), jpeg(50 * 1024)); // exactly the minimum: dropped
+    addPicture(QStringLiteral("gone.jpg"), {});               // the probe fails
+    addPicture(QStringLiteral("wide"), png(51 * 1024));       // the content tells the type
+
+    run();
+
+    EXPECT_EQ(m_summary.found, 4);
+    EXPECT_EQ(m_summary.kept, 2);
+    EXPECT_EQ(m_summary.saved, 2);
+    EXPECT_EQ(m_summary.failed, 1);
+    EXPECT_EQ(m_summary.skipped, 0);
+    EXPECT_EQ(m_summary.exitCode, 1);
+    EXPECT_EQ(m_summary.folder, pictureFolder());
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), jpeg(60 * 1024));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.png")), png(51 * 1024));
+    EXPECT_FALSE(QFile::exists(m_work.filePath(QStringLiteral("Preview.html"))));
+    // Probes and saves alike look like the page's own requests.
+    ASSERT_FALSE(m_downloader.requestedContexts().isEmpty());
+    for (const DownloadContext& context : m_downloader.requestedContexts())
+        EXPECT_EQ(context, m_pane.context);
+}
+
+TEST_F(BatchJobTest, EarlierPicturesStayUnlessTheCommandLineConsents)
+{
+    addPicture(QStringLiteral("a.jpg"), jpeg(80 * 1024));
+    ASSERT_TRUE(QDir().mkpath(pictureFolder()));
+    const QString earlier = pictureFolder() + QStringLiteral("/1.png");
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png(100));
+    }
+
+    try {
+        run();
+        FAIL() << "the save went on without consent";
+    } catch (const AppError& error) {
+        EXPECT_THAT(error.message().toStdString(), HasSubstr(pictureFolder().toStdString()));
+        EXPECT_THAT(error.message().toStdString(), HasSubstr("--overwrite"));
+    }
+    EXPECT_EQ(readFile(earlier), png(100));
+    EXPECT_FALSE(QFile::exists(pictureFolder() + QStringLiteral("/1.jpg")));
+    EXPECT_FALSE(QFile::exists(m_work.filePath(QStringLiteral("Preview.html"))));
+
+    m_options.overwrite = true;
+    m_summary = {};
+    run();
+    EXPECT_EQ(m_summary.saved, 1);
+    EXPECT_EQ(m_summary.exitCode, 0);
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), jpeg(80 * 1024));
+}
+
+TEST_F(BatchJobTest, NothingAboveTheMinimumIsNothingToDo)
+{
+    for (bool withPicture : {false, true}) {
+        m_pane.pictures.clear();
+        if (withPicture)
+            addPicture(QStringLiteral("icon.png"), png(2 * 1024));
+        m_summary = {};
+
+        run();
+
+        EXPECT_EQ(m_summary.found, withPicture ? 1 : 0);
+        EXPECT_EQ(m_summary.kept, 0);
+        EXPECT_EQ(m_summary.saved, 0);
+        EXPECT_EQ(m_summary.exitCode, 0);
+        EXPECT_TRUE(m_summary.folder.isEmpty());
+        EXPECT_FALSE(QFile::exists(m_options.outputFolder));
+        EXPECT_FALSE(QFile::exists(m_work.filePath(QStringLiteral("Preview.html"))));
+    }
+}
+
+} // namespace

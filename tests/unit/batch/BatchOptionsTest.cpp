@@ -1,0 +1,153 @@
+#include "app/batch/BatchOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+const QString kHere = QStringLiteral("/home/user/work");
+
+struct ParseCase
+{
+    const char* name;
+    QStringList arguments; // after the program's name
+    BatchOptions expected;
+};
+
+void PrintTo(const ParseCase& parseCase, std::ostream* out)
+{
+    *out << parseCase.name;
+}
+
+BatchOptions run(const QString& url, const std::function<void(BatchOptions&)>& change = {})
+{
+    BatchOptions options;
+    options.action = BatchOptions::Action::Run;
+    options.url = url;
+    options.outputFolder = kHere;
+    if (change)
+        change(options);
+    return options;
+}
+
+BatchOptions invalid(const QString& error)
+{
+    BatchOptions options;
+    options.error = error;
+    return options;
+}
+
+BatchOptions action(BatchOptions::Action value)
+{
+    BatchOptions options;
+    options.action = value;
+    return options;
+}
+
+const QString kPage = QStringLiteral("http://example.com/a.html");
+
+std::vector<ParseCase> parseCases()
+{
+    using Action = BatchOptions::Action;
+    return {
+        {"Defaults", {"--batch", kPage}, run(kPage)},
+        {"AddressBeforeBatch", {kPage, "--batch"}, run(kPage)},
+        {"AddressAsTyped", {"--batch", "example.com"}, run("example.com")},
+        {"EveryOption",
+         {"--batch", kPage, "--min-kb", "120", "--out", "/tmp/pics", "--scroll", "--thumb-height", "240", "--overwrite",
+          "--json"},
+         run(kPage,
+             [](BatchOptions& o) {
+                 o.minimumSizeText = "120";
+                 o.outputFolder = "/tmp/pics";
+                 o.scroll = true;
+                 o.thumbnailHeightText = "240";
+                 o.overwrite = true;
+                 o.json = true;
+             })},
+        {"ValuesAfterEquals",
+         {"--batch", "--min-kb=7", "--out=pics", kPage},
+         run(kPage,
+             [](BatchOptions& o) {
+                 o.minimumSizeText = "7";
+                 o.outputFolder = kHere + "/pics";
+             })},
+        {"RelativeOutBelowCurrentFolder",
+         {"--batch", kPage, "--out", "../saved/./x"},
+         run(kPage, [](BatchOptions& o) { o.outputFolder = "/home/user/saved/x"; })},
+        // The minimum box's own rule: a negative or hexadecimal minimum is a valid one, kept as typed.
+        {"NegativeMinimum",
+         {"--batch", kPage, "--min-kb", "-5"},
+         run(kPage, [](BatchOptions& o) { o.minimumSizeText = "-5"; })},
+        {"HexadecimalMinimumWithBlank",
+         {"--batch", kPage, "--min-kb", " $10"},
+         run(kPage, [](BatchOptions& o) { o.minimumSizeText = " $10"; })},
+        // The thumbnail height goes to the gallery page as typed, as the window's box does.
+        {"ThumbnailHeightAsTyped",
+         {"--batch", kPage, "--thumb-height", "12em"},
+         run(kPage, [](BatchOptions& o) { o.thumbnailHeightText = "12em"; })},
+        {"Help", {"--help"}, action(Action::Help)},
+        {"ShortHelp", {"-h"}, action(Action::Help)},
+        {"HelpWinsOverARun", {"--batch", kPage, "--help"}, action(Action::Help)},
+        {"Version", {"--version"}, action(Action::Version)},
+        {"InvalidMinimum", {"--batch", kPage, "--min-kb", "abc"}, invalid("'abc' is not a valid integer value")},
+        {"MinimumWithFraction", {"--batch", kPage, "--min-kb", "1.5"}, invalid("'1.5' is not a valid integer value")},
+        {"MinimumWithoutValue", {"--batch", kPage, "--min-kb"}, invalid("Missing value after '--min-kb'.")},
+        {"OutWithoutValue", {"--batch", kPage, "--out"}, invalid("Missing value after '--out'.")},
+        {"EmptyOut", {"--batch", kPage, "--out", ""}, invalid("--out needs a folder")},
+        {"UnknownOption", {"--batch", kPage, "--fast"}, invalid("Unknown option 'fast'.")},
+        {"MissingAddress", {"--batch"}, invalid("--batch needs the address of a web page")},
+        {"BlankAddress", {"--batch", "  "}, invalid("--batch needs the address of a web page")},
+        {"TwoAddresses", {"--batch", kPage, kPage}, invalid("--batch takes one address, got 2")},
+        {"OptionsWithoutBatch", {kPage, "--scroll"}, invalid("options of a batch run need --batch")},
+    };
+}
+
+class ParseBatchOptionsTest : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
+{
+    const ParseCase& parseCase = GetParam();
+    const BatchOptions actual = ParseBatchOptions(QStringList{"webpix"} + parseCase.arguments, kHere);
+
+    EXPECT_EQ(int(actual.action), int(parseCase.expected.action));
+    EXPECT_EQ(actual.error.toStdString(), parseCase.expected.error.toStdString());
+    EXPECT_EQ(actual.url.toStdString(), parseCase.expected.url.toStdString());
+    EXPECT_EQ(actual.minimumSizeText.toStdString(), parseCase.expected.minimumSizeText.toStdString());
+    EXPECT_EQ(actual.outputFolder.toStdString(), parseCase.expected.outputFolder.toStdString());
+    EXPECT_EQ(actual.thumbnailHeightText.toStdString(), parseCase.expected.thumbnailHeightText.toStdString());
+    EXPECT_EQ(actual.scroll, parseCase.expected.scroll);
+    EXPECT_EQ(actual.overwrite, parseCase.expected.overwrite);
+    EXPECT_EQ(actual.json, parseCase.expected.json);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseBatchOptionsTest, ::testing::ValuesIn(parseCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IsBatchCommandLineTest, OnlyTheProgramsOwnOptionsLeaveTheWindowClosed)
+{
+    const struct
+    {
+        QStringList arguments;
+        bool batch;
+    } cases[] = {
+        {{}, false},
+        {{"http://example.com/"}, false},
+        {{"-platform", "offscreen"}, false}, // Qt's own options belong to the window
+        {{"--batch", "http://example.com/"}, true},
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"--version"}, true},
+        {{"--json"}, true},
+        {{"--min-kb=5"}, true},
+        {{"--fast"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsBatchCommandLine(QStringList{"webpix"} + c.arguments), c.batch)
+            << c.arguments.join(' ').toStdString();
+}
+
+} // namespace
