@@ -8,6 +8,7 @@ packages=(
     libgl-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     fonts-noto-cjk xvfb xauth curl
+    dpkg-dev file # the Debian package (cpack -G DEB) takes its dependencies from dpkg-shlibdeps
 )
 
 missing=()
