@@ -25,5 +25,8 @@ test: build
 bench: build
 	@bench/run.sh $(BUILD_DIR)
 
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
+
 clean:
 	rm -rf $(BUILD_DIR)

@@ -28,9 +28,6 @@ protected:
     static void TearDownTestSuite() { s_tree.reset(); }
     void SetUp() override
     {
-#ifndef WEBPIX_HAS_COMMAND_LINE
-        GTEST_SKIP() << "this build of the program has no command line options";
-#endif
         ASSERT_TRUE(s_tree->installed()) << s_tree->log().toStdString();
     }
 
