@@ -15,10 +15,10 @@ class QTemporaryFile;
 struct CurlLimits
 {
     long connectTimeoutSeconds = 15;
-    long lowSpeedBytesPerSecond = 1; // slower than this for lowSpeedSeconds ends the transfer
+    long lowSpeedBytesPerSecond = 512; // slower than this for lowSpeedSeconds ends the transfer
     long lowSpeedSeconds = 30;
     long maxRedirects = 10;
-    long totalTimeoutSeconds = 0; // none
+    long totalTimeoutSeconds = 600; // a server that drips forever still ends; 0 means no limit
 };
 
 // Downloads over http, https and file with libcurl. One easy handle serves every call so that connections to a

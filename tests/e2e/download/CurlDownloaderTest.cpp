@@ -258,6 +258,21 @@ TEST_F(CurlDownloaderTest, StalledServerEndsWithinTheBound)
     EXPECT_EQ(m_server.requestCount(QStringLiteral("/slow.jpg")), 2);
 }
 
+TEST_F(CurlDownloaderTest, AServerThatDripsSlowerThanTheLowSpeedLimitIsCutOff)
+{
+    // Ten bytes every 200 ms never stalls completely, yet stays below 100 bytes a second.
+    m_server.serveSlowly(QStringLiteral("/drip.jpg"), QByteArray(100'000, 'd'), 10, 200);
+    CurlLimits limits;
+    limits.lowSpeedBytesPerSecond = 100;
+    limits.lowSpeedSeconds = 2;
+    CurlDownloader downloader({}, limits);
+
+    const DownloadResult result = downloader.downloadUrlToFile(m_server.url(QStringLiteral("/drip.jpg")), target());
+
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(filesInFolder().isEmpty());
+}
+
 TEST_F(CurlDownloaderTest, RefererAndCookiesComeFromTheContextAndAreClearedWithIt)
 {
     const QString path = QStringLiteral("/guarded.jpg");
