@@ -16,7 +16,8 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target webpix webpix_pages
 	@scripts/run.sh $(BUILD_DIR)/src/app/webpix
 
 test: build
