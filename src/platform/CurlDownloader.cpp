@@ -4,12 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,18 +38,6 @@ void initialiseCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Temporary files are created readable by their owner only; a finished download gets the mode that any new file of
-// the user gets.
-mode_t modeForNewFiles()
-{
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
 }
 
 // Addresses come as typed or as found in a page: Chinese characters and spaces must be percent-encoded before
@@ -106,7 +95,7 @@ QByteArray cookieFileLine(const DownloadCookie& cookie)
     return fields.join('\t');
 }
 
-QString temporaryFileTemplate(const QFileInfo& target)
+QString temporaryFileName(const QFileInfo& target, unsigned attempt)
 {
     QString name = target.fileName();
     if (name.size() > MaxNameInTemporaryFile) {
@@ -114,8 +103,74 @@ QString temporaryFileTemplate(const QFileInfo& target)
         if (name.back().isHighSurrogate())
             name.chop(1);
     }
-    return target.absolutePath() + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX.part");
+    static unsigned counter = 0;
+    return target.absolutePath() + QStringLiteral("/.") + name +
+           QStringLiteral(".%1-%2-%3.part").arg(::getpid()).arg(++counter).arg(attempt);
 }
+
+// A file of our own beside the target. O_EXCL refuses a name that exists already, a link planted there included;
+// the new file gets the mode any new file of the user gets.
+int createTemporaryFile(const QFileInfo& target, QString& name)
+{
+    for (unsigned attempt = 0; attempt < 8; ++attempt) {
+        name = temporaryFileName(target, attempt);
+        const int fd = ::open(QFile::encodeName(name).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const char* data, size_t bytes)
+{
+    while (bytes > 0) {
+        const ssize_t written = ::write(fd, data, bytes);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        bytes -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Closes and removes the temporary file unless the download has handed it over to its target.
+class TemporaryFile final
+{
+public:
+    TemporaryFile(int fd, QString name)
+        : m_fd(fd)
+        , m_name(std::move(name))
+    {
+    }
+    ~TemporaryFile()
+    {
+        close();
+        if (!m_kept)
+            ::unlink(QFile::encodeName(m_name).constData());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return m_fd; }
+    const QString& name() const { return m_name; }
+    bool close()
+    {
+        if (m_fd < 0)
+            return true;
+        const bool closed = ::close(m_fd) == 0;
+        m_fd = -1;
+        return closed;
+    }
+    void keep() { m_kept = true; }
+
+private:
+    int m_fd;
+    QString m_name;
+    bool m_kept = false;
+};
 
 QString nativePath(const QString& path)
 {
@@ -129,9 +184,8 @@ struct CurlDownloader::Callbacks
     static size_t write(char* data, size_t size, size_t count, void* self)
     {
         const size_t bytes = size * count;
-        QTemporaryFile* target = static_cast<CurlDownloader*>(self)->m_target;
         // Returning fewer bytes than given makes curl end the transfer with a write error.
-        return target->write(data, static_cast<qint64>(bytes)) == static_cast<qint64>(bytes) ? bytes : 0;
+        return writeAll(static_cast<CurlDownloader*>(self)->m_targetFd, data, bytes) ? bytes : 0;
     }
 
     static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -211,7 +265,7 @@ DownloadResult CurlDownloader::downloadUrlToFile(const QString& address, const Q
     } catch (...) {
         result = DownloadResult::failure(QStringLiteral("unexpected error during the download"));
     }
-    m_target = nullptr;
+    m_targetFd = -1;
     m_busy = false;
     return result;
 }
@@ -223,21 +277,21 @@ DownloadResult CurlDownloader::transfer(const QByteArray& encodedAddress, const 
     if (path.isEmpty())
         return DownloadResult::failure(QStringLiteral("no file to download into"));
 
-    const QFileInfo target(path);
-    const QString folder = target.absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return DownloadResult::failure(QStringLiteral("the folder %1 does not exist").arg(nativePath(folder)));
-
-    if (target.isDir())
-        return DownloadResult::failure(QStringLiteral("%1 is a folder, not a file").arg(nativePath(path)));
-
     // The bytes go into a file of their own beside the target and replace it only once complete, so a failed
-    // download never leaves half a picture behind nor spoils a good one. Auto-removal cleans up every failure.
-    QTemporaryFile file(temporaryFileTemplate(target));
-    if (!file.open())
-        return DownloadResult::failure(
-            QStringLiteral("cannot write into the folder %1: %2").arg(nativePath(folder), file.errorString()));
-    m_target = &file;
+    // download never leaves half a picture behind nor spoils a good one.
+    const QFileInfo target(path);
+    QString temporaryName;
+    const int fd = createTemporaryFile(target, temporaryName);
+    if (fd < 0) {
+        const int error = errno;
+        const QString folder = target.absolutePath();
+        if (!QFileInfo(folder).isDir())
+            return DownloadResult::failure(QStringLiteral("the folder %1 does not exist").arg(nativePath(folder)));
+        return DownloadResult::failure(QStringLiteral("cannot write into the folder %1: %2")
+                                           .arg(nativePath(folder), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    TemporaryFile file(fd, temporaryName);
+    m_targetFd = fd;
 
     CURL* curl = easy(m_curl);
     applyContext();
@@ -247,7 +301,7 @@ DownloadResult CurlDownloader::transfer(const QByteArray& encodedAddress, const 
     m_sinceResponsive.start();
 
     const CURLcode code = curl_easy_perform(curl);
-    m_target = nullptr;
+    m_targetFd = -1;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
 
@@ -267,25 +321,24 @@ DownloadResult CurlDownloader::transfer(const QByteArray& encodedAddress, const 
     if (status != 0 && (status < 200 || status > 299))
         return DownloadResult::failure(QStringLiteral("HTTP %1").arg(status));
 
-    if (!file.flush())
-        return DownloadResult::failure(
-            QStringLiteral("cannot write %1: %2").arg(nativePath(file.fileName()), file.errorString()));
-    ::fchmod(file.handle(), modeForNewFiles());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return DownloadResult::failure(
-            QStringLiteral("cannot write %1: %2").arg(nativePath(file.fileName()), file.errorString()));
+    if (!file.close()) {
+        const int error = errno;
+        return DownloadResult::failure(QStringLiteral("cannot write %1: %2")
+                                           .arg(nativePath(file.name()), QString::fromLocal8Bit(std::strerror(error))));
+    }
 
     // rename() replaces an existing target in one step: readers see the old file or the new one, never a mix.
-    const QByteArray from = QFile::encodeName(file.fileName());
+    const QByteArray from = QFile::encodeName(file.name());
     const QByteArray to = QFile::encodeName(target.absoluteFilePath());
     if (std::rename(from.constData(), to.constData()) != 0) {
         const int error = errno;
+        if (target.isDir())
+            return DownloadResult::failure(QStringLiteral("%1 is a folder, not a file").arg(nativePath(path)));
         return DownloadResult::failure(
             QStringLiteral("cannot replace %1: %2")
                 .arg(nativePath(target.absoluteFilePath()), QString::fromLocal8Bit(std::strerror(error))));
     }
-    file.setAutoRemove(false);
+    file.keep();
     return DownloadResult::success();
 }
 

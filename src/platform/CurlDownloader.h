@@ -9,7 +9,6 @@
 #include <array>
 #include <functional>
 
-class QTemporaryFile;
 
 // Bounds that keep one download from blocking the window for ever. Zero switches a bound off.
 struct CurlLimits
@@ -53,6 +52,6 @@ private:
     QElapsedTimer m_sinceResponsive;
     bool m_keepResponsiveFailed = false;
     bool m_busy = false;
-    QTemporaryFile* m_target = nullptr;    // the running transfer writes here
+    int m_targetFd = -1;                   // the running transfer writes here
     std::array<char, 256> m_errorBuffer{}; // curl's detailed message of the last failure
 };

@@ -23,6 +23,9 @@ TestHttpServer::TestHttpServer() : m_server(std::make_unique<httplib::Server>())
 {
     // An idle kept-alive connection holds a worker until this timeout, and the destructor waits for the workers.
     m_server->set_keep_alive_timeout(1);
+    // Small answers on a kept-alive connection must not wait for the client's delayed acknowledgement.
+    m_server->set_tcp_nodelay(true);
+    m_server->set_keep_alive_max_count(1000);
     m_server->Get(".*",
                   [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); });
     m_port = m_server->bind_to_any_port("127.0.0.1");
