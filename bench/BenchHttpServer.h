@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+namespace httplib {
+class Server;
+} // namespace httplib
+
+// The HTTP server that end-to-end benchmarks download from, on 127.0.0.1. It is set up as a production web server
+// would be, so that what a benchmark measures is the client: Nagle's algorithm off (otherwise every small answer on a
+// kept-alive connection waits for the client's delayed acknowledgement, some 40 ms), up to 1,000 requests per
+// connection, and enough workers that the connections a browser keeps open never make a download wait for one.
+// The routes are fixed before serving starts, so answering takes no lock and records nothing.
+class BenchHttpServer final
+{
+public:
+    BenchHttpServer(); // throws std::runtime_error when it cannot listen
+    ~BenchHttpServer();
+    BenchHttpServer(const BenchHttpServer&) = delete;
+    BenchHttpServer& operator=(const BenchHttpServer&) = delete;
+
+    int port() const { return m_port; }
+    QString url(const QString& path) const; // "http://127.0.0.1:<port><path>"; path as sent, already encoded
+
+    // Only before start().
+    void serve(const QString& path, const QByteArray& body, const QString& contentType);
+    void start();
+
+private:
+    struct Route
+    {
+        std::string body;
+        std::string contentType;
+    };
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::unordered_map<std::string, Route> m_routes;
+    std::thread m_thread;
+    int m_port = 0;
+};

@@ -1,0 +1,227 @@
+// Serves the benchmark page on 127.0.0.1: one HTML page of many pictures, a share of them above the extraction
+// threshold, and writes the curl configurations that make the same downloads as the program, one after another in
+// one process. Prints the page address on its first line and serves until its standard input closes or it gets
+// SIGTERM.
+#include "BenchHttpServer.h"
+
+#include <QByteArray>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+void requestStop(int)
+{
+    g_stopRequested = 1;
+}
+
+struct PageShape
+{
+    int pictures = 1000;
+    int large = 300;
+    int largeKb = 60;
+    int smallKb = 4;
+};
+
+// Large pictures are spread through the page rather than bunched, so the list is built from all over the document.
+bool isLarge(int index, const PageShape& shape)
+{
+    return qint64(index) * shape.large / shape.pictures != qint64(index + 1) * shape.large / shape.pictures;
+}
+
+// A JPEG file by its signature, so the program names the saved file .jpg by its content: a JFIF header, then
+// comment segments full of noise from a generator seeded by the picture's number (every run serves the same bytes,
+// no two pictures are alike), then the end marker. The browser finds no image in it but nothing malformed either,
+// so it decodes quietly instead of warning about every picture.
+QByteArray pictureBytes(int number, int size)
+{
+    const QByteArray head = QByteArray::fromHex("FFD8FFE000104A46494600010100000100010000");
+    const QByteArray end = QByteArray::fromHex("FFD9");
+    constexpr int SegmentHead = 4;            // marker and length
+    constexpr int LargestSegmentData = 65533; // the length field counts itself
+    QByteArray bytes = head;
+    bytes.reserve(size);
+    quint64 state = 0x9E3779B97F4A7C15ull * quint64(number + 1);
+    while (bytes.size() + SegmentHead + end.size() < size) {
+        const int data = qMin(LargestSegmentData, int(size - bytes.size() - SegmentHead - end.size()));
+        bytes.append(char(0xFF)).append(char(0xFE)).append(char((data + 2) >> 8)).append(char((data + 2) & 0xFF));
+        for (int byte = 0; byte < data; ++byte) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            bytes.append(char(state >> 56));
+        }
+    }
+    bytes.append(end);
+    return bytes;
+}
+
+QString picturePath(int number)
+{
+    return QStringLiteral("/pics/%1.jpg").arg(number, 4, 10, QLatin1Char('0'));
+}
+
+// curl's config syntax: a quoted string with backslashes and quotes escaped.
+QByteArray quoted(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('\\', "\\\\").replace('"', "\\\"");
+    return '"' + bytes + '"';
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "bench_server: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+QByteArray configHead()
+{
+    // One process, one easy handle: curl keeps the connection alive between the listed transfers.
+    return "silent\nshow-error\nfail\n";
+}
+
+QByteArray transfer(const QString& url, const QString& output)
+{
+    return "url = " + quoted(url) + "\noutput = " + quoted(output) + "\n";
+}
+
+bool parseShape(const QCommandLineParser& parser, PageShape& shape)
+{
+    const auto number = [&parser](const char* name, int& target) {
+        bool ok = false;
+        const int value = parser.value(QLatin1String(name)).toInt(&ok);
+        if (ok && value >= 0)
+            target = value;
+        return ok && value >= 0;
+    };
+    if (!number("pictures", shape.pictures) || !number("large", shape.large) || !number("large-kb", shape.largeKb) ||
+        !number("small-kb", shape.smallKb) || shape.large > shape.pictures || shape.pictures == 0) {
+        std::fprintf(stderr, "bench_server: the page's numbers do not fit together\n");
+        return false;
+    }
+    return true;
+}
+
+void waitForStop()
+{
+    struct sigaction action = {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    // Polling with a short timeout notices SIGTERM even when it lands between the check and the wait.
+    char buffer[256];
+    while (!g_stopRequested) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, 200);
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (ready <= 0)
+            continue;
+        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            return;
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Serves a page of pictures on 127.0.0.1 and writes curl configurations for the same "
+                       "downloads into FOLDER: extract.curl (every picture once, then the large ones twice, into "
+                       "FOLDER/extract), save.curl (the large ones once, into FOLDER/save; both folders must exist "
+                       "when curl runs) and startup.curl (the first picture alone, for curl's start-up time)."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("where the curl configurations go"));
+    parser.addOption({QStringLiteral("pictures"), QStringLiteral("pictures on the page"), QStringLiteral("N"),
+                      QStringLiteral("1000")});
+    parser.addOption({QStringLiteral("large"), QStringLiteral("pictures above the threshold"), QStringLiteral("K"),
+                      QStringLiteral("300")});
+    parser.addOption({QStringLiteral("large-kb"), QStringLiteral("size of a large picture"), QStringLiteral("KB"),
+                      QStringLiteral("60")});
+    parser.addOption({QStringLiteral("small-kb"), QStringLiteral("size of a small picture"), QStringLiteral("KB"),
+                      QStringLiteral("4")});
+    parser.process(app);
+
+    PageShape shape;
+    if (parser.positionalArguments().size() != 1 || !parseShape(parser, shape)) {
+        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
+        return 2;
+    }
+    const QDir folder(QDir(parser.positionalArguments().first()).absolutePath());
+    if (!QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "bench_server: cannot create %s\n", qPrintable(folder.path()));
+        return 2;
+    }
+
+    BenchHttpServer server;
+    QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>bench</title></head><body>\n";
+    QStringList allUrls;
+    QStringList largeUrls;
+    for (int index = 0; index < shape.pictures; ++index) {
+        const int number = index + 1;
+        const bool large = isLarge(index, shape);
+        const QString path = picturePath(number);
+        server.serve(path, pictureBytes(number, (large ? shape.largeKb : shape.smallKb) * 1024),
+                     QStringLiteral("image/jpeg"));
+        page += "<img src=\"" + path.toUtf8() + "\" width=\"40\" height=\"40\">\n";
+        allUrls.append(server.url(path));
+        if (large)
+            largeUrls.append(server.url(path));
+    }
+    page += "</body></html>\n";
+    server.serve(QStringLiteral("/page.html"), page, QStringLiteral("text/html; charset=utf-8"));
+
+    // Extraction measures every picture, then the kept ones twice more: once for the list, once for the gallery.
+    // Each transfer lands in a file of its own, as each probe of the program lands in a fresh file: writing over the
+    // same file again and again would be no floor, since ext4 then flushes the data to disk at every close.
+    const QStringList extractUrls = allUrls + largeUrls + largeUrls;
+    const QDir extractFolder(folder.filePath(QStringLiteral("extract")));
+    QByteArray extractConfig = configHead();
+    for (int transferNumber = 0; transferNumber < extractUrls.size(); ++transferNumber) {
+        extractConfig += transfer(extractUrls.at(transferNumber),
+                                  extractFolder.filePath(QStringLiteral("%1.bin").arg(transferNumber + 1)));
+    }
+    QByteArray saveConfig = configHead();
+    const QDir saveFolder(folder.filePath(QStringLiteral("save")));
+    for (int row = 0; row < largeUrls.size(); ++row)
+        saveConfig += transfer(largeUrls.at(row), saveFolder.filePath(QStringLiteral("%1.jpg").arg(row + 1)));
+
+    // One transfer: what curl spends on starting, connecting and ending, to be taken off the floors, since the
+    // program's figures are timed inside a process that is already running.
+    const QByteArray startupConfig =
+        configHead() + transfer(allUrls.first(), folder.filePath(QStringLiteral("startup.bin")));
+
+    if (!writeFile(folder.filePath(QStringLiteral("extract.curl")), extractConfig) ||
+        !writeFile(folder.filePath(QStringLiteral("save.curl")), saveConfig) ||
+        !writeFile(folder.filePath(QStringLiteral("startup.curl")), startupConfig))
+        return 2;
+
+    server.start();
+
+    std::printf("%s\n", qPrintable(server.url(QStringLiteral("/page.html"))));
+    std::fflush(stdout);
+    waitForStop();
+    return 0;
+}

@@ -1,0 +1,141 @@
+// What one download costs on a local connection, layer by layer: libcurl alone writing into a new file (the floor),
+// the program's download service (a hidden file beside the target, renamed into place when complete), and a size
+// probe (the scratch file removed, downloaded again and measured). The difference between two layers is what that
+// layer adds to each of the N + 2K downloads of an extraction.
+#include "BenchHttpServer.h"
+#include "extract/SizeProbe.h"
+#include "platform/CurlDownloader.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int SmallBytes = 4 * 1024;
+constexpr int LargeBytes = 60 * 1024;
+
+// One server and one scratch folder for every benchmark in the run.
+struct Setup
+{
+    Setup()
+    {
+        server.serve(QStringLiteral("/small.jpg"), QByteArray(SmallBytes, 's'), QStringLiteral("image/jpeg"));
+        server.serve(QStringLiteral("/large.jpg"), QByteArray(LargeBytes, 'l'), QStringLiteral("image/jpeg"));
+        server.start();
+        if (!folder.isValid())
+            throw std::runtime_error("no scratch folder");
+    }
+
+    QString url(int bytes) const
+    {
+        return server.url(bytes == SmallBytes ? QStringLiteral("/small.jpg") : QStringLiteral("/large.jpg"));
+    }
+
+    BenchHttpServer server;
+    QTemporaryDir folder;
+};
+
+Setup& setup()
+{
+    static Setup instance;
+    return instance;
+}
+
+size_t writeToFile(char* data, size_t size, size_t count, void* file)
+{
+    return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
+}
+
+// What the curl floor does for each transfer: open a new file, let libcurl write into it, close it.
+void RawCurlIntoNewFile(benchmark::State& state)
+{
+    const int bytes = int(state.range(0));
+    const QByteArray url = setup().url(bytes).toUtf8();
+    const QByteArray path = QFile::encodeName(setup().folder.filePath(QStringLiteral("raw.bin")));
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToFile);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    for (auto _ : state) {
+        // Removed first, so every transfer creates its file as each transfer of the floor does.
+        std::remove(path.constData());
+        FILE* file = std::fopen(path.constData(), "wb");
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+        const CURLcode code = curl_easy_perform(curl);
+        std::fclose(file);
+        if (code != CURLE_OK) {
+            state.SkipWithError("download failed");
+            break;
+        }
+    }
+    curl_easy_cleanup(curl);
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(RawCurlIntoNewFile)->Arg(SmallBytes)->Arg(LargeBytes)->Unit(benchmark::kMicrosecond);
+
+void CurlDownloaderIntoNewFile(benchmark::State& state)
+{
+    const int bytes = int(state.range(0));
+    const QString url = setup().url(bytes);
+    const QString path = setup().folder.filePath(QStringLiteral("service.bin"));
+    CurlDownloader downloader;
+    for (auto _ : state) {
+        QFile::remove(path);
+        if (!downloader.downloadUrlToFile(url, path)) {
+            state.SkipWithError("download failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(CurlDownloaderIntoNewFile)->Arg(SmallBytes)->Arg(LargeBytes)->Unit(benchmark::kMicrosecond);
+
+// With a page's context, as an extraction sends it: Referer and User-Agent on every request.
+void CurlDownloaderWithPageContext(benchmark::State& state)
+{
+    const int bytes = int(state.range(0));
+    const QString url = setup().url(bytes);
+    const QString path = setup().folder.filePath(QStringLiteral("context.bin"));
+    CurlDownloader downloader;
+    downloader.setContext(DownloadContext{setup().server.url(QStringLiteral("/page.html")),
+                                          QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) QtWebEngine/6.4.2"), {}});
+    for (auto _ : state) {
+        QFile::remove(path);
+        if (!downloader.downloadUrlToFile(url, path)) {
+            state.SkipWithError("download failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(CurlDownloaderWithPageContext)->Arg(SmallBytes)->Arg(LargeBytes)->Unit(benchmark::kMicrosecond);
+
+// One probe of an extraction: what each of the N + 2K downloads costs in the program.
+void SizeProbeOfOnePicture(benchmark::State& state)
+{
+    const int bytes = int(state.range(0));
+    const QString url = setup().url(bytes);
+    CurlDownloader downloader;
+    SizeProbe probe(downloader, setup().folder.filePath(QStringLiteral("probe.bin")));
+    for (auto _ : state) {
+        const std::optional<qint64> size = probe.ProbeSize(url);
+        if (size != bytes) {
+            state.SkipWithError("probe failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(SizeProbeOfOnePicture)->Arg(SmallBytes)->Arg(LargeBytes)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

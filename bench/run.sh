@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Runs the benchmarks against a build tree and prints one table (make bench builds the tree first):
+#   - extraction and saving of a batch run on a page of 1,000 pictures, 300 of them above the minimum, against the
+#     floor of curl making the same downloads one after another in one process with keep-alive;
+#   - the same extraction and save through the main window, against the batch run: time and peak memory;
+#   - what one download costs in libcurl alone, in the download service and in a size probe;
+#   - the list-editing micro-benchmarks.
+# Everything talks to 127.0.0.1 only. BENCH_RUNS (default 3) sets the runs of each measure; the table shows medians.
+#
+# Usage: bench/run.sh <build dir>
+set -euo pipefail
+
+if [[ $# -ne 1 ]]; then
+    echo "usage: $0 <build dir>" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+runs=${BENCH_RUNS:-3}
+if [[ ! $runs =~ ^[1-9][0-9]*$ ]]; then
+    echo "bench: BENCH_RUNS must be a whole number of at least 1" >&2
+    exit 2
+fi
+pictures=1000
+large=300
+min_kb=50
+
+server_bin=$build/bench/bench_server
+window_bin=$build/bench/window_extraction_bench
+lists_bin=$build/bench/lists_bench
+download_bin=$build/bench/download_bench
+webpix_bin=$build/src/app/webpix
+for program in "$server_bin" "$window_bin" "$lists_bin" "$download_bin" "$webpix_bin"; do
+    if [[ ! -x $program ]]; then
+        echo "bench: $program is missing; build first (make bench builds everything)" >&2
+        exit 2
+    fi
+done
+for tool in curl python3; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "bench: '$tool' is not installed (scripts/install-deps.sh installs it)" >&2
+        exit 2
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/webpix-bench.XXXXXX")
+results=$work/results
+mkdir -p "$results"
+server_pid=
+stop_server() {
+    if [[ -n $server_pid ]]; then
+        exec 7>&- # closing its standard input stops the server
+        if ! wait "$server_pid" 2> /dev/null; then :; fi
+        server_pid=
+    fi
+}
+cleanup() {
+    stop_server
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The server keeps serving for as long as this script holds the write end of its input open (descriptor 7).
+mkfifo "$work/server.in"
+"$server_bin" "$work/server" --pictures "$pictures" --large "$large" \
+    < "$work/server.in" > "$work/server.out" 2> "$work/server.err" &
+server_pid=$!
+exec 7> "$work/server.in"
+for _ in $(seq 300); do
+    [[ -s $work/server.out ]] && break
+    if ! kill -0 "$server_pid" 2> /dev/null; then
+        cat "$work/server.err" >&2
+        echo "bench: the benchmark server did not start" >&2
+        exit 2
+    fi
+    sleep 0.1
+done
+url=$(head -n 1 "$work/server.out")
+if [[ $url != http://127.0.0.1:* ]]; then
+    echo "bench: the benchmark server gave no page address" >&2
+    exit 2
+fi
+
+# The measured programs must not hold the server's input open.
+measure() { python3 "$here/measure.py" "$@" 7>&-; }
+
+echo "bench: page $url ($pictures pictures, $large above $min_kb KB); $runs runs of each measure" >&2
+echo "bench: load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)" >&2
+# The measures take turns, so that a change in the machine's load meets them all alike.
+for run in $(seq "$runs"); do
+    echo "bench: round $run of $runs" >&2
+    measure "$results/curl-startup.jsonl" curl-startup -- curl --config "$work/server/startup.curl"
+    # Fresh, empty folders: every transfer creates its file, as every download of the program does.
+    rm -rf "$work/server/extract" "$work/server/save"
+    mkdir "$work/server/extract" "$work/server/save"
+    measure "$results/extract-floor.jsonl" extract-floor -- curl --config "$work/server/extract.curl"
+    rm -rf "$work/server/extract"
+    measure "$results/save-floor.jsonl" save-floor -- curl --config "$work/server/save.curl"
+    saved_by_curl=$(find "$work/server/save" -type f | wc -l)
+    if [[ $saved_by_curl -ne $large ]]; then
+        echo "bench: the save floor wrote $saved_by_curl files instead of $large" >&2
+    fi
+    rm -rf "$work/server/save"
+
+    # Each batch run gets a fresh folder, so its save never meets the pictures of an earlier one.
+    mkdir -p "$work/batch-$run/cwd" "$work/batch-$run/out"
+    measure "$results/batch.jsonl" batch --cwd "$work/batch-$run/cwd" --json-output -- \
+        "$webpix_bin" --batch "$url" --min-kb "$min_kb" --out "$work/batch-$run/out" --json
+    rm -rf "$work/batch-$run"
+
+    measure "$results/window.jsonl" window --json-output -- "$window_bin" "$url" --min-kb "$min_kb"
+done
+echo "bench: load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)" >&2
+stop_server
+
+echo "bench: download_bench" >&2
+"$download_bin" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_format=json \
+    > "$results/download.json" 2> "$results/download.err"
+echo "bench: lists_bench" >&2
+"$lists_bin" --benchmark_format=json > "$results/lists.json" 2> "$results/lists.err"
+
+echo
+echo "WebPix benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
+status=0
+python3 "$here/report.py" "$results" "$pictures" "$large" || status=$?
+if [[ $status -ne 0 ]]; then
+    # The output of the odd runs goes away with the scratch folder; keep it where it can be read.
+    kept=$(mktemp -d "${TMPDIR:-/tmp}/webpix-bench-results.XXXXXX")
+    cp -r "$results/." "$kept/"
+    echo "bench: outputs of the runs kept in $kept" >&2
+fi
+exit "$status"

@@ -1,0 +1,186 @@
+// The window's side of the batch-versus-window comparison: the real main window with its three browser panes and
+// the real download service, driven the way a user drives it. It opens on the given page, waits for it to load,
+// clicks the extraction button, then the save button, and prints one JSON object with the time of each step and
+// the process's own peak memory. Message boxes answer OK and the folder chooser picks a scratch folder.
+#include "app/AppSettings.h"
+#include "app/Tfrmimgurl.h"
+#include "extract/ScratchFile.h"
+#include "fakes/FakeMessageBoxes.h"
+#include "fakes/FakeShell.h"
+#include "platform/CurlDownloader.h"
+#include "platform/WebEnginePane.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int LoadTimeoutMs = 120000;
+
+double secondsOf(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+long peakResidentKb(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_maxrss; // kilobytes on Linux
+}
+
+// The same engine settings as a batch run gets, so that the two runs differ only in the window around the pane.
+void prepareEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.split(' ').contains("--disable-gpu"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? "--disable-gpu" : flags + " --disable-gpu");
+    // Chromium will not start its sandbox as root; benchmarks may run as root.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+int countFiles(const QString& folder)
+{
+    int count = 0;
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        ++count;
+    }
+    return count;
+}
+
+void fail(const QString& reason)
+{
+    std::fprintf(stderr, "window_extraction_bench: %s\n", qPrintable(reason));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    prepareEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Extracts and saves the pictures of URL through the main window "
+                                                    "and prints the timings and peak memory as JSON."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("the page to extract from"));
+    parser.addOption({QStringLiteral("min-kb"), QStringLiteral("the minimum box's text"), QStringLiteral("N"),
+                      QStringLiteral("50")});
+    parser.addOption({QStringLiteral("no-save"), QStringLiteral("stop after the extraction")});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1) {
+        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
+        return 2;
+    }
+    const QString pageUrl = parser.positionalArguments().first();
+
+    // The gallery file goes into the current directory and the pictures into the chosen folder: both scratch.
+    QTemporaryDir workDir;
+    QTemporaryDir saveDir;
+    if (!workDir.isValid() || !saveDir.isValid() || !QDir::setCurrent(workDir.path())) {
+        fail(QStringLiteral("no scratch folder"));
+        return 2;
+    }
+
+    QElapsedTimer total;
+    total.start();
+    ScratchFile scratch;
+    // As in the program: downloads run on this thread and the panes go on working between their chunks.
+    CurlDownloader downloader([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    FakeShell shell;
+    shell.folderToChoose = saveDir.path();
+    FakeMessageBoxes messages;
+    QList<WebEnginePane*> panes;
+
+    Platform platform;
+    platform.createBrowserPane = [&panes](QWidget* parent) {
+        auto* pane = new WebEnginePane(parent);
+        panes.append(pane);
+        return pane;
+    };
+    platform.downloader = &downloader;
+    platform.shell = &shell;
+    platform.messages = &messages;
+    platform.scratchFilePath = scratch.path();
+    platform.applicationTitle = QStringLiteral("WebPix");
+    AppSettings settings = AppSettings::builtIn(QCoreApplication::applicationDirPath());
+    settings.defaultAddress = pageUrl;
+    settings.homePage = pageUrl;
+
+    QElapsedTimer step;
+    step.start();
+    auto window = std::make_unique<Tfrmimgurl>(settings, platform);
+    window->show();
+    if (panes.isEmpty() || !panes.first()->waitForLoad(LoadTimeoutMs)) {
+        fail(QStringLiteral("the page did not load: %1").arg(pageUrl));
+        return 2;
+    }
+    const double loadSeconds = secondsOf(step);
+
+    auto* minimum = window->findChild<QLineEdit*>(QStringLiteral("edtdaxiao"));
+    auto* extractButton = window->findChild<QAbstractButton*>(QStringLiteral("btn2"));
+    auto* saveButton = window->findChild<QAbstractButton*>(QStringLiteral("btn5"));
+    auto* countLabel = window->findChild<QLabel*>(QStringLiteral("lbl1"));
+    if (!minimum || !extractButton || !saveButton || !countLabel) {
+        fail(QStringLiteral("the window lacks a control the benchmark drives"));
+        return 2;
+    }
+    minimum->setText(parser.value(QStringLiteral("min-kb")));
+
+    // The whole extraction runs inside the click, as it does for the user.
+    step.restart();
+    extractButton->click();
+    const double extractSeconds = secondsOf(step);
+    const QString keptText = countLabel->text();
+
+    double saveSeconds = 0;
+    if (!parser.isSet(QStringLiteral("no-save"))) {
+        step.restart();
+        saveButton->click();
+        saveSeconds = secondsOf(step);
+    }
+    const double totalSeconds = secondsOf(total);
+
+    QJsonArray shown;
+    for (const QString& text : messages.texts())
+        shown.append(text);
+    const QJsonObject result{
+        {QStringLiteral("url"), pageUrl},
+        {QStringLiteral("found"), int(panes.first()->documentPictures().size())},
+        {QStringLiteral("kept"), keptText.toInt()},
+        {QStringLiteral("saved"), countFiles(saveDir.path())},
+        {QStringLiteral("messages"), shown},
+        {QStringLiteral("seconds"), QJsonObject{{QStringLiteral("load"), loadSeconds},
+                                                {QStringLiteral("extract"), extractSeconds},
+                                                {QStringLiteral("save"), saveSeconds},
+                                                {QStringLiteral("total"), totalSeconds}}},
+        {QStringLiteral("maxRssKb"), qint64(peakResidentKb(RUSAGE_SELF))},
+    };
+    std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    window.reset();
+    return 0;
+}
