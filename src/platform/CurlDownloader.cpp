@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 static_assert(CURL_ERROR_SIZE <= 256, "the error buffer in CurlDownloader is too small");
 
@@ -184,8 +185,12 @@ struct CurlDownloader::Callbacks
     static size_t write(char* data, size_t size, size_t count, void* self)
     {
         const size_t bytes = size * count;
+        auto* downloader = static_cast<CurlDownloader*>(self);
+        const qsizetype missing = DownloadResult::headSize - downloader->m_head.size();
+        if (missing > 0)
+            downloader->m_head.append(data, std::min<qsizetype>(missing, static_cast<qsizetype>(bytes)));
         // Returning fewer bytes than given makes curl end the transfer with a write error.
-        return writeAll(static_cast<CurlDownloader*>(self)->m_targetFd, data, bytes) ? bytes : 0;
+        return writeAll(downloader->m_targetFd, data, bytes) ? bytes : 0;
     }
 
     static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -292,6 +297,7 @@ DownloadResult CurlDownloader::transfer(const QByteArray& encodedAddress, const 
     }
     TemporaryFile file(fd, temporaryName);
     m_targetFd = fd;
+    m_head.clear();
 
     CURL* curl = easy(m_curl);
     applyContext();
@@ -339,7 +345,7 @@ DownloadResult CurlDownloader::transfer(const QByteArray& encodedAddress, const 
                 .arg(nativePath(target.absoluteFilePath()), QString::fromLocal8Bit(std::strerror(error))));
     }
     file.keep();
-    return DownloadResult::success();
+    return DownloadResult::success(std::exchange(m_head, {}));
 }
 
 void CurlDownloader::applyContext()

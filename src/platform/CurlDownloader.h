@@ -53,5 +53,6 @@ private:
     bool m_keepResponsiveFailed = false;
     bool m_busy = false;
     int m_targetFd = -1;                   // the running transfer writes here
+    QByteArray m_head;                     // and keeps its first bytes here
     std::array<char, 256> m_errorBuffer{}; // curl's detailed message of the last failure
 };

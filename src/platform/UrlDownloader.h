@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -7,11 +8,14 @@
 struct DownloadResult
 {
     bool ok = false;
-    QString error; // plain-words reason when !ok
+    QString error;   // plain-words reason when !ok
+    QByteArray head; // on success, the first bytes of the file (up to headSize), so callers need not read it again
+
+    static constexpr qsizetype headSize = 4096;
 
     explicit operator bool() const { return ok; }
-    static DownloadResult success() { return {true, {}}; }
-    static DownloadResult failure(const QString& reason) { return {false, reason}; }
+    static DownloadResult success(QByteArray head = {}) { return {true, {}, std::move(head)}; }
+    static DownloadResult failure(const QString& reason) { return {false, reason, {}}; }
 };
 
 // One cookie of the browsing session with the scope that decides which requests carry it, as a browser keeps it.

@@ -16,7 +16,7 @@
 namespace {
 
 // Enough for every signature PictureType knows, including an SVG root behind a long comment or doctype.
-constexpr qint64 kHeadSize = 4096;
+constexpr qint64 kHeadSize = DownloadResult::headSize;
 
 // Every extension a saved picture can get; a file with any of them under a picture's number is an earlier save.
 const QStringList& pictureExtensions()
@@ -58,13 +58,20 @@ class PartialFile final
 {
 public:
     explicit PartialFile(QString path) : m_path(std::move(path)) {}
-    ~PartialFile() { QFile::remove(m_path); }
+    ~PartialFile()
+    {
+        if (!m_handedOver)
+            QFile::remove(m_path);
+    }
     Q_DISABLE_COPY_MOVE(PartialFile)
 
     const QString& path() const { return m_path; }
+    // It became the picture: nothing is left to remove.
+    void handOver() { m_handedOver = true; }
 
 private:
     QString m_path;
+    bool m_handedOver = false;
 };
 
 } // namespace
@@ -154,11 +161,12 @@ SaveCommand::RowResult SaveCommand::saveRow(const QString& address, const QStrin
     // The picture arrives under a hidden name first: its type is only known once the bytes are here, and an
     // earlier picture under the final name survives a failed download.
     const auto numberText = QString::number(number);
-    const PartialFile partial(folder + QStringLiteral("/.") + numberText + QStringLiteral(".download"));
+    PartialFile partial(folder + QStringLiteral("/.") + numberText + QStringLiteral(".download"));
 
-    if (!m_downloader.downloadUrlToFile(address, partial.path()))
+    const DownloadResult download = m_downloader.downloadUrlToFile(address, partial.path());
+    if (!download)
         return RowResult::Failed;
-    auto extension = ExtensionForContent(readHead(partial.path()));
+    auto extension = ExtensionForContent(download.head.isEmpty() ? readHead(partial.path()) : download.head);
     if (extension.isEmpty())
         extension = ExtensionForAddress(address);
     if (extension.isEmpty())
@@ -168,5 +176,8 @@ SaveCommand::RowResult SaveCommand::saveRow(const QString& address, const QStrin
     std::error_code error;
     std::filesystem::rename(toFsPath(partial.path()), toFsPath(folder + QLatin1Char('/') + numberText + extension),
                             error);
-    return error ? RowResult::Failed : RowResult::Saved;
+    if (error)
+        return RowResult::Failed;
+    partial.handOver();
+    return RowResult::Saved;
 }

@@ -83,8 +83,9 @@ TEST_F(NavigationTest, OnlyEnterNavigatesWhateverTheModifiersAndTheKeyStillReach
         } else {
             EXPECT_TRUE(wb1().navigations.isEmpty());
         }
-        if (keyCase.key == Qt::Key_Return && keyCase.modifiers == Qt::NoModifier)
+        if (keyCase.key == Qt::Key_Return && keyCase.modifiers == Qt::NoModifier) {
             EXPECT_EQ(returnPressed.count(), 1); // not consumed: the box handles Enter as usual
+        }
         showTab("ts3");
     }
 }

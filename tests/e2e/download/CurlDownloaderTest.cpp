@@ -89,6 +89,7 @@ TEST_F(CurlDownloaderTest, DownloadGivesTheExactBytesAndReplacesAnEarlierFile)
     ASSERT_TRUE(result) << result.error.toStdString();
     EXPECT_TRUE(result.error.isEmpty());
     EXPECT_EQ(readFile(target()), m_picture);
+    EXPECT_EQ(result.head, m_picture.left(DownloadResult::headSize));
     EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("1.jpg")});
 
     // The picture must be as readable as any file the user makes, not owner-only like a temporary file.
