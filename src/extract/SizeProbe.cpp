@@ -20,8 +20,12 @@ std::optional<qint64> SizeProbe::ProbeSize(const QString& address)
     // Remove the earlier picture first: whatever the downloader does, it can then never be
     // measured as this one.
     QFile::remove(m_scratchPath);
-    if (!m_downloader.downloadUrlToFile(address, m_scratchPath))
+    const DownloadResult download = m_downloader.downloadUrlToFile(address, m_scratchPath);
+    if (!download)
         return std::nullopt;
+    // The downloader counted the bytes it put into the scratch file; only when it does not say is the file measured.
+    if (download.size >= 0)
+        return download.size;
     try {
         return FileSizeOf(m_scratchPath);
     } catch (const AppError&) {

@@ -189,6 +189,7 @@ struct CurlDownloader::Callbacks
         const qsizetype missing = DownloadResult::headSize - downloader->m_head.size();
         if (missing > 0)
             downloader->m_head.append(data, std::min<qsizetype>(missing, static_cast<qsizetype>(bytes)));
+        downloader->m_written += static_cast<qint64>(bytes);
         // Returning fewer bytes than given makes curl end the transfer with a write error.
         return writeAll(downloader->m_targetFd, data, bytes) ? bytes : 0;
     }
@@ -252,6 +253,11 @@ void CurlDownloader::setContext(const DownloadContext& context)
     // Taken over by the next transfer: a call from keepResponsive must not change the handle during a transfer.
     m_context = context;
     m_cookiesChanged = true;
+    m_userAgent = context.userAgent.isEmpty() ? QByteArray(defaultUserAgent()) : headerValue(context.userAgent);
+    // A page address may hold Chinese characters, which a header carries only percent-encoded.
+    m_referer = encodeAddress(context.referer);
+    if (m_referer.isEmpty())
+        m_referer = headerValue(context.referer);
 }
 
 DownloadResult CurlDownloader::downloadUrlToFile(const QString& address, const QString& path)
@@ -298,6 +304,7 @@ DownloadResult CurlDownloader::transfer(const QByteArray& encodedAddress, const 
     TemporaryFile file(fd, temporaryName);
     m_targetFd = fd;
     m_head.clear();
+    m_written = 0;
 
     CURL* curl = easy(m_curl);
     applyContext();
@@ -345,23 +352,15 @@ DownloadResult CurlDownloader::transfer(const QByteArray& encodedAddress, const 
                 .arg(nativePath(target.absoluteFilePath()), QString::fromLocal8Bit(std::strerror(error))));
     }
     file.keep();
-    return DownloadResult::success(std::exchange(m_head, {}));
+    return DownloadResult::success(std::exchange(m_head, {}), m_written);
 }
 
 void CurlDownloader::applyContext()
 {
     // The handle keeps options from one download to the next, so every field is set each time, empty ones too.
     CURL* curl = easy(m_curl);
-    const QByteArray userAgent =
-        m_context.userAgent.isEmpty() ? QByteArray(defaultUserAgent()) : headerValue(m_context.userAgent);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.constData());
-
-    // A page address may hold Chinese characters, which a header carries only percent-encoded.
-    QByteArray referer = encodeAddress(m_context.referer);
-    if (referer.isEmpty())
-        referer = headerValue(m_context.referer);
-    curl_easy_setopt(curl, CURLOPT_REFERER, referer.isEmpty() ? nullptr : referer.constData());
-
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, m_userAgent.constData());
+    curl_easy_setopt(curl, CURLOPT_REFERER, m_referer.isEmpty() ? nullptr : m_referer.constData());
     if (m_cookiesChanged)
         replaceCookies();
 }

@@ -54,5 +54,8 @@ private:
     bool m_busy = false;
     int m_targetFd = -1;                   // the running transfer writes here
     QByteArray m_head;                     // and keeps its first bytes here
+    qint64 m_written = 0;
+    QByteArray m_userAgent;                // header values of the context, ready for every transfer
+    QByteArray m_referer;
     std::array<char, 256> m_errorBuffer{}; // curl's detailed message of the last failure
 };

@@ -9,13 +9,16 @@ struct DownloadResult
 {
     bool ok = false;
     QString error;   // plain-words reason when !ok
-    QByteArray head; // on success, the first bytes of the file (up to headSize), so callers need not read it again
+    // On success, what the file holds, so callers need not read it again: its first bytes (up to headSize) and its
+    // length in bytes (-1 when the downloader does not tell).
+    QByteArray head;
+    qint64 size = -1;
 
     static constexpr qsizetype headSize = 4096;
 
     explicit operator bool() const { return ok; }
-    static DownloadResult success(QByteArray head = {}) { return {true, {}, std::move(head)}; }
-    static DownloadResult failure(const QString& reason) { return {false, reason, {}}; }
+    static DownloadResult success(QByteArray head = {}, qint64 size = -1) { return {true, {}, std::move(head), size}; }
+    static DownloadResult failure(const QString& reason) { return {false, reason, {}, -1}; }
 };
 
 // One cookie of the browsing session with the scope that decides which requests carry it, as a browser keeps it.

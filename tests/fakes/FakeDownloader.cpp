@@ -16,5 +16,5 @@ DownloadResult FakeDownloader::downloadUrlToFile(const QString& address, const Q
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return DownloadResult::failure(file.errorString());
     file.write(*found);
-    return DownloadResult::success(found->left(DownloadResult::headSize));
+    return DownloadResult::success(found->left(DownloadResult::headSize), found->size());
 }

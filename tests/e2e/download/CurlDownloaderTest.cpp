@@ -90,6 +90,7 @@ TEST_F(CurlDownloaderTest, DownloadGivesTheExactBytesAndReplacesAnEarlierFile)
     EXPECT_TRUE(result.error.isEmpty());
     EXPECT_EQ(readFile(target()), m_picture);
     EXPECT_EQ(result.head, m_picture.left(DownloadResult::headSize));
+    EXPECT_EQ(result.size, m_picture.size());
     EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("1.jpg")});
 
     // The picture must be as readable as any file the user makes, not owner-only like a temporary file.
