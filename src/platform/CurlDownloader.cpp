@@ -311,7 +311,10 @@ DownloadResult CurlDownloader::transfer(const QByteArray& encodedAddress, const 
     curl_easy_setopt(curl, CURLOPT_URL, encodedAddress.constData());
     m_errorBuffer.fill('\0');
     m_keepResponsiveFailed = false;
-    m_sinceResponsive.start();
+    // The interval runs on across downloads: a page of many small pictures, each fetched in a millisecond, must
+    // repaint as well as one slow picture does.
+    if (!m_sinceResponsive.isValid())
+        m_sinceResponsive.start();
 
     const CURLcode code = curl_easy_perform(curl);
     m_targetFd = -1;

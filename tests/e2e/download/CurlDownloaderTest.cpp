@@ -565,6 +565,21 @@ TEST_F(CurlDownloaderTest, KeepResponsiveRunsDuringALongTransferButNotTooOften)
         EXPECT_GE(calls[i] - calls[i - 1], 25'000'000) << "calls " << i - 1 << " and " << i << " too close";
 }
 
+TEST_F(CurlDownloaderTest, KeepResponsiveRunsAlsoAcrossManyQuickDownloads)
+{
+    // Each small picture arrives in well under the repaint interval; together they take long enough that the
+    // window must repaint between them.
+    m_server.serve(QStringLiteral("/small.jpg"), pictureBytes(2048));
+    int calls = 0;
+    CurlDownloader downloader([&] { ++calls; });
+    QElapsedTimer clock;
+    clock.start();
+    for (int download = 0; download < 5000 && clock.elapsed() < 200; ++download)
+        ASSERT_TRUE(downloader.downloadUrlToFile(m_server.url(QStringLiteral("/small.jpg")), target()));
+    ASSERT_GE(clock.elapsed(), 200) << "the downloads ended too soon to tell";
+    EXPECT_GE(calls, 1);
+}
+
 TEST_F(CurlDownloaderTest, KeepResponsiveCanNeitherBreakNorReenterADownload)
 {
     m_server.serveSlowly(QStringLiteral("/big.bin"), pictureBytes(256 * 1024), 16 * 1024, 10);
