@@ -176,14 +176,9 @@ void Tfrmimgurl::N12Click()
     close();
 }
 
-void Tfrmimgurl::navigateBrowsePane(const QString& address)
-{
-    wb1->navigate(address);
-}
-
 void Tfrmimgurl::btn1Click()
 {
-    navigateBrowsePane(edt1->text());
+    wb1->navigate(edt1->text());
     pb1->setPosition(0);
     pgc1->setCurrentWidget(ts1);
 }
@@ -202,15 +197,15 @@ void Tfrmimgurl::edt1Click()
 void Tfrmimgurl::btn14Click()
 {
     pgc1->setCurrentWidget(ts1);
-    navigateBrowsePane(m_settings.homePage);
+    wb1->navigate(m_settings.homePage);
 }
 
 void Tfrmimgurl::N15Click()
 {
-    navigateBrowsePane(m_settings.downloadPage);
+    wb1->navigate(m_settings.downloadPage);
 }
 
 void Tfrmimgurl::N6Click()
 {
-    navigateBrowsePane(m_settings.helpPage);
+    wb1->navigate(m_settings.helpPage);
 }

@@ -14,7 +14,6 @@ class AddressEdit;
 class BrowserPane;
 class Gauge;
 class ImageListModel;
-class PageImageExtraction;
 class ProgressCounter;
 class QAction;
 class QFrame;
@@ -85,6 +84,7 @@ private:
     void buildEditTab(QWidget* tab);
     void buildMenus();
     void bindEvents();
+    BrowserPane* createPane(QWidget* parent, const char* name);
     void applySkin();
 
     // Runs a handler inside the one guard: an error ends the handler, shows its text in the error box, and the
@@ -93,7 +93,6 @@ private:
     void guarded(Handler&& handler);
     void showError(const QString& text);
 
-    void navigateBrowsePane(const QString& address);
     void showPage(BrowserPane* pane, const QList<QByteArray>& lines);
     int selectedRow(const QTableView* view) const;
     QStringList imageAddresses() const;

@@ -167,16 +167,12 @@ void Tfrmimgurl::buildLayout()
     pgc1->addTab(ts3, QStringLiteral("图片编辑     "));
     commandsAndTabs->addWidget(pgc1, 1);
 
-    wb1 = m_platform.createBrowserPane(ts1);
-    wb1->setObjectName(QStringLiteral("wb1"));
-    wb1->widget()->setObjectName(QStringLiteral("wb1"));
+    wb1 = createPane(ts1, "wb1");
     auto* browseLayout = new QVBoxLayout(ts1);
     browseLayout->setContentsMargins(0, 0, 0, 0);
     browseLayout->addWidget(wb1->widget());
 
-    wb2 = m_platform.createBrowserPane(ts2);
-    wb2->setObjectName(QStringLiteral("wb2"));
-    wb2->widget()->setObjectName(QStringLiteral("wb2"));
+    wb2 = createPane(ts2, "wb2");
     auto* previewLayout = new QVBoxLayout(ts2);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addWidget(wb2->widget());
@@ -215,6 +211,14 @@ void Tfrmimgurl::buildLayout()
 
     buildMenus();
     applySkin();
+}
+
+BrowserPane* Tfrmimgurl::createPane(QWidget* parent, const char* name)
+{
+    BrowserPane* pane = m_platform.createBrowserPane(parent);
+    pane->setObjectName(QLatin1String(name));
+    pane->widget()->setObjectName(QLatin1String(name));
+    return pane;
 }
 
 void Tfrmimgurl::buildAddressBar(QWidget* parent)
@@ -311,9 +315,7 @@ void Tfrmimgurl::buildEditTab(QWidget* tab)
     auto* header = captionPanel(pnl4, "pnl13", QStringLiteral("图片预览"), Qt::AlignCenter);
     header->setFixedHeight(38);
     pictureColumn->addWidget(header);
-    wb3 = m_platform.createBrowserPane(pnl4);
-    wb3->setObjectName(QStringLiteral("wb3"));
-    wb3->widget()->setObjectName(QStringLiteral("wb3"));
+    wb3 = createPane(pnl4, "wb3");
     pictureColumn->addWidget(wb3->widget(), 1);
     row->addWidget(pnl4);
 

@@ -20,7 +20,7 @@ public:
     virtual QList<PictureElement> documentPictures() = 0; // throws AppError
     virtual bool documentIsLocalFile() = 0;
     virtual void resetProgress() = 0;
-    // Called after each probe: `probed` of `total` pictures measured.
+    // Called after each probe; `total` is the number of pictures being probed.
     virtual void advanceProgress(int total) = 0;
     virtual QString minimumSizeText() = 0;
     virtual QString thumbnailHeightText() = 0;

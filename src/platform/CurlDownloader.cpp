@@ -251,7 +251,7 @@ const char* CurlDownloader::defaultUserAgent()
 void CurlDownloader::setContext(const DownloadContext& context)
 {
     // Taken over by the next transfer: a call from keepResponsive must not change the handle during a transfer.
-    m_context = context;
+    m_cookies = context.cookies;
     m_cookiesChanged = true;
     m_userAgent = context.userAgent.isEmpty() ? QByteArray(defaultUserAgent()) : headerValue(context.userAgent);
     // A page address may hold Chinese characters, which a header carries only percent-encoded.
@@ -374,7 +374,7 @@ void CurlDownloader::replaceCookies()
     // until the next context, what the answers to this context's downloads set.
     CURL* curl = easy(m_curl);
     curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");
-    for (const DownloadCookie& cookie : std::as_const(m_context.cookies)) {
+    for (const DownloadCookie& cookie : std::as_const(m_cookies)) {
         const QByteArray line = cookieFileLine(cookie);
         if (!line.isEmpty())
             curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.constData());

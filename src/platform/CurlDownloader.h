@@ -47,7 +47,7 @@ private:
     void* m_curl = nullptr; // the CURL easy handle; curl.h stays out of this header
     std::function<void()> m_keepResponsive;
     CurlLimits m_limits;
-    DownloadContext m_context;
+    QList<DownloadCookie> m_cookies;       // of the context, loaded into curl before the next transfer
     bool m_cookiesChanged = false; // the context's cookies still have to replace those in curl's cookie engine
     QElapsedTimer m_sinceResponsive;
     bool m_keepResponsiveFailed = false;
