@@ -1,49 +1,6 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
-#include <QtGlobal>
-
-struct DownloadResult
-{
-    bool ok = false;
-    QString error;   // plain-words reason when !ok
-    // On success, what the file holds, so callers need not read it again: its first bytes (up to headSize) and its
-    // length in bytes (-1 when the downloader does not tell).
-    QByteArray head;
-    qint64 size = -1;
-
-    static constexpr qsizetype headSize = 4096;
-
-    explicit operator bool() const { return ok; }
-    static DownloadResult success(QByteArray head = {}, qint64 size = -1) { return {true, {}, std::move(head), size}; }
-    static DownloadResult failure(const QString& reason) { return {false, reason, {}, -1}; }
-};
-
-// One cookie of the browsing session with the scope that decides which requests carry it, as a browser keeps it.
-struct DownloadCookie
-{
-    QString domain;                 // host or domain name, without a leading dot
-    bool includeSubdomains = false; // false: the domain's host only
-    QString path = QStringLiteral("/");
-    bool secure = false; // https requests only
-    qint64 expires = 0;  // seconds since 1970-01-01 UTC; 0 for a cookie that lasts as long as the session
-    QString name;
-    QString value;
-
-    friend bool operator==(const DownloadCookie&, const DownloadCookie&) = default;
-};
-
-// Request details that make a picture download look like the page's own request.
-struct DownloadContext
-{
-    QString referer;               // the page the pictures come from; empty for none
-    QString userAgent;             // empty: the downloader's default
-    QList<DownloadCookie> cookies; // every cookie the browser holds; each request carries only those in its scope
-
-    friend bool operator==(const DownloadContext&, const DownloadContext&) = default;
-};
+#include "platform/DownloadTypes.h"
 
 // Fetches one address into one local file, synchronously. On failure the file at `path` is left as it was.
 class UrlDownloader
