@@ -9,17 +9,17 @@
 class BrowserPane;
 class MessageBoxes;
 class Shell;
-class UrlDownloader;
+class Downloader;
 class QWidget;
 
 // What the main window needs from the world around it; the program passes the real parts, tests pass fakes.
 struct Platform
 {
     std::function<BrowserPane*(QWidget* parent)> createBrowserPane;
-    UrlDownloader* downloader = nullptr;
+    Downloader* downloader = nullptr;
     Shell* shell = nullptr;
     MessageBoxes* messages = nullptr;
-    QString scratchFilePath;  // where size probes download to
+    QString scratchFolder;    // private folder where measured pictures are kept
     QString applicationTitle; // caption of the error box
     QLocale locale = QLocale::system();
     std::function<QDate()> today = [] { return QDate::currentDate(); };

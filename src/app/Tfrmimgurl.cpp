@@ -6,15 +6,20 @@
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
 #include "common/AppError.h"
-#include "extract/SizeProbe.h"
+#include "extract/PageImageExtraction.h"
+#include "extract/PictureStore.h"
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
 #include "platform/MessageBoxes.h"
 #include "preview/PreviewFile.h"
+#include "save/SaveCommand.h"
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -28,24 +33,23 @@ Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QW
     : QMainWindow(parent)
     , m_settings(settings)
     , m_platform(platform)
-    , m_probe(std::make_unique<SizeProbe>(*platform.downloader, platform.scratchFilePath, platform.locale))
+    , m_store(std::make_unique<PictureStore>(platform.scratchFolder))
     , m_images(new ImageListModel(ImageListModel::Kind::ImageList, this))
     , m_bin(new ImageListModel(ImageListModel::Kind::RecycleBin, this))
     , m_deleteList(new ImageListModel(ImageListModel::Kind::DeleteList, this))
 {
     buildLayout();
+    createCommands();
     bindEvents();
     guarded([this] { FormCreate(); });
 }
 
-Tfrmimgurl::~Tfrmimgurl() = default;
 
 template <typename Handler>
 void Tfrmimgurl::guarded(Handler&& handler)
 {
     if (m_busy) {
-        // Only events that are no user input get here while a handler runs (a pane that finished loading);
-        // they run as soon as it has ended.
+        // Handlers that come while another runs (a click, a pane that finished loading) run as soon as it has ended.
         m_deferred.append(std::function<void()>(std::forward<Handler>(handler)));
         return;
     }
@@ -57,6 +61,13 @@ void Tfrmimgurl::guarded(Handler&& handler)
     } catch (const std::exception& error) {
         showError(QString::fromLocal8Bit(error.what()));
     }
+    // A long command keeps the window busy until it has ended.
+    if (!m_cancelRunning)
+        handlerEnded();
+}
+
+void Tfrmimgurl::handlerEnded()
+{
     m_busy = false;
     if (m_closePending) {
         m_closePending = false;
@@ -65,6 +76,33 @@ void Tfrmimgurl::guarded(Handler&& handler)
     }
     if (!m_deferred.isEmpty())
         guarded(m_deferred.takeFirst());
+}
+
+void Tfrmimgurl::commandStarted(std::function<void()> cancel)
+{
+    m_cancelRunning = std::move(cancel);
+    pnl10->setText(standardHint());
+    // Esc reaches the window wherever the focus is, the browser panes included.
+    qApp->installEventFilter(this);
+}
+
+void Tfrmimgurl::commandEnded(const QString& error)
+{
+    qApp->removeEventFilter(this);
+    m_cancelRunning = nullptr;
+    if (!error.isEmpty())
+        showError(error);
+    handlerEnded();
+}
+
+bool Tfrmimgurl::cancelCommand()
+{
+    if (!m_cancelRunning)
+        return false;
+    // Runs the command's end, which may clear m_cancelRunning.
+    const std::function<void()> cancel = m_cancelRunning;
+    cancel();
+    return true;
 }
 
 void Tfrmimgurl::showError(const QString& text)
@@ -114,6 +152,11 @@ void Tfrmimgurl::bindEvents()
 
 bool Tfrmimgurl::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_cancelRunning && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && QApplication::activeModalWidget() == nullptr) {
+        cancelCommand();
+        return true;
+    }
     const bool release = event->type() == QEvent::MouseButtonRelease;
     if (release && watched == lv1->viewport()) {
         guarded([this] { lv1Click(); });
@@ -156,9 +199,12 @@ void Tfrmimgurl::FormCreate()
 void Tfrmimgurl::closeEvent(QCloseEvent* event)
 {
     if (m_busy) {
-        // A command is running: the window closes once it has ended.
+        // The window closes once the running handler has ended; a long command is cancelled first. Not from inside
+        // this event: the command's end closes the window.
         m_closePending = true;
         event->ignore();
+        if (m_cancelRunning)
+            QTimer::singleShot(0, this, [this] { cancelCommand(); });
         return;
     }
     FormClose();

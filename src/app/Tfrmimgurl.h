@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Platform.h"
+#include "extract/PageImageExtraction.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -23,7 +24,8 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class SizeProbe;
+class PictureStore;
+class SaveCommand;
 
 // The one window of the program. It owns every control and binds each event to its handler; the handlers are
 // short and hand the work to the subsystems (extraction, preview pages, list editing, saving).
@@ -68,8 +70,11 @@ public:
     void pnl12MouseMove(const QPoint& globalPos);
     void pnl12MouseUp();
 
-    // True while a handler runs; input waits and closing is put off until it ends.
+    // True while a handler or a long command (extraction, saving) runs; other handlers wait and closing is put off
+    // until it ends.
     bool isBusy() const { return m_busy; }
+    // Stops a running extraction or save, as Esc does; false when none runs.
+    bool cancelCommand();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -83,6 +88,7 @@ private:
     void buildCommandPanel(QFrame* panel);
     void buildEditTab(QWidget* tab);
     void buildMenus();
+    void createCommands();
     void bindEvents();
     BrowserPane* createPane(QWidget* parent, const char* name);
     void applySkin();
@@ -93,6 +99,14 @@ private:
     void guarded(Handler&& handler);
     void showError(const QString& text);
 
+    // A long command keeps the window busy after its handler has returned, until commandEnded().
+    void commandStarted(std::function<void()> cancel);
+    void commandEnded(const QString& error);
+    void handlerEnded();
+    void extractionEnded();
+    void saveEnded();
+
+    static QString standardHint();
     void showPage(BrowserPane* pane, const QList<QByteArray>& lines);
     int selectedRow(const QTableView* view) const;
     QStringList imageAddresses() const;
@@ -100,7 +114,10 @@ private:
 
     AppSettings m_settings;
     Platform m_platform;
-    std::unique_ptr<SizeProbe> m_probe;
+    std::unique_ptr<PictureStore> m_store;
+    std::unique_ptr<ExtractionHost> m_extractionHost;
+    PageImageExtraction* m_extraction = nullptr;
+    SaveCommand* m_save = nullptr;
 
     // Lists
     ImageListModel* m_images = nullptr;
@@ -128,6 +145,7 @@ private:
     QLineEdit* edt3 = nullptr;
     QLabel* lbl1 = nullptr;
     QLabel* lbl9 = nullptr;
+    QLabel* pnl10 = nullptr;
     Gauge* g1 = nullptr;
     ProgressCounter* pb1 = nullptr;
     QTabWidget* pgc1 = nullptr;
@@ -157,6 +175,7 @@ private:
     QPoint m_grabOffset;
 
     bool m_busy = false;
+    std::function<void()> m_cancelRunning; // set while a long command runs
     bool m_closePending = false;
     QList<std::function<void()>> m_deferred;
 };

@@ -4,16 +4,18 @@
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
 #include "extract/PageImageExtraction.h"
-#include "extract/SizeProbe.h"
+#include "extract/PictureStore.h"
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
 #include "preview/PreviewFile.h"
 #include "preview/PreviewPages.h"
 #include "save/SaveCommand.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableView>
 
 class Tfrmimgurl::ExtractionHostAdapter final : public ExtractionHost
 {
@@ -43,12 +45,36 @@ private:
     Tfrmimgurl& m_window;
 };
 
+Tfrmimgurl::~Tfrmimgurl() = default;
+
+void Tfrmimgurl::createCommands()
+{
+    m_extractionHost = std::make_unique<ExtractionHostAdapter>(*this);
+    m_extraction =
+        new PageImageExtraction(*m_platform.downloader, *m_store, *m_platform.messages, m_platform.locale, this);
+    connect(m_extraction, &PageImageExtraction::finished, this, &Tfrmimgurl::extractionEnded);
+    m_save = new SaveCommand(*m_platform.downloader, *m_platform.shell, *m_platform.messages, m_store.get(), this);
+    connect(m_save, &SaveCommand::progress, this, [this](int done, int total) {
+        g1->setMaximum(total);
+        g1->setValue(done);
+    });
+    connect(m_save, &SaveCommand::finished, this, &Tfrmimgurl::saveEnded);
+}
+
 void Tfrmimgurl::btn2Click()
 {
-    ExtractionHostAdapter host(*this);
     // Picture requests carry the browse page's address, the engine's user agent and the page's cookies.
     m_platform.downloader->setContext(wb1->downloadContext());
-    PageImageExtraction(*m_probe, *m_platform.messages).run(host, *m_images);
+    if (m_extraction->start(*m_extractionHost, *m_images))
+        commandStarted([this] { m_extraction->cancel(); });
+}
+
+void Tfrmimgurl::extractionEnded()
+{
+    const ExtractionOutcome& outcome = m_extraction->outcome();
+    if (outcome.status == ExtractionOutcome::Status::Cancelled)
+        pnl10->setText(QStringLiteral("已取消：图片解析已停止，图片列表没有改变。"));
+    commandEnded(outcome.error);
 }
 
 void Tfrmimgurl::showPage(BrowserPane* pane, const QList<QByteArray>& lines)
@@ -87,9 +113,17 @@ QStringList Tfrmimgurl::imageAddresses() const
 void Tfrmimgurl::btn5Click()
 {
     m_platform.downloader->setContext(wb1->downloadContext());
-    SaveCommand save(*m_platform.downloader, *m_platform.shell, *m_platform.messages);
-    save.run(imageAddresses(), statDateText->text(), [this](int done, int total) {
-        g1->setMaximum(total);
-        g1->setValue(done);
-    });
+    if (m_save->start(imageAddresses(), statDateText->text()))
+        commandStarted([this] { m_save->cancel(); });
+}
+
+void Tfrmimgurl::saveEnded()
+{
+    const SaveOutcome& outcome = m_save->outcome();
+    if (outcome.cancelled) {
+        pnl10->setText(QStringLiteral("已取消：已保存 %1 张图片到 %2")
+                           .arg(outcome.saved)
+                           .arg(QDir::toNativeSeparators(outcome.folder)));
+    }
+    commandEnded({});
 }

@@ -184,9 +184,8 @@ void Tfrmimgurl::buildLayout()
     pb1->hide();
     workArea->addWidget(pb1);
 
-    auto* hint = captionPanel(pnl3, "pnl10",
-                              QStringLiteral("提示信息：输入网址 → 跳转 → 键盘PgDn 按钮 直到页面底部 → 击解析地址 → 预览 → 保存！"),
-                              Qt::AlignCenter);
+    auto* hint = captionPanel(pnl3, "pnl10", standardHint(), Qt::AlignCenter);
+    pnl10 = hint;
     hint->setFixedHeight(25);
     hint->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     hint->setFont(tahoma(11));
@@ -418,4 +417,9 @@ QStatusBar { background: #e4ebf2; }
 QStatusBar::item { border: 1px solid #b8c7d6; }
 QFrame#pnl12 { background: #f2f5f8; }
 )"));
+}
+
+QString Tfrmimgurl::standardHint()
+{
+    return QStringLiteral("提示信息：输入网址 → 跳转 → 键盘PgDn 按钮 直到页面底部 → 击解析地址 → 预览 → 保存！");
 }

@@ -3,7 +3,7 @@
 #include "app/Tfrmimgurl.h"
 #include "app/batch/BatchMain.h"
 #include "extract/ScratchFile.h"
-#include "platform/CurlDownloader.h"
+#include "platform/CurlMultiDownloader.h"
 #include "platform/DesktopShell.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/WebEnginePane.h"
@@ -22,15 +22,15 @@ int main(int argc, char* argv[])
     ScratchFile scratch;
     QtMessageBoxes messages;
     DesktopShell shell;
-    // Downloads run on this thread; between their chunks the window repaints, while clicks and keys wait.
-    CurlDownloader downloader([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // Downloads run several at a time from the event loop, so the window paints by itself meanwhile.
+    CurlMultiDownloader downloader;
 
     Platform platform;
     platform.createBrowserPane = [](QWidget* parent) { return new WebEnginePane(parent); };
     platform.downloader = &downloader;
     platform.shell = &shell;
     platform.messages = &messages;
-    platform.scratchFilePath = scratch.path();
+    platform.scratchFolder = scratch.directoryPath();
     platform.applicationTitle = ApplicationTitle(QString::fromLocal8Bit(argv[0]));
 
     Tfrmimgurl window(AppSettings::builtIn(QCoreApplication::applicationDirPath()), platform);

@@ -1,11 +1,13 @@
 #include "extract/PageImageExtraction.h"
 
+#include "common/AppError.h"
 #include "extract/IntegerText.h"
-#include "extract/SizeProbe.h"
 #include "lists/ImageListModel.h"
 #include "platform/MessageBoxes.h"
 #include "preview/PreviewFile.h"
 #include "preview/PreviewPages.h"
+
+#include <QSet>
 
 QString ImageCaption(int number)
 {
@@ -21,54 +23,111 @@ QString ExtractionCountMessage(const QString& minimumText, const QString& countT
     return text;
 }
 
-PageImageExtraction::PageImageExtraction(SizeProbe& probe, MessageBoxes& messages)
-    : m_probe(probe)
-    , m_messages(messages)
+PageImageExtraction::PageImageExtraction(Downloader& downloader, PictureStore& store, MessageBoxes& messages,
+                                         QLocale locale, QObject* parent)
+    : QObject(parent), m_probe(downloader, store, std::move(locale)), m_store(store), m_messages(messages)
 {
+    connect(&m_probe, &SizeProbe::measured, this, [this](int, int total) { m_host->advanceProgress(total); });
+    // The list is filled and the count shown from the event loop, not from inside the downloader's report.
+    connect(&m_probe, &SizeProbe::finished, this, &PageImageExtraction::complete, Qt::QueuedConnection);
 }
 
-std::optional<ExtractionResult> PageImageExtraction::run(ExtractionHost& host, ImageListModel& images)
+bool PageImageExtraction::start(ExtractionHost& host, ImageListModel& images)
 {
     host.bringPreviewToFront();
-    const QList<PictureElement> pictures = host.documentPictures();
+    QList<PictureElement> pictures = host.documentPictures();
     host.resetProgress();
     if (pictures.isEmpty())
-        return std::nullopt;
+        return false;
 
-    // Read before the first probe, so a typing slip does not cost a whole round of downloads.
+    // Read before the first download, so a typing slip does not cost a whole round of downloads.
     const QString minimumText = host.minimumSizeText();
     const qint64 threshold = qint64(StrToInt(minimumText)) * 1024;
 
+    m_host = &host;
+    m_images = &images;
+    m_pictures = std::move(pictures);
+    m_minimumText = minimumText;
+    m_threshold = threshold;
+    m_outcome = ExtractionOutcome{};
+    m_outcome.result.found = int(m_pictures.size());
+
+    QStringList addresses;
+    addresses.reserve(m_pictures.size());
+    for (const PictureElement& picture : std::as_const(m_pictures))
+        addresses.append(picture.src);
     m_probe.setAllowLocalFiles(host.documentIsLocalFile());
-    ExtractionResult result;
-    result.found = int(pictures.size());
+    m_probe.start(addresses);
+    return true;
+}
 
-    QStringList keptAddresses;
-    for (const PictureElement& picture : pictures) {
+void PageImageExtraction::cancel()
+{
+    if (!m_probe.isRunning())
+        return;
+    m_probe.cancel();
+    end(ExtractionOutcome::Status::Cancelled);
+}
+
+void PageImageExtraction::complete()
+{
+    if (!isRunning())
+        return;
+    try {
+        fillList();
+        end(ExtractionOutcome::Status::Done);
+    } catch (const AppError& error) {
+        end(ExtractionOutcome::Status::Failed, error.message());
+    } catch (const std::exception& error) {
+        end(ExtractionOutcome::Status::Failed, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void PageImageExtraction::fillList()
+{
+    ExtractionResult& result = m_outcome.result;
+    QList<ImageEntry> rows;
+    QSet<QString> keptAddresses;
+    for (const PictureElement& picture : std::as_const(m_pictures)) {
         const std::optional<qint64> size = m_probe.ProbeSize(picture.src);
-        if (!size)
-            ++result.failed;
-        else if (*size > threshold)
-            keptAddresses.append(picture.src);
-        host.advanceProgress(result.found);
+        if (!size) {
+            // An element without an address holds no picture; it is no failure of the page.
+            if (!picture.src.trimmed().isEmpty())
+                ++result.failed;
+        } else if (*size > m_threshold) {
+            rows.append(ImageEntry{ImageCaption(int(rows.size()) + 1), picture.src, m_probe.ProbeSizeText(picture.src),
+                                   false});
+            keptAddresses.insert(picture.src);
+        }
+    }
+    // Only the listed pictures keep their bytes for saving.
+    for (const PictureElement& picture : std::as_const(m_pictures)) {
+        if (!keptAddresses.contains(picture.src))
+            m_store.dropBytes(picture.src);
     }
 
-    images.clear();
-    for (const QString& address : keptAddresses) {
-        const QString caption = ImageCaption(int(images.count()) + 1);
-        images.append(ImageEntry{caption, address, m_probe.ProbeSizeText(address), false});
-    }
-    result.kept = int(images.count());
+    m_images->clear();
+    m_images->appendRows(rows);
+    result.kept = int(m_images->count());
 
     const QString countText = QString::number(result.kept);
-    host.setPictureCount(countText);
-    m_messages.show(MessageRequest{ExtractionCountMessage(minimumText, countText, result.failed),
+    m_host->setPictureCount(countText);
+    m_messages.show(MessageRequest{ExtractionCountMessage(m_minimumText, countText, result.failed),
                                    QStringLiteral("提示信息"), MessageButtons::OkCancel, MessageIcon::None});
 
-    const auto lines = GalleryExtractionPage(images.rows(), host.thumbnailHeightText(),
+    const auto lines = GalleryExtractionPage(m_images->rows(), m_host->thumbnailHeightText(),
                                              [this](const QString& address) { return m_probe.ProbeSizeText(address); });
     const QString previewFile = PreviewFilePath();
     WritePreviewFile(previewFile, lines);
-    host.showGallery(previewFile);
-    return result;
+    m_host->showGallery(previewFile);
+}
+
+void PageImageExtraction::end(ExtractionOutcome::Status status, const QString& error)
+{
+    m_outcome.status = status;
+    m_outcome.error = error;
+    m_host = nullptr;
+    m_images = nullptr;
+    m_pictures.clear();
+    Q_EMIT finished();
 }

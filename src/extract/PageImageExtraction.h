@@ -1,14 +1,14 @@
 #pragma once
 
+#include "extract/SizeProbe.h"
 #include "platform/BrowserPane.h"
 
+#include <QList>
+#include <QObject>
 #include <QString>
-
-#include <optional>
 
 class ImageListModel;
 class MessageBoxes;
-class SizeProbe;
 
 // What extraction needs from the window it runs in (or from the headless batch run).
 class ExtractionHost
@@ -20,7 +20,7 @@ public:
     virtual QList<PictureElement> documentPictures() = 0; // throws AppError
     virtual bool documentIsLocalFile() = 0;
     virtual void resetProgress() = 0;
-    // Called after each probe; `total` is the number of pictures being probed.
+    // Called once for every picture that has come in; `total` is the number of pictures being measured.
     virtual void advanceProgress(int total) = 0;
     virtual QString minimumSizeText() = 0;
     virtual QString thumbnailHeightText() = 0;
@@ -35,22 +35,63 @@ struct ExtractionResult
     int failed = 0; // pictures that could not be downloaded
 };
 
+// How a run of the command ended.
+struct ExtractionOutcome
+{
+    enum class Status
+    {
+        Done,
+        Cancelled,
+        Failed, // `error` says why; what was done before the error stays done
+    };
+    Status status = Status::Done;
+    ExtractionResult result;
+    QString error;
+};
+
 // "第 07 张": the row's number with at least two digits.
 QString ImageCaption(int number);
 // The message that reports the count; a second line tells how many pictures could not be downloaded.
 QString ExtractionCountMessage(const QString& minimumText, const QString& countText, int failed);
 
-// The main command: probe every picture of the loaded page, keep those larger than the minimum, fill the image
-// list with them, report the count and show their gallery.
-class PageImageExtraction final
+// The main command: measure every picture of the loaded page, keep those larger than the minimum, fill the image
+// list with them, report the count and show their gallery. The pictures download several at a time while the
+// event loop goes on; nothing of the lists changes until all of them are in, so a cancelled run changes nothing.
+class PageImageExtraction final : public QObject
 {
-public:
-    PageImageExtraction(SizeProbe& probe, MessageBoxes& messages);
+    Q_OBJECT
 
-    // nullopt when the page holds no pictures (then nothing but the front tab and the progress changed).
-    std::optional<ExtractionResult> run(ExtractionHost& host, ImageListModel& images);
+public:
+    PageImageExtraction(Downloader& downloader, PictureStore& store, MessageBoxes& messages,
+                        QLocale locale = QLocale::system(), QObject* parent = nullptr);
+
+    // Takes the page's pictures and starts measuring them; finished() follows. Returns false when the page holds
+    // no pictures: then nothing but the front tab and the progress changed and no signal follows. Throws AppError
+    // (no HTML document, an invalid minimum) before anything is downloaded. The host and the list must stay until
+    // finished().
+    bool start(ExtractionHost& host, ImageListModel& images);
+    // Stops a run that is still measuring: nothing of the lists changes, and finished() follows at once with the
+    // status Cancelled. A run that has begun filling the list ends as usual.
+    void cancel();
+    bool isRunning() const { return m_host != nullptr; }
+
+    const ExtractionOutcome& outcome() const { return m_outcome; }
+
+Q_SIGNALS:
+    void finished();
 
 private:
-    SizeProbe& m_probe;
+    void complete();
+    void fillList();
+    void end(ExtractionOutcome::Status status, const QString& error = {});
+
+    SizeProbe m_probe;
+    PictureStore& m_store;
     MessageBoxes& m_messages;
+    ExtractionHost* m_host = nullptr;
+    ImageListModel* m_images = nullptr;
+    QList<PictureElement> m_pictures;
+    QString m_minimumText;
+    qint64 m_threshold = 0;
+    ExtractionOutcome m_outcome;
 };

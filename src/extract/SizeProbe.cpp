@@ -1,40 +1,115 @@
 #include "extract/SizeProbe.h"
 
-#include "common/AppError.h"
 #include "extract/SizeText.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <utility>
 
-SizeProbe::SizeProbe(UrlDownloader& downloader, QString scratchPath, QLocale locale)
-    : m_downloader(downloader), m_scratchPath(std::move(scratchPath)), m_locale(std::move(locale))
+SizeProbe::SizeProbe(Downloader& downloader, PictureStore& store, QLocale locale, QObject* parent)
+    : QObject(parent), m_downloader(downloader), m_store(store), m_locale(std::move(locale))
 {
+    connect(&m_downloader, &Downloader::finished, this, &SizeProbe::downloaded);
 }
 
-std::optional<qint64> SizeProbe::ProbeSize(const QString& address)
+void SizeProbe::start(const QStringList& addresses)
 {
-    if (isRefused(address))
-        return std::nullopt;
+    cancel();
+    m_running = true;
+    ++m_run;
+    m_total = int(addresses.size());
+    m_done = 0;
+    m_positions.clear();
+    for (const QString& address : addresses)
+        ++m_positions[address];
+    m_outstanding = int(m_positions.size());
 
-    // Remove the earlier picture first: whatever the downloader does, it can then never be
-    // measured as this one.
-    QFile::remove(m_scratchPath);
-    const DownloadResult download = m_downloader.downloadUrlToFile(address, m_scratchPath);
-    if (!download)
-        return std::nullopt;
-    // The downloader counted the bytes it put into the scratch file; only when it does not say is the file measured.
-    if (download.size >= 0)
-        return download.size;
-    try {
-        return FileSizeOf(m_scratchPath);
-    } catch (const AppError&) {
-        // Reported as downloaded but nothing readable arrived: as good as a failed download.
-        return std::nullopt;
+    QList<QPair<QString, StoredPicture>> answeredAtOnce;
+    // In document order, so that the first pictures of the page come in first.
+    for (const QString& address : addresses) {
+        if (m_positions.value(address) < 0)
+            continue;
+        if (address.trimmed().isEmpty()) {
+            answeredAtOnce.append({address, StoredPicture{-1, QStringLiteral("the picture has no address"), {}, {}}});
+        } else if (isRefused(address)) {
+            answeredAtOnce.append({address, StoredPicture{-1, QStringLiteral("a web page may not use local files"), {}, {}}});
+        } else {
+            const QString path = m_store.newPath();
+            const Downloader::Id id = m_downloader.start(address, path);
+            m_downloads.insert(id, address);
+            m_paths.insert(id, path);
+        }
+        // Marks the address as started; the count comes back when it is settled.
+        m_positions[address] = -m_positions.value(address);
+    }
+    if (m_total == 0 || !answeredAtOnce.isEmpty()) {
+        QTimer::singleShot(0, this, [this, run = m_run, answeredAtOnce] {
+            if (run != m_run || !m_running)
+                return;
+            for (const auto& [address, picture] : answeredAtOnce)
+                settle(address, picture);
+            if (m_total == 0) {
+                m_running = false;
+                Q_EMIT finished();
+            }
+        });
     }
 }
 
-QString SizeProbe::ProbeSizeText(const QString& address)
+void SizeProbe::cancel()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_downloader.cancelAll();
+    m_downloads.clear();
+    m_paths.clear();
+}
+
+void SizeProbe::downloaded(Downloader::Id id, const DownloadResult& result)
+{
+    const auto found = m_downloads.constFind(id);
+    if (found == m_downloads.constEnd())
+        return;
+    const QString address = *found;
+    const QString path = m_paths.take(id);
+    m_downloads.erase(found);
+
+    StoredPicture picture;
+    if (result) {
+        picture.path = path;
+        picture.head = result.head;
+        // The downloader counted what it wrote; only when it does not say is the file measured.
+        picture.size = result.size >= 0 ? result.size : QFile(path).size();
+    } else {
+        QFile::remove(path);
+        picture.failure = result.error;
+    }
+    settle(address, picture);
+}
+
+void SizeProbe::settle(const QString& address, const StoredPicture& picture)
+{
+    m_store.put(address, picture);
+    const int positions = -m_positions.value(address);
+    for (int i = 0; i < positions; ++i)
+        Q_EMIT measured(++m_done, m_total);
+    if (--m_outstanding == 0 && m_running) {
+        m_running = false;
+        Q_EMIT finished();
+    }
+}
+
+std::optional<qint64> SizeProbe::ProbeSize(const QString& address) const
+{
+    const StoredPicture* picture = m_store.find(address);
+    if (picture == nullptr || !picture->measured())
+        return std::nullopt;
+    return picture->size;
+}
+
+QString SizeProbe::ProbeSizeText(const QString& address) const
 {
     if (const std::optional<qint64> size = ProbeSize(address))
         return FormatSizeText(*size, m_locale);

@@ -1,38 +1,63 @@
 #pragma once
 
-#include "platform/UrlDownloader.h"
+#include "extract/PictureStore.h"
+#include "platform/Downloader.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-// Learns a picture's size the only way the program can: by downloading it whole into the scratch file and
-// measuring that file. Every probe downloads again; nothing is cached. A probe is measured before it returns,
-// so probes never overlap on the shared scratch file.
-class SizeProbe final
+// Learns the sizes of a page's pictures the only way the program can: by downloading each one whole. Every
+// distinct address is downloaded once per run, several at a time; its byte count and its bytes go into the picture
+// store, so that the list, the gallery and saving all use that one measurement.
+class SizeProbe final : public QObject
 {
+    Q_OBJECT
+
 public:
-    SizeProbe(UrlDownloader& downloader, QString scratchPath, QLocale locale = QLocale::system());
-    Q_DISABLE_COPY_MOVE(SizeProbe)
+    SizeProbe(Downloader& downloader, PictureStore& store, QLocale locale = QLocale::system(),
+              QObject* parent = nullptr);
 
     // Addresses with the file scheme are refused unless allowed: a web page must not make the program read
     // local files. The caller allows them only for a page that was itself loaded from a local file.
     void setAllowLocalFiles(bool allow) { m_allowLocalFiles = allow; }
     bool allowsLocalFiles() const { return m_allowLocalFiles; }
 
-    // The picture's byte count, or nullopt when it could not be downloaded or measured.
-    std::optional<qint64> ProbeSize(const QString& address);
-    // The size text of a fresh probe, or "下载失败" when the probe failed.
-    QString ProbeSizeText(const QString& address);
+    // Starts measuring the pictures at these positions. measured() follows once for every position, as its
+    // picture comes in, then finished() once; never from within start().
+    void start(const QStringList& addresses);
+    // Stops every download at once; no signal follows.
+    void cancel();
+    bool isRunning() const { return m_running; }
 
-    QString ScratchFilePath() const { return m_scratchPath; }
+    // The byte count of the last measurement of the address; nullopt when it could not be downloaded.
+    std::optional<qint64> ProbeSize(const QString& address) const;
+    // Its size text, or "下载失败" when it could not be downloaded.
+    QString ProbeSizeText(const QString& address) const;
+
+Q_SIGNALS:
+    void measured(int done, int total);
+    void finished();
 
 private:
     bool isRefused(const QString& address) const;
+    void downloaded(Downloader::Id id, const DownloadResult& result);
+    void settle(const QString& address, const StoredPicture& picture);
 
-    UrlDownloader& m_downloader;
-    QString m_scratchPath;
+    Downloader& m_downloader;
+    PictureStore& m_store;
     QLocale m_locale;
     bool m_allowLocalFiles = false;
+    bool m_running = false;
+    quint64 m_run = 0; // tells answers queued for an earlier, cancelled run from this one's
+    int m_total = 0;
+    int m_done = 0;
+    int m_outstanding = 0; // distinct addresses still to come in
+    QHash<QString, int> m_positions; // how many positions each distinct address stands at
+    QHash<Downloader::Id, QString> m_downloads;
+    QHash<Downloader::Id, QString> m_paths;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/UrlDownloader.h"
+#include "platform/DownloadTypes.h"
 
 #include <QList>
 #include <QObject>

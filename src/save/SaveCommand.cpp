@@ -1,22 +1,22 @@
 #include "save/SaveCommand.h"
 
 #include "common/AppError.h"
+#include "extract/PictureStore.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
-#include "platform/UrlDownloader.h"
 #include "save/PictureType.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <filesystem>
 #include <system_error>
-#include <utility>
+
+#include <unistd.h>
 
 namespace {
-
-// Enough for every signature PictureType knows, including an SVG root behind a long comment or doctype.
-constexpr qint64 kHeadSize = DownloadResult::headSize;
 
 // Every extension a saved picture can get; a file with any of them under a picture's number is an earlier save.
 const QStringList& pictureExtensions()
@@ -39,7 +39,7 @@ QByteArray readHead(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return file.read(kHeadSize);
+    return file.read(DownloadResult::headSize);
 }
 
 void makeFolder(const QString& folder)
@@ -51,28 +51,6 @@ void makeFolder(const QString& folder)
             QStringLiteral("无法创建图片文件夹 \"%1\"：%2").arg(folder, QString::fromLocal8Bit(error.message())));
     }
 }
-
-// The download's landing file. Whatever is still there when the row is done (a skipped picture, bytes a failed
-// download left behind, a leftover of an interrupted run) is no picture and goes.
-class PartialFile final
-{
-public:
-    explicit PartialFile(QString path) : m_path(std::move(path)) {}
-    ~PartialFile()
-    {
-        if (!m_handedOver)
-            QFile::remove(m_path);
-    }
-    Q_DISABLE_COPY_MOVE(PartialFile)
-
-    const QString& path() const { return m_path; }
-    // It became the picture: nothing is left to remove.
-    void handOver() { m_handedOver = true; }
-
-private:
-    QString m_path;
-    bool m_handedOver = false;
-};
 
 } // namespace
 
@@ -92,50 +70,62 @@ QString CompletionMessage(const SaveOutcome& outcome)
                       .arg(outcome.skipped);
 }
 
-SaveCommand::SaveCommand(UrlDownloader& downloader, Shell& shell, MessageBoxes& messages)
-    : m_downloader(downloader), m_shell(shell), m_messages(messages)
+SaveCommand::SaveCommand(Downloader& downloader, Shell& shell, MessageBoxes& messages, const PictureStore* store,
+                         QObject* parent)
+    : QObject(parent), m_downloader(downloader), m_shell(shell), m_messages(messages), m_store(store)
 {
+    connect(&m_downloader, &Downloader::finished, this, &SaveCommand::downloaded);
 }
 
-std::optional<SaveOutcome> SaveCommand::run(const QStringList& addresses, const QString& dateText,
-                                            const std::function<void(int done, int total)>& progress)
+bool SaveCommand::start(const QStringList& addresses, const QString& dateText)
 {
     if (addresses.isEmpty()) {
         m_messages.show(MessageRequest::notice(QStringLiteral("图片列表为空，没有可保存的图片！")));
-        return std::nullopt;
+        return false;
     }
     const auto chosen = m_shell.chooseFolder();
     if (!chosen)
-        return std::nullopt;
+        return false;
 
     SaveOutcome outcome;
     outcome.folder = PictureFolderPath(*chosen, dateText);
     const auto total = static_cast<int>(addresses.size());
     if (!confirmOverwrite(outcome.folder, total))
-        return std::nullopt;
+        return false;
     makeFolder(outcome.folder);
 
-    if (progress)
-        progress(0, total);
-    for (int i = 0; i < total; ++i) {
-        switch (saveRow(addresses.at(i), outcome.folder, i + 1)) {
-        case RowResult::Saved:
-            ++outcome.saved;
-            break;
-        case RowResult::Failed:
-            ++outcome.failed;
-            break;
-        case RowResult::Skipped:
-            ++outcome.skipped;
-            break;
-        }
-        if (progress)
-            progress(i + 1, total);
-    }
+    m_outcome = outcome;
+    m_addresses = addresses;
+    m_total = total;
+    m_done = 0;
+    m_keptRows.clear();
+    m_downloads.clear();
+    m_running = true;
+    Q_EMIT progress(0, total);
 
-    m_messages.show(MessageRequest::notice(CompletionMessage(outcome)));
-    m_shell.openFolder(outcome.folder);
-    return outcome;
+    for (int row = 0; row < total; ++row) {
+        const StoredPicture* kept = m_store ? m_store->find(addresses.at(row)) : nullptr;
+        if (kept && kept->kept() && QFileInfo::exists(kept->path))
+            m_keptRows.append(row);
+        else
+            m_downloads.insert(m_downloader.start(addresses.at(row), landingPath(row + 1)), row);
+    }
+    // One kept picture a turn of the event loop, so that the window paints and a cancel gets through meanwhile.
+    if (!m_keptRows.isEmpty())
+        QTimer::singleShot(0, this, &SaveCommand::copyNextKept);
+    return true;
+}
+
+void SaveCommand::cancel()
+{
+    if (!m_running)
+        return;
+    m_downloader.cancelAll();
+    m_downloads.clear();
+    m_keptRows.clear();
+    m_running = false;
+    m_outcome.cancelled = true;
+    Q_EMIT finished();
 }
 
 bool SaveCommand::confirmOverwrite(const QString& folder, int count)
@@ -156,28 +146,98 @@ bool SaveCommand::confirmOverwrite(const QString& folder, int count)
     return true;
 }
 
-SaveCommand::RowResult SaveCommand::saveRow(const QString& address, const QString& folder, int number)
+QString SaveCommand::landingPath(int number) const
 {
-    // The picture arrives under a hidden name first: its type is only known once the bytes are here, and an
-    // earlier picture under the final name survives a failed download.
-    const auto numberText = QString::number(number);
-    PartialFile partial(folder + QStringLiteral("/.") + numberText + QStringLiteral(".download"));
+    // A hidden name first: the picture's type is only known once its bytes are here, and an earlier picture under
+    // the final name survives a failed download. The process number tells whose leftover it is after a crash.
+    return m_outcome.folder + QStringLiteral("/.%1.%2.download").arg(number).arg(::getpid());
+}
 
-    const DownloadResult download = m_downloader.downloadUrlToFile(address, partial.path());
-    if (!download)
-        return RowResult::Failed;
-    auto extension = ExtensionForContent(download.head.isEmpty() ? readHead(partial.path()) : download.head);
+void SaveCommand::copyNextKept()
+{
+    if (!m_running || m_keptRows.isEmpty())
+        return;
+    const int row = m_keptRows.takeFirst();
+    const QString& address = m_addresses.at(row);
+    const StoredPicture* kept = m_store->find(address);
+    const QString landing = landingPath(row + 1);
+    QFile::remove(landing);
+    std::error_code error;
+    if (kept && kept->kept())
+        std::filesystem::copy_file(toFsPath(kept->path), toFsPath(landing), error);
+    if (!kept || !kept->kept() || error) {
+        QFile::remove(landing);
+        count(RowResult::Failed);
+    } else {
+        count(land(row + 1, address, landing, kept->head));
+    }
+    if (m_running && !m_keptRows.isEmpty())
+        QTimer::singleShot(0, this, &SaveCommand::copyNextKept);
+}
+
+void SaveCommand::downloaded(Downloader::Id id, const DownloadResult& result)
+{
+    const auto found = m_downloads.constFind(id);
+    if (found == m_downloads.constEnd())
+        return;
+    const int row = *found;
+    m_downloads.erase(found);
+    const QString landing = landingPath(row + 1);
+    if (!result) {
+        // A downloader leaves nothing there; a careless one must not leave half a picture behind either.
+        QFile::remove(landing);
+        count(RowResult::Failed);
+        return;
+    }
+    count(land(row + 1, m_addresses.at(row), landing, result.head.isEmpty() ? readHead(landing) : result.head));
+}
+
+SaveCommand::RowResult SaveCommand::land(int number, const QString& address, const QString& landing,
+                                         const QByteArray& head)
+{
+    auto extension = ExtensionForContent(head);
     if (extension.isEmpty())
         extension = ExtensionForAddress(address);
-    if (extension.isEmpty())
+    if (extension.isEmpty()) {
+        QFile::remove(landing);
         return RowResult::Skipped;
-
+    }
     // rename() replaces the earlier picture in one step, so the final name never holds half a file.
     std::error_code error;
-    std::filesystem::rename(toFsPath(partial.path()), toFsPath(folder + QLatin1Char('/') + numberText + extension),
-                            error);
-    if (error)
+    std::filesystem::rename(toFsPath(landing),
+                            toFsPath(m_outcome.folder + QLatin1Char('/') + QString::number(number) + extension), error);
+    if (error) {
+        QFile::remove(landing);
         return RowResult::Failed;
-    partial.handOver();
+    }
     return RowResult::Saved;
+}
+
+void SaveCommand::count(RowResult result)
+{
+    switch (result) {
+    case RowResult::Saved:
+        ++m_outcome.saved;
+        break;
+    case RowResult::Failed:
+        ++m_outcome.failed;
+        break;
+    case RowResult::Skipped:
+        ++m_outcome.skipped;
+        break;
+    }
+    Q_EMIT progress(++m_done, m_total);
+    // The notice waits for the user; it is not shown from inside the downloader's report.
+    if (m_done == m_total)
+        QTimer::singleShot(0, this, &SaveCommand::finish);
+}
+
+void SaveCommand::finish()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_messages.show(MessageRequest::notice(CompletionMessage(m_outcome)));
+    m_shell.openFolder(m_outcome.folder);
+    Q_EMIT finished();
 }

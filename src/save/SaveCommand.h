@@ -1,25 +1,28 @@
 #pragma once
 
+#include "platform/Downloader.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <optional>
-
 class MessageBoxes;
+class PictureStore;
 class Shell;
-class UrlDownloader;
 
 // The picture folder below the chosen folder, joined as plain text: "C:\Photos" gives "C:\Photos/QxImg<date>".
 QString PictureFolderPath(const QString& chosenFolder, const QString& dateText);
 
-// What one save did with its rows. Every row lands in exactly one of the three counts.
+// What one save did with its rows. Every row that was dealt with lands in exactly one of the three counts.
 struct SaveOutcome
 {
     int saved = 0;
     int failed = 0;  // the download or the final rename failed
     int skipped = 0; // downloaded, but neither the content nor the address told what kind of picture it is
     QString folder;  // the picture folder
+    bool cancelled = false; // the user stopped the save; the rows not counted were not saved
 
     friend bool operator==(const SaveOutcome&, const SaveOutcome&) = default;
 };
@@ -27,18 +30,34 @@ struct SaveOutcome
 // The completion notice; it names the counts whenever a row was not saved, so a partial save never reads as success.
 QString CompletionMessage(const SaveOutcome& outcome);
 
-// Saves every listed picture into a dated folder below a folder the user chooses, then opens that folder.
-class SaveCommand final
+// Saves every listed picture into a dated folder below a folder the user chooses, then opens that folder. A picture
+// whose bytes the picture store still keeps is written from them; the others are downloaded, several at a time,
+// while the event loop goes on.
+class SaveCommand final : public QObject
 {
-public:
-    SaveCommand(UrlDownloader& downloader, Shell& shell, MessageBoxes& messages);
+    Q_OBJECT
 
-    // Picture n (the 1-based row position) goes to "<folder>/<n><ext>"; rows are downloaded strictly one after
-    // another in the given order. `progress(done, total)` runs with (0, N) before the first row and after each row.
-    // Returns nullopt when the command ended early (empty list, chooser or overwrite question cancelled).
-    // Throws AppError when the picture folder cannot be made; nothing is downloaded then.
-    std::optional<SaveOutcome> run(const QStringList& addresses, const QString& dateText,
-                                   const std::function<void(int done, int total)>& progress = {});
+public:
+    // `store` may be null: then every picture is downloaded.
+    SaveCommand(Downloader& downloader, Shell& shell, MessageBoxes& messages, const PictureStore* store = nullptr,
+                QObject* parent = nullptr);
+
+    // Picture n (the 1-based row position) goes to "<folder>/<n><ext>". Runs the steps before the first picture:
+    // the empty-list notice, the folder chooser, the overwrite question and the picture folder. Returns false when
+    // the command ended there (nothing to save, or the user cancelled); throws AppError when the picture folder
+    // cannot be made, before anything is saved. Otherwise progress() follows with (0, N) and after each row, then
+    // finished(), after the completion notice and the opening of the folder.
+    bool start(const QStringList& addresses, const QString& dateText);
+    // Stops the save at once: the pictures saved so far stay, nothing half-written is left, the folder is not
+    // opened and no notice is shown; finished() follows at once.
+    void cancel();
+    bool isRunning() const { return m_running; }
+
+    const SaveOutcome& outcome() const { return m_outcome; }
+
+Q_SIGNALS:
+    void progress(int done, int total);
+    void finished();
 
 private:
     enum class RowResult
@@ -49,9 +68,23 @@ private:
     };
 
     bool confirmOverwrite(const QString& folder, int count);
-    RowResult saveRow(const QString& address, const QString& folder, int number);
+    QString landingPath(int number) const;
+    void copyNextKept();
+    void downloaded(Downloader::Id id, const DownloadResult& result);
+    RowResult land(int number, const QString& address, const QString& landing, const QByteArray& head);
+    void count(RowResult result);
+    void finish();
 
-    UrlDownloader& m_downloader;
+    Downloader& m_downloader;
     Shell& m_shell;
     MessageBoxes& m_messages;
+    const PictureStore* m_store;
+
+    bool m_running = false;
+    int m_total = 0;
+    int m_done = 0;
+    QStringList m_addresses;
+    QList<int> m_keptRows; // rows written from kept bytes, still to do
+    QHash<Downloader::Id, int> m_downloads; // running download → row
+    SaveOutcome m_outcome;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/UrlDownloader.h"
+#include "platform/Downloader.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,25 +9,38 @@
 
 #include <functional>
 
-// Serves scripted bytes per address; an address with no bytes fails. Records every call in order.
-class FakeDownloader final : public UrlDownloader
+// Serves scripted bytes per address; an address with no bytes fails. Records every download in the order it was
+// started. Downloads finish from the event loop, one per turn in the order they were started, unless the test holds
+// them and finishes them itself, in any order.
+class FakeDownloader final : public Downloader
 {
+    Q_OBJECT
+
 public:
     void serve(const QString& address, const QByteArray& bytes) { m_content.insert(address, bytes); }
     void serveSize(const QString& address, qint64 size) { serve(address, QByteArray(size, 'x')); }
     void fail(const QString& address) { m_content.remove(address); }
 
-    // Runs before each download, e.g. to look at the window while a probe is under way.
+    // Runs when a download finishes, before its result is written, e.g. to look at the window meanwhile.
     std::function<void(const QString& address)> beforeDownload;
 
-    DownloadResult downloadUrlToFile(const QString& address, const QString& path) override;
+    Id start(const QString& address, const QString& path) override;
+    void cancelAll() override;
     void setContext(const DownloadContext& context) override { m_context = context; }
+
+    // Held downloads wait until finishNext() or finishAll().
+    void hold(bool held) { m_held = held; }
+    int pendingCount() const { return int(m_pending.size()); }
+    // Finishes the pending download at `index` (0 is the oldest); false when there is none.
+    bool finishNext(int index = 0);
+    void finishAll();
 
     const QStringList& requestedAddresses() const { return m_requested; }
     const QStringList& requestedPaths() const { return m_paths; }
     const DownloadContext& context() const { return m_context; }
     // The context each request was made with, in the order of requestedAddresses().
     const QList<DownloadContext>& requestedContexts() const { return m_contexts; }
+    int cancelCount() const { return m_cancels; }
     void clearLog()
     {
         m_requested.clear();
@@ -36,9 +49,24 @@ public:
     }
 
 private:
+    struct Pending
+    {
+        Id id;
+        QString address;
+        QString path;
+    };
+
+    void scheduleNext();
+    DownloadResult deliver(const Pending& download);
+
     QHash<QString, QByteArray> m_content;
+    QList<Pending> m_pending;
     QStringList m_requested;
     QStringList m_paths;
     QList<DownloadContext> m_contexts;
     DownloadContext m_context;
+    Id m_nextId = 1;
+    bool m_held = false;
+    bool m_scheduled = false;
+    int m_cancels = 0;
 };

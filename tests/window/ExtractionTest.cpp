@@ -70,9 +70,8 @@ TEST_F(ExtractionWindowTest, FillsTheListReportsTheCountAndShowsTheGallery)
     EXPECT_TRUE(gallery.contains(picture(3).toLatin1() + "\" height=100/>"));
     EXPECT_TRUE(gallery.contains(" 1 \xD5\xC5 [ 60K ] ")) << gallery.constData();
 
-    // N probes, then a size probe for every kept row, then one more for every gallery entry.
-    EXPECT_EQ(downloader.requestedAddresses(),
-              (QStringList{picture(1), picture(2), picture(3), picture(1), picture(3), picture(1), picture(3)}));
+    // Each picture is downloaded once; the list, the gallery and a later save all use that one measurement.
+    EXPECT_EQ(downloader.requestedAddresses(), (QStringList{picture(1), picture(2), picture(3)}));
     EXPECT_EQ(find<Gauge>("g1")->text(), QStringLiteral("100%"));
     EXPECT_EQ(find<ProgressCounter>("pb1")->position(), 3);
 }
@@ -174,18 +173,16 @@ TEST_F(ExtractionWindowTest, ADocumentThatIsNotHtmlFailsAfterShowingThePreviewTa
 
 TEST_F(ExtractionWindowTest, PicturesThatCannotBeDownloadedAreLeftOutAndCounted)
 {
-    // The third picture downloads for its first probe only, so its gallery entry says it failed.
-    downloader.beforeDownload = [&](const QString& address) {
-        if (address == picture(3) && downloader.requestedAddresses().count(picture(3)) == 2)
-            downloader.fail(picture(3));
-    };
     extract({{picture(1), -1}, {picture(2), 70000}, {picture(3), 80000}, {picture(4), -1}});
     EXPECT_EQ(column("lv1", 0), (QStringList{"第 01 张", "第 02 张"}));
     EXPECT_EQ(column("lv1", 2), (QStringList{"68K", "78K"}));
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.shown().first().text,
               QStringLiteral("成功解析大于 50 KB, 的图片为 2 张！\n另有 2 张图片无法下载。"));
-    EXPECT_TRUE(previewBytes().contains("[ \xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC ] ")); // "下载失败" in GBK
+    // The gallery captions the pictures with the sizes the list shows.
+    EXPECT_TRUE(previewBytes().contains(" 1 \xD5\xC5 [ 68K ] "));
+    EXPECT_TRUE(previewBytes().contains(" 2 \xD5\xC5 [ 78K ] "));
+    EXPECT_FALSE(previewBytes().contains("[ \xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC ] ")); // "下载失败" in GBK
 }
 
 TEST_F(ExtractionWindowTest, LocalFilesAreReadOnlyForPagesThatAreThemselvesLocal)
@@ -244,6 +241,8 @@ TEST_F(ExtractionWindowTest, PictureRequestsLookLikeTheBrowsePagesOwn)
 
     downloader.setContext({});
     shell.folderToChoose = workDir.path();
+    downloader.fail(picture(1)); // its bytes are kept; a picture that is not is downloaded with the context
     click("btn5");
+    finishCommand();
     EXPECT_EQ(downloader.context().referer, context.referer);
 }

@@ -118,5 +118,6 @@ TEST_F(PreviewWindowTest, ALoadThatEndsWhileACommandRunsIsStyledWhenTheCommandHa
         EXPECT_EQ(wb3().stylings, 0);
     };
     click("btn2");
+    finishCommand();
     EXPECT_EQ(wb3().stylings, 1);
 }

@@ -1,6 +1,7 @@
 #include "window/WindowFixture.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -19,7 +20,8 @@ void WindowTest::SetUp()
     platform.downloader = &downloader;
     platform.shell = &shell;
     platform.messages = &messages;
-    platform.scratchFilePath = workDir.filePath(QStringLiteral("scratch.bin"));
+    platform.scratchFolder = workDir.filePath(QStringLiteral("scratch"));
+    QDir().mkpath(platform.scratchFolder);
     platform.applicationTitle = QStringLiteral("Webpix");
     platform.locale = QLocale(QLocale::Chinese, QLocale::China);
     platform.today = [] { return QDate(2024, 1, 5); };
@@ -72,6 +74,14 @@ void WindowTest::trigger(const char* actionName)
     action->trigger();
 }
 
+void WindowTest::finishCommand()
+{
+    QDeadlineTimer deadline(10000);
+    while (window->isBusy() && !deadline.hasExpired())
+        QTest::qWait(5);
+    EXPECT_FALSE(window->isBusy()) << "the command did not end";
+}
+
 QString WindowTest::currentTab() const
 {
     return window->findChild<QTabWidget*>(QStringLiteral("pgc1"))->currentWidget()->objectName();
@@ -96,6 +106,7 @@ void ExtractionWindowTest::extract(const QList<PagePicture>& pictures)
 {
     loadPage(pictures);
     click("btn2");
+    finishCommand();
 }
 
 QStringList ExtractionWindowTest::column(const char* list, int column) const

@@ -43,6 +43,8 @@ protected:
     FakeBrowserPane& wb2() const { return *panes.at(1); }
     FakeBrowserPane& wb3() const { return *panes.at(2); }
     QString currentTab() const;
+    // Lets the event loop run until the running command (extraction, saving) has ended.
+    void finishCommand();
     QString previewFile() const { return QDir::current().filePath(QStringLiteral("Preview.html")); }
 
     QTemporaryDir workDir;

@@ -8,36 +8,19 @@
 #include "app/batch/HeadlessShell.h"
 #include "common/AppError.h"
 #include "extract/PageImageExtraction.h"
-#include "extract/SizeProbe.h"
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
-#include "platform/UrlDownloader.h"
+#include "platform/Downloader.h"
 #include "preview/PreviewFile.h"
 #include "save/SaveCommand.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <utility>
 
 namespace {
-
-// The gallery file is the window's preview; a run without a window removes it as closing the window does, also
-// when the extraction ends with an error after writing it.
-class GalleryCleanup final
-{
-public:
-    GalleryCleanup(const HeadlessExtractionHost& host, Shell& shell) : m_host(host), m_shell(shell) {}
-    ~GalleryCleanup()
-    {
-        if (m_host.galleryMayExist())
-            RemovePreviewFile(m_shell);
-    }
-    Q_DISABLE_COPY_MOVE(GalleryCleanup)
-
-private:
-    const HeadlessExtractionHost& m_host;
-    Shell& m_shell;
-};
 
 QStringList addressesOf(const ImageListModel& images)
 {
@@ -53,33 +36,78 @@ double secondsSince(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// The gallery page is written where the extraction writes it, the current folder; a run without a window works
+// in a folder of its own, so that nobody's files are touched, and a read-only working folder does no harm.
+class WorkingFolder final
+{
+public:
+    explicit WorkingFolder(const QString& folder) : m_previous(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~WorkingFolder() { QDir::setCurrent(m_previous); }
+    Q_DISABLE_COPY_MOVE(WorkingFolder)
+
+private:
+    QString m_previous;
+};
+
+// Runs the event loop until the command's finished signal; batch mode has no other loop running meanwhile.
+template <typename Command>
+void waitFor(Command& command)
+{
+    QEventLoop loop;
+    QObject::connect(&command, &Command::finished, &loop, &QEventLoop::quit);
+    if (command.isRunning())
+        loop.exec();
+}
+
 } // namespace
 
-BatchJob::BatchJob(BrowserPane& pane, UrlDownloader& downloader, QString scratchFilePath, BatchProgress& progress)
-    : m_pane(pane), m_downloader(downloader), m_scratchFilePath(std::move(scratchFilePath)), m_progress(progress)
+BatchJob::BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, QString galleryFolder,
+                   BatchProgress& progress)
+    : m_pane(pane), m_downloader(downloader), m_store(store), m_galleryFolder(std::move(galleryFolder)),
+      m_progress(progress)
 {
+}
+
+void BatchJob::cancel()
+{
+    m_cancelled = true;
+    if (m_cancelRunning)
+        m_cancelRunning();
 }
 
 void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSummary& summary)
 {
     HeadlessMessageBoxes messages(options.overwrite);
     HeadlessShell shell(options.outputFolder);
-    SizeProbe probe(m_downloader, m_scratchFilePath);
     ImageListModel images(ImageListModel::Kind::ImageList);
 
     QElapsedTimer timer;
     timer.start();
     {
+        const WorkingFolder working(m_galleryFolder);
         HeadlessExtractionHost host(m_pane, options.minimumSizeText, options.thumbnailHeightText, m_progress);
-        const GalleryCleanup cleanup(host, shell);
         m_downloader.setContext(m_pane.downloadContext());
-        const std::optional<ExtractionResult> extraction = PageImageExtraction(probe, messages).run(host, images);
+        PageImageExtraction extraction(m_downloader, m_store, messages);
+        if (m_cancelled)
+            return;
+        const bool started = extraction.start(host, images);
+        m_cancelRunning = [&extraction] { extraction.cancel(); };
+        if (started)
+            waitFor(extraction);
+        m_cancelRunning = nullptr;
         summary.extractSeconds = secondsSince(timer);
-        if (extraction) {
-            summary.found = extraction->found;
-            summary.kept = extraction->kept;
-            summary.failed = extraction->failed;
+        const ExtractionOutcome& outcome = extraction.outcome();
+        if (started) {
+            summary.found = outcome.result.found;
+            summary.kept = outcome.result.kept;
+            summary.failed = outcome.result.failed;
         }
+        if (m_cancelled || outcome.status == ExtractionOutcome::Status::Cancelled) {
+            summary.cancelled = true;
+            return;
+        }
+        if (outcome.status == ExtractionOutcome::Status::Failed)
+            throw AppError(outcome.error);
     }
     summary.exitCode = summary.countsExitCode();
     if (images.count() == 0) {
@@ -91,13 +119,22 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
     timer.restart();
     m_progress.phase(QStringLiteral("saving %1 pictures").arg(images.count()));
     m_downloader.setContext(m_pane.downloadContext());
-    SaveCommand save(m_downloader, shell, messages);
-    const std::optional<SaveOutcome> outcome = save.run(addressesOf(images), dateText, [this](int done, int total) {
+    SaveCommand save(m_downloader, shell, messages, &m_store);
+    QObject::connect(&save, &SaveCommand::progress, &save, [this](int done, int total) {
         if (done > 0)
             m_progress.step(done, total, QStringLiteral("saved"));
     });
+    if (m_cancelled) {
+        summary.cancelled = true;
+        return;
+    }
+    const bool started = save.start(addressesOf(images), dateText);
+    m_cancelRunning = [&save] { save.cancel(); };
+    if (started)
+        waitFor(save);
+    m_cancelRunning = nullptr;
     summary.saveSeconds = secondsSince(timer);
-    if (!outcome) {
+    if (!started) {
         if (!messages.refusedQuestions().isEmpty()) {
             throw AppError(QStringLiteral("the picture folder %1 already holds numbered pictures; pass --overwrite "
                                           "to replace them")
@@ -105,9 +142,11 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
         }
         throw AppError(QStringLiteral("the pictures were not saved"));
     }
-    summary.saved = outcome->saved;
-    summary.failed += outcome->failed;
-    summary.skipped = outcome->skipped;
-    summary.folder = outcome->folder;
+    const SaveOutcome& outcome = save.outcome();
+    summary.saved = outcome.saved;
+    summary.failed += outcome.failed;
+    summary.skipped = outcome.skipped;
+    summary.folder = outcome.folder;
+    summary.cancelled = outcome.cancelled;
     summary.exitCode = summary.countsExitCode();
 }

@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <functional>
+
 class BatchProgress;
 class BrowserPane;
-class UrlDownloader;
+class Downloader;
+class PictureStore;
 struct BatchOptions;
 struct BatchSummary;
 
@@ -13,17 +16,24 @@ struct BatchSummary;
 class BatchJob final
 {
 public:
-    BatchJob(BrowserPane& pane, UrlDownloader& downloader, QString scratchFilePath, BatchProgress& progress);
+    BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, QString galleryFolder,
+             BatchProgress& progress);
 
     // Extracts the pane's pictures larger than the minimum and saves them into <out>/QxImg<dateText>. Fills the
     // counts, the folder, the two phases' times and the exit code of `summary` as far as the run gets.
     // Throws AppError when a command ends with an error or when the save would replace earlier pictures without
-    // --overwrite.
+    // --overwrite. Returns early, with `summary.cancelled` set, when cancel() was called meanwhile.
     void run(const BatchOptions& options, const QString& dateText, BatchSummary& summary);
+
+    // Stops the command that runs; safe to call from the event loop at any time.
+    void cancel();
 
 private:
     BrowserPane& m_pane;
-    UrlDownloader& m_downloader;
-    QString m_scratchFilePath;
+    Downloader& m_downloader;
+    PictureStore& m_store;
+    QString m_galleryFolder;
     BatchProgress& m_progress;
+    std::function<void()> m_cancelRunning;
+    bool m_cancelled = false;
 };

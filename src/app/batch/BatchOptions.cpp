@@ -16,6 +16,8 @@ const QString kScroll = QStringLiteral("scroll");
 const QString kThumbnailHeight = QStringLiteral("thumb-height");
 const QString kOverwrite = QStringLiteral("overwrite");
 const QString kJson = QStringLiteral("json");
+const QString kConnections = QStringLiteral("connections");
+constexpr int kMostConnections = 64;
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
@@ -31,7 +33,7 @@ BatchOptions invalid(const QString& error)
 bool IsBatchCommandLine(const QStringList& arguments)
 {
     static const QStringList names{kBatch,     kMinimum, kOut,  kScroll, kThumbnailHeight,
-                                   kOverwrite, kJson,    kHelp, kVersion};
+                                   kOverwrite, kJson,    kHelp, kVersion, kConnections};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("-h"))
@@ -58,6 +60,7 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
         QCommandLineOption(kThumbnailHeight, QString(), QStringLiteral("N")),
         QCommandLineOption(kOverwrite),
         QCommandLineOption(kJson),
+        QCommandLineOption(kConnections, QString(), QStringLiteral("N")),
         QCommandLineOption(QStringList{QStringLiteral("h"), kHelp}),
         QCommandLineOption(kVersion),
     });
@@ -102,6 +105,16 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
     }
     options.outputFolder = QDir::cleanPath(out);
 
+    if (parser.isSet(kConnections)) {
+        bool ok = false;
+        options.connections = parser.value(kConnections).toInt(&ok);
+        if (!ok || options.connections < 1 || options.connections > kMostConnections) {
+            return invalid(QStringLiteral("--connections takes a whole number from 1 to %1, got \"%2\"")
+                               .arg(kMostConnections)
+                               .arg(parser.value(kConnections)));
+        }
+    }
+
     options.scroll = parser.isSet(kScroll);
     options.overwrite = parser.isSet(kOverwrite);
     options.json = parser.isSet(kJson);
@@ -122,10 +135,12 @@ QString BatchUsage()
         "  --thumb-height N  thumbnail height of the gallery page (default 100)\n"
         "  --overwrite       replace the numbered pictures of an earlier save into the same folder\n"
         "  --json            print the summary as one JSON object\n"
+        "  --connections N   download up to N pictures at a time from one host (default 6; 1: one after another)\n"
         "\n"
         "  -h, --help        show this text\n"
         "  --version         show the version\n"
         "\n"
         "Exit codes: 0 every kept picture saved (or nothing to save), 1 some pictures failed,\n"
-        "2 bad arguments, a page that could not be loaded, or a question that needs a person.\n");
+        "2 bad arguments, a page that could not be loaded, or a question that needs a person,\n"
+        "130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM.\n");
 }

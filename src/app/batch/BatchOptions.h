@@ -22,6 +22,7 @@ struct BatchOptions
     QString thumbnailHeightText = QStringLiteral("100"); // the thumbnail box's text, handed on as typed
     bool overwrite = false;                              // consent to replace the pictures of an earlier save
     bool json = false;                                   // summary as one JSON object
+    int connections = 6;                                 // downloads at once to one host; 1: one after another
     QString error;                                       // why the command line is Invalid
 };
 

@@ -7,11 +7,14 @@
 #include "app/batch/PageScroller.h"
 #include "common/AppError.h"
 #include "extract/ScratchFile.h"
-#include "platform/CurlDownloader.h"
+#include "app/batch/StopSignals.h"
+#include "extract/PictureStore.h"
+#include "platform/CurlMultiDownloader.h"
 #include "platform/WebEnginePane.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QWebEngineLoadingInfo>
@@ -49,10 +52,14 @@ int BatchRun::exec()
     BatchSummary summary;
     summary.url = WebEnginePane::urlFromUserText(m_options.url).toString();
     BatchProgress progress = BatchProgress::toStandardError();
+    StopSignals stopSignals;
     try {
         const ScratchFile scratch;
-        // Downloads run on this thread, like the window's; between their chunks the engine goes on working.
-        CurlDownloader downloader([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        PictureStore store(scratch.directoryPath());
+        CurlLimits limits;
+        limits.connectionsPerHost = m_options.connections;
+        limits.connectionsInAll = m_options.connections == 1 ? 1 : limits.connectionsInAll;
+        CurlMultiDownloader downloader(limits);
 
         // The view is shown, on the offscreen platform, so that the page renders and scrolls as in the window.
         QWidget host;
@@ -61,8 +68,15 @@ int BatchRun::exec()
         pane->widget()->setGeometry(0, 0, kViewWidth, kViewHeight);
         host.show();
 
+        BatchJob job(*pane, downloader, store, scratch.directoryPath(), progress);
+        QObject::connect(&stopSignals, &StopSignals::stopRequested, pane, [&job, pane] {
+            // A page still loading stops loading; the waits end at once.
+            pane->view()->stop();
+            job.cancel();
+        });
+
         load(*pane, progress, summary);
-        if (m_options.scroll) {
+        if (m_options.scroll && stopSignals.received() == 0) {
             progress.phase(QStringLiteral("scrolling to the bottom of the page"));
             QElapsedTimer timer;
             timer.start();
@@ -70,18 +84,28 @@ int BatchRun::exec()
             summary.scrollSeconds = secondsSince(timer);
             progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
         }
-        BatchJob(*pane, downloader, scratch.path(), progress)
-            .run(m_options, DateText(QDate::currentDate(), QLocale::system()), summary);
+        if (stopSignals.received() == 0)
+            job.run(m_options, DateText(QDate::currentDate(), QLocale::system()), summary);
     } catch (const AppError& error) {
-        summary.error = error.message();
-        summary.exitCode = 2;
-        writeOut(stderr, QStringLiteral("webpix: %1\n").arg(error.message()).toLocal8Bit());
+        if (stopSignals.received() == 0) {
+            summary.error = error.message();
+            summary.exitCode = 2;
+            writeOut(stderr, QStringLiteral("webpix: %1\n").arg(error.message()).toLocal8Bit());
+        }
+    }
+    if (stopSignals.received() != 0) {
+        // As a shell reports a program that a signal ended; everything temporary is gone by now.
+        summary.cancelled = true;
+        summary.exitCode = 128 + stopSignals.received();
+        writeOut(stderr, QStringLiteral("webpix: stopped by signal %1; the pictures saved so far stay\n")
+                             .arg(stopSignals.received())
+                             .toLocal8Bit());
     }
 
     // A script reading JSON gets an object whatever happened; the text summary only follows a finished run.
     if (m_options.json)
         writeOut(stdout, summary.toJson() + '\n');
-    else if (summary.exitCode != 2)
+    else if (summary.exitCode != 2 || summary.cancelled)
         writeOut(stdout, summary.toText().toLocal8Bit());
     return summary.exitCode;
 }

@@ -7,10 +7,10 @@
 
 namespace {
 
-// Milliseconds are all a script can make use of; more digits would only be noise.
+// Microseconds: a save from kept pictures can take less than a millisecond, and a phase that ran must not read 0.
 double rounded(double seconds)
 {
-    return std::round(seconds * 1000.0) / 1000.0;
+    return std::round(seconds * 1e6) / 1e6;
 }
 
 } // namespace
@@ -28,6 +28,8 @@ QString BatchSummary::toText() const
                        .arg(failed)
                        .arg(skipped);
     text += QStringLiteral("folder:           %1\n").arg(folder.isEmpty() ? QStringLiteral("-") : folder);
+    if (cancelled)
+        text += QStringLiteral("cancelled:        yes\n");
     return text;
 }
 
@@ -52,5 +54,7 @@ QByteArray BatchSummary::toJson() const
     };
     if (!error.isEmpty())
         object.insert(QStringLiteral("error"), error);
+    if (cancelled)
+        object.insert(QStringLiteral("cancelled"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

@@ -1,98 +1,134 @@
 #include "extract/SizeProbe.h"
 #include "extract/ScratchFile.h"
-#include "extract/SizeText.h"
 #include "fakes/FakeDownloader.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
 const QLocale kUnitedStates(QLocale::English, QLocale::UnitedStates);
 const QString kFailed = QStringLiteral("下载失败");
 
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 class SizeProbeTest : public testing::Test
 {
 protected:
+    // Measures the addresses and returns the (done, total) of every measured() signal.
+    QList<QPair<int, int>> measure(const QStringList& addresses)
+    {
+        QList<QPair<int, int>> steps;
+        const auto connection = QObject::connect(&m_probe, &SizeProbe::measured,
+                                                 [&steps](int done, int total) { steps.append({done, total}); });
+        QSignalSpy finished(&m_probe, &SizeProbe::finished);
+        m_probe.start(addresses);
+        EXPECT_TRUE(finished.wait(5000));
+        EXPECT_EQ(finished.size(), 1);
+        QObject::disconnect(connection);
+        return steps;
+    }
+
     ScratchFile m_scratch;
+    PictureStore m_store{m_scratch.directoryPath()};
     FakeDownloader m_downloader;
-    SizeProbe m_probe{m_downloader, m_scratch.path(), kUnitedStates};
+    SizeProbe m_probe{m_downloader, m_store, kUnitedStates};
 };
 
-TEST_F(SizeProbeTest, EveryProbeDownloadsIntoScratchAndMeasuresIt)
+TEST_F(SizeProbeTest, EachDistinctPictureIsDownloadedOnceAndKeptForLater)
 {
     const QString first = QStringLiteral("https://pics.example/a.jpg");
     const QString second = QStringLiteral("https://pics.example/b.png");
-    m_downloader.serveSize(first, 2000);
-    m_downloader.serveSize(second, 60000);
+    const QString empty = QStringLiteral("https://pics.example/empty.gif");
+    m_downloader.serve(first, QByteArray(2000, 'a'));
+    m_downloader.serve(second, QByteArray(60000, 'b'));
+    m_downloader.serve(empty, QByteArray());
 
+    const auto steps = measure({first, second, first, empty});
+
+    // One step for every position, the repeated picture included.
+    EXPECT_EQ(steps, (QList<QPair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    EXPECT_EQ(m_downloader.requestedAddresses(), (QStringList{first, second, empty}));
     EXPECT_EQ(m_probe.ProbeSize(first), 2000);
-    EXPECT_EQ(m_probe.ProbeSize(second), 60000);
-    // The scratch file holds the picture probed last.
-    EXPECT_EQ(FileSizeText(m_probe.ScratchFilePath(), kUnitedStates), QStringLiteral("59K"));
     EXPECT_EQ(m_probe.ProbeSizeText(first), QStringLiteral("2K"));
-    EXPECT_EQ(m_probe.ProbeSizeText(first), QStringLiteral("2K"));
-
-    // Nothing is remembered: the same address is downloaded again each time.
-    EXPECT_EQ(m_downloader.requestedAddresses(), (QStringList{first, second, first, first}));
-    for (const QString& path : m_downloader.requestedPaths())
-        EXPECT_EQ(path, m_scratch.path());
-    EXPECT_EQ(m_probe.ScratchFilePath(), m_scratch.path());
+    EXPECT_EQ(m_probe.ProbeSizeText(second), QStringLiteral("59K"));
+    EXPECT_EQ(m_probe.ProbeSizeText(empty), QStringLiteral("0B"));
+    // The bytes stay, each picture in a file of its own, for saving.
+    EXPECT_EQ(readFile(m_store.find(first)->path), QByteArray(2000, 'a'));
+    EXPECT_EQ(readFile(m_store.find(second)->path), QByteArray(60000, 'b'));
+    EXPECT_EQ(m_store.find(second)->head, QByteArray(DownloadResult::headSize, 'b'));
 }
 
-TEST_F(SizeProbeTest, EmptyDownloadIsZeroBytes)
+TEST_F(SizeProbeTest, PicturesThatComeBackInAnyOrderCountEveryPosition)
 {
-    const QString address = QStringLiteral("https://pics.example/empty.gif");
-    m_downloader.serve(address, QByteArray());
-    EXPECT_EQ(m_probe.ProbeSize(address), 0);
-    EXPECT_EQ(m_probe.ProbeSizeText(address), QStringLiteral("0B"));
+    QStringList addresses;
+    for (int i = 0; i < 5; ++i) {
+        addresses.append(QStringLiteral("https://pics.example/%1.jpg").arg(i));
+        m_downloader.serveSize(addresses.last(), 1000 * (i + 1));
+    }
+    m_downloader.hold(true);
+    QSignalSpy measured(&m_probe, &SizeProbe::measured);
+    QSignalSpy finished(&m_probe, &SizeProbe::finished);
+    m_probe.start(addresses);
+    ASSERT_EQ(m_downloader.pendingCount(), 5) << "all downloads are under way at once";
+
+    while (m_downloader.finishNext(m_downloader.pendingCount() - 1))
+        ;
+
+    EXPECT_EQ(measured.size(), 5);
+    EXPECT_EQ(finished.size(), 1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(m_probe.ProbeSize(addresses.at(i)), 1000 * (i + 1));
 }
 
-TEST_F(SizeProbeTest, FailedDownloadNeverReportsEarlierPicture)
+TEST_F(SizeProbeTest, AFailedDownloadIsAFailedProbeThatNeverReportsAnEarlierPicture)
 {
-    const QString good = QStringLiteral("https://pics.example/good.jpg");
-    const QString bad = QStringLiteral("https://pics.example/gone.jpg");
-    m_downloader.serveSize(good, 70000);
+    const QString address = QStringLiteral("https://pics.example/gone.jpg");
+    m_downloader.serveSize(address, 70000);
+    measure({address});
+    ASSERT_EQ(m_probe.ProbeSize(address), 70000);
+    const QString earlierPath = m_store.find(address)->path;
 
-    // Failing with no scratch file yet is a failed probe, not an error.
-    EXPECT_EQ(m_probe.ProbeSize(bad), std::nullopt);
-    EXPECT_EQ(m_probe.ProbeSizeText(bad), kFailed);
+    m_downloader.fail(address);
+    measure({address});
 
-    EXPECT_EQ(m_probe.ProbeSize(good), 70000);
-    EXPECT_EQ(m_probe.ProbeSize(bad), std::nullopt);
-    EXPECT_EQ(m_probe.ProbeSizeText(good), QStringLiteral("68K"));
-    EXPECT_EQ(m_probe.ProbeSizeText(bad), kFailed);
+    EXPECT_EQ(m_probe.ProbeSize(address), std::nullopt);
+    EXPECT_EQ(m_probe.ProbeSizeText(address), kFailed);
+    EXPECT_EQ(m_store.find(address)->failure, QStringLiteral("HTTP 404"));
+    EXPECT_FALSE(QFile::exists(earlierPath));
 }
 
-// Reports success without writing anything, as a broken download service might.
-class SilentDownloader final : public UrlDownloader
+TEST_F(SizeProbeTest, CancelStopsEveryDownloadAndNothingFollows)
 {
-public:
-    DownloadResult downloadUrlToFile(const QString&, const QString&) override { return DownloadResult::success(); }
-    void setContext(const DownloadContext&) override {}
-};
+    m_downloader.serveSize(QStringLiteral("https://pics.example/a.jpg"), 10);
+    m_downloader.serveSize(QStringLiteral("https://pics.example/b.jpg"), 10);
+    m_downloader.hold(true);
+    QSignalSpy measured(&m_probe, &SizeProbe::measured);
+    QSignalSpy finished(&m_probe, &SizeProbe::finished);
+    m_probe.start({QStringLiteral("https://pics.example/a.jpg"), QStringLiteral("https://pics.example/b.jpg")});
+    ASSERT_TRUE(m_downloader.finishNext());
 
-TEST_F(SizeProbeTest, ReportedSuccessWithoutFileIsFailedProbe)
-{
-    QFile earlier(m_scratch.path());
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write(QByteArray(90000, 'e'));
-    earlier.close();
+    m_probe.cancel();
+    QTest::qWait(20);
 
-    SilentDownloader silent;
-    SizeProbe probe(silent, m_scratch.path(), kUnitedStates);
-    EXPECT_EQ(probe.ProbeSize(QStringLiteral("https://pics.example/x.jpg")), std::nullopt);
-    EXPECT_EQ(probe.ProbeSizeText(QStringLiteral("https://pics.example/x.jpg")), kFailed);
+    EXPECT_FALSE(m_probe.isRunning());
+    EXPECT_EQ(m_downloader.cancelCount(), 1);
+    EXPECT_EQ(measured.size(), 1);
+    EXPECT_EQ(finished.size(), 0);
 }
 
-TEST_F(SizeProbeTest, UnwritableScratchIsFailedProbe)
+TEST_F(SizeProbeTest, AnElementWithoutAddressIsNotDownloaded)
 {
-    const QString address = QStringLiteral("https://pics.example/a.jpg");
-    m_downloader.serveSize(address, 10);
-    SizeProbe probe(m_downloader, m_scratch.path() + QStringLiteral("/no/such/folder/probe.bin"), kUnitedStates);
-    EXPECT_EQ(probe.ProbeSize(address), std::nullopt);
-    EXPECT_EQ(probe.ProbeSizeText(address), kFailed);
+    measure({QString(), QStringLiteral("  ")});
+    EXPECT_TRUE(m_downloader.requestedAddresses().isEmpty());
+    EXPECT_EQ(m_probe.ProbeSize(QString()), std::nullopt);
 }
 
 class SizeProbeLocalFiles : public SizeProbeTest, public testing::WithParamInterface<const char*>
@@ -105,14 +141,16 @@ TEST_P(SizeProbeLocalFiles, RefusedWithoutDownloadUnlessAllowed)
     m_downloader.serveSize(address, 4096);
     ASSERT_FALSE(m_probe.allowsLocalFiles());
 
+    measure({address});
     EXPECT_EQ(m_probe.ProbeSize(address), std::nullopt);
     EXPECT_EQ(m_probe.ProbeSizeText(address), kFailed);
     EXPECT_TRUE(m_downloader.requestedAddresses().isEmpty());
 
     m_probe.setAllowLocalFiles(true);
+    measure({address});
     EXPECT_EQ(m_probe.ProbeSize(address), 4096);
     EXPECT_EQ(m_probe.ProbeSizeText(address), QStringLiteral("4K"));
-    EXPECT_EQ(m_downloader.requestedAddresses(), (QStringList{address, address}));
+    EXPECT_EQ(m_downloader.requestedAddresses(), (QStringList{address}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, SizeProbeLocalFiles,
@@ -123,10 +161,11 @@ TEST_F(SizeProbeTest, AddressesThatOnlyMentionFilesAreDownloaded)
 {
     const QStringList addresses{QStringLiteral("https://pics.example/file:///x.jpg"),
                                 QStringLiteral("logofile:///x.jpg"), QStringLiteral("files://x/y.jpg")};
-    for (const QString& address : addresses) {
+    for (const QString& address : addresses)
         m_downloader.serveSize(address, 1);
+    measure(addresses);
+    for (const QString& address : addresses)
         EXPECT_EQ(m_probe.ProbeSize(address), 1) << address.toStdString();
-    }
     EXPECT_EQ(m_downloader.requestedAddresses(), addresses);
 }
 

@@ -1,6 +1,7 @@
 #include "save/SaveCommand.h"
 
 #include "common/AppError.h"
+#include "extract/PictureStore.h"
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
@@ -12,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <tuple>
 #include <utility>
@@ -39,18 +43,26 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Writes a few bytes to the path, then reports failure, as a download cut off halfway might.
-class CutOffDownloader final : public UrlDownloader
+// Writes a few bytes to the path, then reports failure, as a careless download cut off halfway might.
+class CutOffDownloader final : public Downloader
 {
 public:
-    DownloadResult downloadUrlToFile(const QString& /*address*/, const QString& path) override
+    Id start(const QString& /*address*/, const QString& path) override
     {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write("\xFF\xD8\xFF partial");
-        return DownloadResult::failure(QStringLiteral("connection reset"));
+        const Id id = ++m_last;
+        QTimer::singleShot(0, this, [this, id] {
+            Q_EMIT finished(id, DownloadResult::failure(QStringLiteral("connection reset")));
+        });
+        return id;
     }
+    void cancelAll() override {}
     void setContext(const DownloadContext& /*context*/) override {}
+
+private:
+    Id m_last = 0;
 };
 
 class SaveCommandTest : public ::testing::Test
@@ -67,11 +79,20 @@ protected:
         return save(m_downloader, addresses, progress);
     }
 
-    std::optional<SaveOutcome> save(UrlDownloader& downloader, const QStringList& addresses,
-                                    const std::function<void(int, int)>& progress = {})
+    // Runs the command to its end; nullopt when it ended before the first picture.
+    std::optional<SaveOutcome> save(Downloader& downloader, const QStringList& addresses,
+                                    const std::function<void(int, int)>& progress = {},
+                                    const PictureStore* store = nullptr)
     {
-        SaveCommand command(downloader, m_shell, m_messages);
-        return command.run(addresses, kDate, progress);
+        SaveCommand command(downloader, m_shell, m_messages, store);
+        if (progress)
+            QObject::connect(&command, &SaveCommand::progress, progress);
+        QSignalSpy finished(&command, &SaveCommand::finished);
+        if (!command.start(addresses, kDate))
+            return std::nullopt;
+        EXPECT_TRUE(finished.wait(5000));
+        EXPECT_FALSE(command.isRunning());
+        return command.outcome();
     }
 
     QString folder() const { return PictureFolderPath(m_root.path(), kDate); }
@@ -187,14 +208,22 @@ TEST_F(SaveCommandTest, ContentDecidesBeforeTheAddress)
     EXPECT_EQ(folderEntries().size(), static_cast<qsizetype>(rows.size()));
 }
 
-TEST_F(SaveCommandTest, NumbersFollowTheGivenOrderAndDownloadsRunOneByOne)
+TEST_F(SaveCommandTest, NumbersFollowTheGivenOrderWhateverOrderDownloadsFinishIn)
 {
     const QStringList addresses{QStringLiteral("http://h.example/c.jpg"), QStringLiteral("http://h.example/a.jpg"),
                                 QStringLiteral("http://h.example/b.jpg")};
     for (const auto& address : addresses)
         m_downloader.serve(address, SamplePictures::jpeg() + address.toUtf8());
 
-    save(addresses);
+    m_downloader.hold(true);
+    SaveCommand command(m_downloader, m_shell, m_messages);
+    QSignalSpy finished(&command, &SaveCommand::finished);
+    ASSERT_TRUE(command.start(addresses, kDate));
+    // Every download is under way at once; they come back last first.
+    ASSERT_EQ(m_downloader.pendingCount(), 3);
+    while (m_downloader.finishNext(m_downloader.pendingCount() - 1))
+        ;
+    ASSERT_TRUE(finished.wait(5000));
 
     EXPECT_EQ(m_downloader.requestedAddresses(), addresses);
     for (int i = 0; i < addresses.size(); ++i)
@@ -375,3 +404,56 @@ TEST_F(SaveCommandTest, AnEmptyListOnlyGivesTheNotice)
 }
 
 } // namespace
+
+TEST_F(SaveCommandTest, KeptPicturesAreWrittenFromTheirBytesAndOnlyTheOthersDownload)
+{
+    QTemporaryDir scratch;
+    PictureStore store(scratch.path());
+    const QString kept = QStringLiteral("http://h.example/kept.png");
+    const QString keptPath = store.newPath();
+    writeFile(keptPath, SamplePictures::png());
+    store.put(kept, StoredPicture{SamplePictures::png().size(), {}, keptPath, SamplePictures::png()});
+    // Measured, but its bytes were let go: downloaded again.
+    const QString dropped = QStringLiteral("http://h.example/dropped.jpg");
+    const QString droppedPath = store.newPath();
+    writeFile(droppedPath, "old");
+    store.put(dropped, StoredPicture{3, {}, droppedPath, "old"});
+    store.dropBytes(dropped);
+    m_downloader.serve(dropped, SamplePictures::jpeg());
+    // The server would now answer differently; the list shows what was measured, so that is what is saved.
+    m_downloader.serve(kept, SamplePictures::gif());
+
+    const auto outcome = save(m_downloader, {kept, dropped}, {}, &store);
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (SaveOutcome{2, 0, 0, folder()}));
+    EXPECT_EQ(m_downloader.requestedAddresses(), QStringList{dropped});
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("1.png"))), SamplePictures::png());
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("2.jpg"))), SamplePictures::jpeg());
+    EXPECT_TRUE(QFileInfo::exists(keptPath)) << "the kept bytes serve a later save too";
+}
+
+TEST_F(SaveCommandTest, CancelKeepsWhatWasSavedLeavesNothingHalfWrittenAndDoesNotOpenTheFolder)
+{
+    const QStringList addresses{QStringLiteral("http://h.example/a.jpg"), QStringLiteral("http://h.example/b.jpg"),
+                                QStringLiteral("http://h.example/c.jpg")};
+    for (const auto& address : addresses)
+        m_downloader.serve(address, SamplePictures::jpeg());
+    m_downloader.hold(true);
+    SaveCommand command(m_downloader, m_shell, m_messages);
+    QSignalSpy finished(&command, &SaveCommand::finished);
+    ASSERT_TRUE(command.start(addresses, kDate));
+    ASSERT_TRUE(m_downloader.finishNext(1));
+
+    command.cancel();
+
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_FALSE(command.isRunning());
+    EXPECT_EQ(command.outcome(), (SaveOutcome{1, 0, 0, folder(), true}));
+    EXPECT_EQ(m_downloader.cancelCount(), 1);
+    EXPECT_EQ(m_downloader.pendingCount(), 0);
+    EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("2.jpg")));
+    QTest::qWait(20);
+    EXPECT_THAT(m_messages.shown(), IsEmpty());
+    EXPECT_THAT(m_shell.openedFolders, IsEmpty());
+}

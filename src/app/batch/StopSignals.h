@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns SIGINT and SIGTERM into a Qt signal delivered by the event loop, so that a batch run can stop its downloads
+// and clean up instead of dying half-way. The previous handlers come back when this object goes.
+class StopSignals final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StopSignals(QObject* parent = nullptr);
+    ~StopSignals() override;
+    Q_DISABLE_COPY_MOVE(StopSignals)
+
+    // The signal number of the first stop request, 0 while there was none.
+    int received() const { return m_received; }
+
+Q_SIGNALS:
+    void stopRequested(int signalNumber);
+
+private:
+    void readPipe();
+
+    QSocketNotifier* m_notifier = nullptr;
+    int m_received = 0;
+};

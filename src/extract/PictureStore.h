@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+// What the program learnt of one picture by downloading it.
+struct StoredPicture
+{
+    qint64 size = -1;  // bytes; -1 when the picture could not be downloaded
+    QString failure;   // why not, in plain words
+    QString path;      // the picture's bytes, while they are kept; empty otherwise
+    QByteArray head;   // its first bytes, enough to tell its type
+
+    bool measured() const { return size >= 0; }
+    bool kept() const { return !path.isEmpty(); }
+};
+
+// Every picture measured during the run, by address. The bytes of the pictures that made it into a list stay on
+// disk in the program's private scratch folder, so that saving writes what was measured instead of downloading it
+// again; the folder and all in it go when the program ends.
+class PictureStore final
+{
+public:
+    explicit PictureStore(QString folder);
+    ~PictureStore() = default;
+    Q_DISABLE_COPY_MOVE(PictureStore)
+
+    // A file name in the scratch folder that no stored picture uses.
+    QString newPath();
+
+    // Replaces what was known of the address; the earlier bytes go.
+    void put(const QString& address, const StoredPicture& picture);
+    // nullptr when the address was never measured.
+    const StoredPicture* find(const QString& address) const;
+    // The picture's bytes go; its size stays known.
+    void dropBytes(const QString& address);
+
+private:
+    QString m_folder;
+    quint64 m_nextFile = 0;
+    QHash<QString, StoredPicture> m_pictures;
+};
