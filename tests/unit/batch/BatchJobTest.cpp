@@ -4,11 +4,13 @@
 #include "app/batch/BatchProgress.h"
 #include "app/batch/BatchSummary.h"
 #include "common/AppError.h"
+#include "extract/PictureStore.h"
 #include "fakes/FakeBrowserPane.h"
 #include "fakes/FakeDownloader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -72,11 +74,22 @@ protected:
 
     void run()
     {
-        BatchJob(m_pane, m_downloader, m_work.filePath(QStringLiteral("probe.bin")), m_progress)
-            .run(m_options, kDate, m_summary);
+        BatchJob job(m_pane, m_downloader, m_store, m_scratch.path(), m_progress);
+        if (cancelAfterDownloads >= 0) {
+            QObject::connect(&m_downloader, &Downloader::finished, &m_parent, [this, &job] {
+                if (--cancelAfterDownloads == 0)
+                    job.cancel();
+            });
+        }
+        job.run(m_options, kDate, m_summary);
+        QObject::disconnect(&m_downloader, &Downloader::finished, &m_parent, nullptr);
     }
 
+    int cancelAfterDownloads = -1;
+
     QTemporaryDir m_work;
+    QTemporaryDir m_scratch;
+    PictureStore m_store{m_scratch.path()};
     QString m_previousFolder;
     QWidget m_parent;
     FakeBrowserPane m_pane{&m_parent};
@@ -92,19 +105,30 @@ TEST_F(BatchJobTest, SavesThePicturesAboveTheMinimumAndCountsTheFailures)
     addPicture(QStringLiteral("small.jpg"), jpeg(50 * 1024)); // exactly the minimum: dropped
     addPicture(QStringLiteral("gone.jpg"), {});               // the probe fails
     addPicture(QStringLiteral("wide"), png(51 * 1024));       // the content tells the type
+    addPicture(QStringLiteral("big.jpg"), jpeg(60 * 1024));   // the same picture again
+    // The user's own file of the gallery's name stays as it is: the run writes its gallery elsewhere.
+    {
+        QFile own(m_work.filePath(QStringLiteral("Preview.html")));
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("mine");
+    }
 
     run();
 
-    EXPECT_EQ(m_summary.found, 4);
-    EXPECT_EQ(m_summary.kept, 2);
-    EXPECT_EQ(m_summary.saved, 2);
+    EXPECT_EQ(m_summary.found, 5);
+    EXPECT_EQ(m_summary.kept, 3);
+    EXPECT_EQ(m_summary.saved, 3);
     EXPECT_EQ(m_summary.failed, 1);
     EXPECT_EQ(m_summary.skipped, 0);
     EXPECT_EQ(m_summary.exitCode, 1);
     EXPECT_EQ(m_summary.folder, pictureFolder());
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), jpeg(60 * 1024));
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.png")), png(51 * 1024));
-    EXPECT_FALSE(QFile::exists(m_work.filePath(QStringLiteral("Preview.html"))));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/3.jpg")), jpeg(60 * 1024));
+    EXPECT_EQ(readFile(m_work.filePath(QStringLiteral("Preview.html"))), "mine");
+    // Extraction and saving together download every distinct picture once.
+    EXPECT_EQ(m_downloader.requestedAddresses().size(), 4);
+    EXPECT_EQ(QSet<QString>(m_downloader.requestedAddresses().cbegin(), m_downloader.requestedAddresses().cend()).size(), 4);
     // Probes and saves alike look like the page's own requests.
     ASSERT_FALSE(m_downloader.requestedContexts().isEmpty());
     for (const DownloadContext& context : m_downloader.requestedContexts())
@@ -159,6 +183,20 @@ TEST_F(BatchJobTest, NothingAboveTheMinimumIsNothingToDo)
         EXPECT_FALSE(QFile::exists(m_options.outputFolder));
         EXPECT_FALSE(QFile::exists(m_work.filePath(QStringLiteral("Preview.html"))));
     }
+}
+
+TEST_F(BatchJobTest, ACancelledRunStopsItsDownloadsAndSavesNothing)
+{
+    for (int i = 0; i < 6; ++i)
+        addPicture(QStringLiteral("p%1.jpg").arg(i), jpeg(60 * 1024));
+    cancelAfterDownloads = 2;
+
+    run();
+
+    EXPECT_TRUE(m_summary.cancelled);
+    EXPECT_EQ(m_summary.saved, 0);
+    EXPECT_EQ(m_downloader.cancelCount(), 1);
+    EXPECT_FALSE(QFile::exists(m_options.outputFolder));
 }
 
 } // namespace

@@ -91,6 +91,13 @@ std::vector<ParseCase> parseCases()
         {"ShortHelp", {"-h"}, action(Action::Help)},
         {"HelpWinsOverARun", {"--batch", kPage, "--help"}, action(Action::Help)},
         {"Version", {"--version"}, action(Action::Version)},
+        {"OneConnection", {"--batch", kPage, "--connections", "1"}, run(kPage, [](BatchOptions& o) { o.connections = 1; })},
+        {"NoConnections",
+         {"--batch", kPage, "--connections", "0"},
+         invalid("--connections takes a whole number from 1 to 64, got \"0\"")},
+        {"ConnectionsNotANumber",
+         {"--batch", kPage, "--connections=six"},
+         invalid("--connections takes a whole number from 1 to 64, got \"six\"")},
         {"InvalidMinimum", {"--batch", kPage, "--min-kb", "abc"}, invalid("'abc' is not a valid integer value")},
         {"MinimumWithFraction", {"--batch", kPage, "--min-kb", "1.5"}, invalid("'1.5' is not a valid integer value")},
         {"MinimumWithoutValue", {"--batch", kPage, "--min-kb"}, invalid("Missing value after '--min-kb'.")},
@@ -122,6 +129,7 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.scroll, parseCase.expected.scroll);
     EXPECT_EQ(actual.overwrite, parseCase.expected.overwrite);
     EXPECT_EQ(actual.json, parseCase.expected.json);
+    EXPECT_EQ(actual.connections, parseCase.expected.connections);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseBatchOptionsTest, ::testing::ValuesIn(parseCases()),

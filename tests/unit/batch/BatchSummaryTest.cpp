@@ -40,10 +40,10 @@ TEST(BatchSummaryTest, JsonHoldsEveryCountAndPhaseTime)
     EXPECT_EQ(object.value("exitCode").toInt(), 1);
     EXPECT_FALSE(object.contains("error"));
     const QJsonObject seconds = object.value("seconds").toObject();
-    EXPECT_DOUBLE_EQ(seconds.value("load").toDouble(), 1.235);
+    EXPECT_DOUBLE_EQ(seconds.value("load").toDouble(), 1.23456);
     EXPECT_DOUBLE_EQ(seconds.value("scroll").toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(seconds.value("extract").toDouble(), 0.5);
-    EXPECT_DOUBLE_EQ(seconds.value("save").toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(seconds.value("save").toDouble(), 0.0004); // a fast phase still shows that it ran
     // One line, so that a script can read it with a line reader.
     EXPECT_FALSE(sample().toJson().contains('\n'));
 }
