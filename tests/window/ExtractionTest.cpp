@@ -246,3 +246,31 @@ TEST_F(ExtractionWindowTest, PictureRequestsLookLikeTheBrowsePagesOwn)
     finishCommand();
     EXPECT_EQ(downloader.context().referer, context.referer);
 }
+
+TEST_F(ExtractionWindowTest, TheOrderPicturesComeInChangesNothingOfTheResult)
+{
+    const QList<PagePicture> pictures{{picture(1), 60000}, {picture(2), 1000},  {picture(3), 90000},
+                                      {picture(1), 60000}, {picture(4), 52000}, {picture(5), -1}};
+    extract(pictures);
+    const QStringList captions = column("lv1", 0);
+    const QStringList addresses = column("lv1", 1);
+    const QStringList sizes = column("lv1", 2);
+    const QByteArray gallery = previewBytes();
+    const QList<MessageRequest> shown = messages.shown();
+    ASSERT_EQ(addresses, (QStringList{picture(1), picture(3), picture(1), picture(4)}));
+
+    // Again, with the pictures coming back last first.
+    messages.clear();
+    downloader.hold(true);
+    loadPage(pictures);
+    click("btn2");
+    while (downloader.finishNext(downloader.pendingCount() - 1))
+        ;
+    finishCommand();
+
+    EXPECT_EQ(column("lv1", 0), captions);
+    EXPECT_EQ(column("lv1", 1), addresses);
+    EXPECT_EQ(column("lv1", 2), sizes);
+    EXPECT_EQ(previewBytes(), gallery);
+    EXPECT_EQ(messages.shown(), shown);
+}

@@ -1,9 +1,18 @@
 #include "e2e/batch/BatchProcess.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <signal.h>
+
 BatchProcessResult RunWebpix(const QStringList& arguments, const QString& workingFolder, int timeoutMs)
+{
+    return RunWebpixAndSignal(arguments, workingFolder, 0, {}, timeoutMs);
+}
+
+BatchProcessResult RunWebpixAndSignal(const QStringList& arguments, const QString& workingFolder, int signalNumber,
+                                      const std::function<bool(const QByteArray& errorSoFar)>& when, int timeoutMs)
 {
     QProcess process;
     process.setProgram(QStringLiteral(WEBPIX_PROGRAM));
@@ -16,7 +25,16 @@ BatchProcessResult RunWebpix(const QStringList& arguments, const QString& workin
     BatchProcessResult result;
     if (!process.waitForStarted(timeoutMs))
         return result;
-    result.finished = process.waitForFinished(timeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
+    bool signalled = !when;
+    while (!result.finished && !deadline.hasExpired()) {
+        result.finished = process.waitForFinished(signalled ? int(deadline.remainingTime()) : 20);
+        result.err += process.readAllStandardError();
+        if (!signalled && when(result.err)) {
+            ::kill(pid_t(process.processId()), signalNumber);
+            signalled = true;
+        }
+    }
     if (!result.finished) {
         process.kill();
         process.waitForFinished(10000);
@@ -24,6 +42,6 @@ BatchProcessResult RunWebpix(const QStringList& arguments, const QString& workin
     result.milliseconds = timer.elapsed();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
+    result.err += process.readAllStandardError();
     return result;
 }

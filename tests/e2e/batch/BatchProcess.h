@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What one run of the program left behind.
 struct BatchProcessResult
 {
@@ -17,3 +19,8 @@ struct BatchProcessResult
 // Runs the built program with the arguments in the working folder and waits for it, killing it when it does not
 // end within the time.
 BatchProcessResult RunWebpix(const QStringList& arguments, const QString& workingFolder, int timeoutMs = 120000);
+
+// The same, sending the program `signalNumber` once what it wrote on its standard error so far satisfies `when`.
+BatchProcessResult RunWebpixAndSignal(const QStringList& arguments, const QString& workingFolder, int signalNumber,
+                                      const std::function<bool(const QByteArray& errorSoFar)>& when,
+                                      int timeoutMs = 120000);

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -287,6 +289,43 @@ TEST_F(BatchRunTest, CommandLineAnswersWithoutAPage)
         }
         // No engine: nothing about a sandbox, nothing from Chromium.
         EXPECT_THAT(text(result.err), Not(HasSubstr("sandbox")));
+    }
+}
+
+TEST_F(BatchRunTest, AStopSignalEndsTheRunCleanlyWithTheShellsExitCode)
+{
+    constexpr int kPictures = 12;
+    QString body;
+    for (int i = 0; i < kPictures; ++i) {
+        body += QStringLiteral("<img src=\"p%1.jpg\">").arg(i);
+        // Slow enough that the run is still measuring when the signal comes.
+        m_server.serveSlowly(QStringLiteral("/p%1.jpg").arg(i), jpeg(60 * 1024), 4096, 150);
+    }
+    m_server.serve(QStringLiteral("/slow.html"), page(body), QStringLiteral("text/html"));
+    const auto scratchFolders = [] {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("webpix-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    const QStringList scratchBefore = scratchFolders();
+
+    const struct
+    {
+        int signalNumber;
+        int exitCode;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signalNumber);
+        const BatchProcessResult result = RunWebpixAndSignal(
+            {QStringLiteral("--batch"), m_server.url(QStringLiteral("/slow.html")), QStringLiteral("--out"), m_out.path()},
+            m_work.path(), c.signalNumber, [](const QByteArray& err) { return err.contains("probed"); });
+
+        ASSERT_TRUE(result.finished) << text(result.err);
+        EXPECT_EQ(result.exitCode, c.exitCode) << text(result.err);
+        EXPECT_THAT(text(result.out), HasSubstr("cancelled:        yes"));
+        EXPECT_THAT(text(result.err), HasSubstr("stopped by signal"));
+        // Stopped before saving: no picture folder, nothing half-written, no scratch folder left.
+        EXPECT_EQ(QDir(m_out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_EQ(QDir(m_work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_EQ(scratchFolders(), scratchBefore);
     }
 }
 
