@@ -17,6 +17,8 @@ const QString kThumbnailHeight = QStringLiteral("thumb-height");
 const QString kOverwrite = QStringLiteral("overwrite");
 const QString kJson = QStringLiteral("json");
 const QString kConnections = QStringLiteral("connections");
+const QString kMaxMegabytes = QStringLiteral("max-mb");
+constexpr qint64 kMostMegabytes = qint64(1) << 30; // far beyond any disk, small enough to count in bytes
 constexpr int kMostConnections = 64;
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
@@ -33,7 +35,7 @@ BatchOptions invalid(const QString& error)
 bool IsBatchCommandLine(const QStringList& arguments)
 {
     static const QStringList names{kBatch,     kMinimum, kOut,  kScroll, kThumbnailHeight,
-                                   kOverwrite, kJson,    kHelp, kVersion, kConnections};
+                                   kOverwrite, kJson,    kHelp, kVersion, kConnections, kMaxMegabytes};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("-h"))
@@ -61,6 +63,7 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
         QCommandLineOption(kOverwrite),
         QCommandLineOption(kJson),
         QCommandLineOption(kConnections, QString(), QStringLiteral("N")),
+        QCommandLineOption(kMaxMegabytes, QString(), QStringLiteral("N")),
         QCommandLineOption(QStringList{QStringLiteral("h"), kHelp}),
         QCommandLineOption(kVersion),
     });
@@ -115,6 +118,15 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
         }
     }
 
+    if (parser.isSet(kMaxMegabytes)) {
+        bool ok = false;
+        options.maxMegabytes = parser.value(kMaxMegabytes).toLongLong(&ok);
+        if (!ok || options.maxMegabytes < 1 || options.maxMegabytes > kMostMegabytes) {
+            return invalid(QStringLiteral("--max-mb takes a whole number of at least 1, got \"%1\"")
+                               .arg(parser.value(kMaxMegabytes)));
+        }
+    }
+
     options.scroll = parser.isSet(kScroll);
     options.overwrite = parser.isSet(kOverwrite);
     options.json = parser.isSet(kJson);
@@ -136,6 +148,7 @@ QString BatchUsage()
         "  --overwrite       replace the numbered pictures of an earlier save into the same folder\n"
         "  --json            print the summary as one JSON object\n"
         "  --connections N   download up to N pictures at a time from one host (default 6; 1: one after another)\n"
+        "  --max-mb N        a picture larger than N MiB fails instead of filling the disk (default 1024)\n"
         "\n"
         "  -h, --help        show this text\n"
         "  --version         show the version\n"

@@ -23,6 +23,7 @@ struct BatchOptions
     bool overwrite = false;                              // consent to replace the pictures of an earlier save
     bool json = false;                                   // summary as one JSON object
     int connections = 6;                                 // downloads at once to one host; 1: one after another
+    qint64 maxMegabytes = 1024;                          // one picture's bytes at most, in MiB
     QString error;                                       // why the command line is Invalid
 };
 

@@ -56,9 +56,11 @@ int BatchRun::exec()
     try {
         const ScratchFile scratch;
         PictureStore store(scratch.directoryPath());
-        CurlLimits limits;
+        DownloadLimits limits;
         limits.connectionsPerHost = m_options.connections;
-        limits.connectionsInAll = m_options.connections == 1 ? 1 : limits.connectionsInAll;
+        limits.maxBytes = m_options.maxMegabytes * 1024 * 1024;
+        if (m_options.connections == 1)
+            limits.connections = 1; // one download after another, whatever the host
         CurlMultiDownloader downloader(limits);
 
         // The view is shown, on the offscreen platform, so that the page renders and scrolls as in the window.

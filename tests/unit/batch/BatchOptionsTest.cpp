@@ -98,6 +98,10 @@ std::vector<ParseCase> parseCases()
         {"ConnectionsNotANumber",
          {"--batch", kPage, "--connections=six"},
          invalid("--connections takes a whole number from 1 to 64, got \"six\"")},
+        {"MaxMegabytes", {"--batch", kPage, "--max-mb", "5"}, run(kPage, [](BatchOptions& o) { o.maxMegabytes = 5; })},
+        {"NoMegabytes",
+         {"--batch", kPage, "--max-mb", "0"},
+         invalid("--max-mb takes a whole number of at least 1, got \"0\"")},
         {"InvalidMinimum", {"--batch", kPage, "--min-kb", "abc"}, invalid("'abc' is not a valid integer value")},
         {"MinimumWithFraction", {"--batch", kPage, "--min-kb", "1.5"}, invalid("'1.5' is not a valid integer value")},
         {"MinimumWithoutValue", {"--batch", kPage, "--min-kb"}, invalid("Missing value after '--min-kb'.")},
@@ -130,6 +134,7 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.overwrite, parseCase.expected.overwrite);
     EXPECT_EQ(actual.json, parseCase.expected.json);
     EXPECT_EQ(actual.connections, parseCase.expected.connections);
+    EXPECT_EQ(actual.maxMegabytes, parseCase.expected.maxMegabytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseBatchOptionsTest, ::testing::ValuesIn(parseCases()),
