@@ -3,6 +3,7 @@
 
 #include "app/AddressEdit.h"
 #include "app/DateText.h"
+#include "app/EscapeKeyFilter.h"
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
 #include "common/AppError.h"
@@ -16,10 +17,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -28,6 +26,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 
 Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QWidget* parent)
     : QMainWindow(parent)
@@ -82,13 +81,12 @@ void Tfrmimgurl::commandStarted(std::function<void()> cancel)
 {
     m_cancelRunning = std::move(cancel);
     pnl10->setText(standardHint());
-    // Esc reaches the window wherever the focus is, the browser panes included.
-    qApp->installEventFilter(this);
+    m_escape->start();
 }
 
 void Tfrmimgurl::commandEnded(const QString& error)
 {
-    qApp->removeEventFilter(this);
+    m_escape->stop();
     m_cancelRunning = nullptr;
     if (!error.isEmpty())
         showError(error);
@@ -152,11 +150,6 @@ void Tfrmimgurl::bindEvents()
 
 bool Tfrmimgurl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_cancelRunning && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && QApplication::activeModalWidget() == nullptr) {
-        cancelCommand();
-        return true;
-    }
     const bool release = event->type() == QEvent::MouseButtonRelease;
     if (release && watched == lv1->viewport()) {
         guarded([this] { lv1Click(); });

@@ -12,6 +12,7 @@
 #include <memory>
 
 class AddressEdit;
+class EscapeKeyFilter;
 class BrowserPane;
 class Gauge;
 class ImageListModel;
@@ -176,6 +177,7 @@ private:
 
     bool m_busy = false;
     std::function<void()> m_cancelRunning; // set while a long command runs
+    EscapeKeyFilter* m_escape = nullptr;   // Esc cancels it
     bool m_closePending = false;
     QList<std::function<void()>> m_deferred;
 };
