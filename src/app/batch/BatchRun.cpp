@@ -9,6 +9,7 @@
 #include "extract/ScratchFile.h"
 #include "platform/CurlDownloader.h"
 #include "platform/WebEnginePane.h"
+#include "preview/PreviewFile.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -51,6 +52,9 @@ int BatchRun::exec()
     BatchProgress progress = BatchProgress::toStandardError();
     try {
         const ScratchFile scratch;
+        // Nobody looks at the gallery of a run without a window: it stays in the private folder, so that a read-only
+        // working folder or a "Preview.html" of the user's there is no matter.
+        SetPreviewFileFolder(scratch.directoryPath());
         // Downloads run on this thread, like the window's; between their chunks the engine goes on working.
         CurlDownloader downloader([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 
