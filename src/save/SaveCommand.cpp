@@ -166,7 +166,10 @@ SaveCommand::RowResult SaveCommand::saveRow(const QString& address, const QStrin
     const DownloadResult download = m_downloader.downloadUrlToFile(address, partial.path());
     if (!download)
         return RowResult::Failed;
-    auto extension = ExtensionForContent(download.head.isEmpty() ? readHead(partial.path()) : download.head);
+    const QByteArray head = download.head.isEmpty() ? readHead(partial.path()) : download.head;
+    if (IsSurelyNotAPicture(head))
+        return RowResult::Skipped;
+    auto extension = ExtensionForContent(head);
     if (extension.isEmpty())
         extension = ExtensionForAddress(address);
     if (extension.isEmpty())

@@ -18,7 +18,7 @@ struct SaveOutcome
 {
     int saved = 0;
     int failed = 0;  // the download or the final rename failed
-    int skipped = 0; // downloaded, but neither the content nor the address told what kind of picture it is
+    int skipped = 0; // downloaded, but no picture (a page, text) or of a kind neither content nor address told
     QString folder;  // the picture folder
 
     friend bool operator==(const SaveOutcome&, const SaveOutcome&) = default;

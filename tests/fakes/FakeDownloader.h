@@ -14,7 +14,8 @@ class FakeDownloader final : public UrlDownloader
 {
 public:
     void serve(const QString& address, const QByteArray& bytes) { m_content.insert(address, bytes); }
-    void serveSize(const QString& address, qint64 size) { serve(address, QByteArray(size, 'x')); }
+    // Binary bytes of no known kind: the address tells the type, as for a picture format the program does not know.
+    void serveSize(const QString& address, qint64 size) { serve(address, QByteArray(size, '\0')); }
     void fail(const QString& address) { m_content.remove(address); }
 
     // Runs before each download, e.g. to look at the window while a probe is under way.

@@ -146,7 +146,7 @@ TEST_F(SaveCommandTest, AddressDecidesWhenTheContentIsUnknown)
     QStringList expectedFiles;
     for (const auto& [address, file] : rows) {
         addresses.append(address);
-        m_downloader.serve(address, SamplePictures::notAPicture());
+        m_downloader.serve(address, SamplePictures::unknownPicture());
         if (!file.isEmpty())
             expectedFiles.append(file);
     }
@@ -185,6 +185,21 @@ TEST_F(SaveCommandTest, ContentDecidesBeforeTheAddress)
     for (const auto& [address, bytes, file] : rows)
         EXPECT_EQ(readFile(pathOf(file)), bytes) << file.toStdString();
     EXPECT_EQ(folderEntries().size(), static_cast<qsizetype>(rows.size()));
+}
+
+// A login page or a local text file is no picture, whatever its address says.
+TEST_F(SaveCommandTest, PagesAndTextAreSkippedWhateverTheAddressSays)
+{
+    m_downloader.serve(QStringLiteral("http://h.example/login.jpg"), SamplePictures::notAPicture());
+    m_downloader.serve(QStringLiteral("file:///etc/passwd#.png"), QByteArrayLiteral("root:x:0:0:root:/root:/bin/sh\n"));
+    m_downloader.serve(QStringLiteral("http://h.example/3.gif"), SamplePictures::gif());
+
+    const auto outcome = save({QStringLiteral("http://h.example/login.jpg"), QStringLiteral("file:///etc/passwd#.png"),
+                               QStringLiteral("http://h.example/3.gif")});
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (SaveOutcome{1, 0, 2, folder()}));
+    EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("3.gif")));
 }
 
 TEST_F(SaveCommandTest, NumbersFollowTheGivenOrderAndDownloadsRunOneByOne)
