@@ -4,6 +4,8 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
 #include "platform/UrlDownloader.h"
+#include "save/NumberedPictures.h"
+#include "save/PictureFolderLock.h"
 #include "save/PictureType.h"
 
 #include <QFile>
@@ -17,17 +19,6 @@ namespace {
 
 // Enough for every signature PictureType knows, including an SVG root behind a long comment or doctype.
 constexpr qint64 kHeadSize = DownloadResult::headSize;
-
-// Every extension a saved picture can get; a file with any of them under a picture's number is an earlier save.
-const QStringList& pictureExtensions()
-{
-    static const QStringList extensions{
-        QStringLiteral(".jpg"),  QStringLiteral(".png"), QStringLiteral(".gif"),
-        QStringLiteral(".webp"), QStringLiteral(".bmp"), QStringLiteral(".avif"),
-        QStringLiteral(".ico"),  QStringLiteral(".tif"), QStringLiteral(".svg"),
-    };
-    return extensions;
-}
 
 std::filesystem::path toFsPath(const QString& path)
 {
@@ -111,9 +102,12 @@ std::optional<SaveOutcome> SaveCommand::run(const QStringList& addresses, const 
     SaveOutcome outcome;
     outcome.folder = PictureFolderPath(*chosen, dateText);
     const auto total = static_cast<int>(addresses.size());
+    makeFolder(outcome.folder);
+    // Held until the last picture is in place; a second save into this folder meanwhile is refused.
+    const PictureFolderLock lock(outcome.folder);
     if (!confirmOverwrite(outcome.folder, total))
         return std::nullopt;
-    makeFolder(outcome.folder);
+    RemoveNumberedPicturesAbove(outcome.folder, total);
 
     if (progress)
         progress(0, total);
@@ -142,18 +136,11 @@ bool SaveCommand::confirmOverwrite(const QString& folder, int count)
 {
     // A second save on the same day lands in the same folder under the same numbers; the user decides once whether
     // the earlier pictures may go.
-    if (!QFileInfo(folder).isDir())
+    Q_UNUSED(count)
+    if (NumberedPictures(folder).isEmpty())
         return true;
-    for (int number = 1; number <= count; ++number) {
-        const auto stem = folder + QLatin1Char('/') + QString::number(number);
-        for (const auto& extension : pictureExtensions()) {
-            if (QFileInfo::exists(stem + extension)) {
-                const auto question = QStringLiteral("图片文件夹中已有同名图片，是否覆盖？");
-                return m_messages.show(MessageRequest::question(question));
-            }
-        }
-    }
-    return true;
+    const auto question = QStringLiteral("图片文件夹中已有同名图片，是否覆盖？");
+    return m_messages.show(MessageRequest::question(question));
 }
 
 SaveCommand::RowResult SaveCommand::saveRow(const QString& address, const QString& folder, int number)
@@ -182,5 +169,6 @@ SaveCommand::RowResult SaveCommand::saveRow(const QString& address, const QStrin
     if (error)
         return RowResult::Failed;
     partial.handOver();
+    RemoveOtherFilesOfNumber(folder, number, extension);
     return RowResult::Saved;
 }

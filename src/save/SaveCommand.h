@@ -36,7 +36,10 @@ public:
     // Picture n (the 1-based row position) goes to "<folder>/<n><ext>"; rows are downloaded strictly one after
     // another in the given order. `progress(done, total)` runs with (0, N) before the first row and after each row.
     // Returns nullopt when the command ended early (empty list, chooser or overwrite question cancelled).
-    // Throws AppError when the picture folder cannot be made; nothing is downloaded then.
+    // Once the user agreed to replace an earlier save, each number ends with one file and the earlier save's
+    // pictures past the last row are gone.
+    // Throws AppError when the picture folder cannot be made or another save is writing into it; nothing is
+    // downloaded then.
     std::optional<SaveOutcome> run(const QStringList& addresses, const QString& dateText,
                                    const std::function<void(int done, int total)>& progress = {});
 
