@@ -22,6 +22,7 @@ struct BatchOptions
     QString thumbnailHeightText = QStringLiteral("100"); // the thumbnail box's text, handed on as typed
     bool overwrite = false;                              // consent to replace the pictures of an earlier save
     bool json = false;                                   // summary as one JSON object
+    int loadTimeoutSeconds = 60;                         // how long the page may take to load
     QString error;                                       // why the command line is Invalid
 };
 
@@ -30,9 +31,13 @@ struct BatchOptions
 bool IsBatchCommandLine(const QStringList& arguments);
 
 // Reads the arguments (the program's name first). A relative --out is taken below `currentDirectory`, which is
-// also the default. The minimum is checked with the minimum box's own rule, so a typing slip ends the run before
-// the page is loaded.
+// also the default. The minimum is checked with the minimum box's own rule and the address with
+// PageAddressProblem, so a typing slip ends the run before the page is loaded.
 BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& currentDirectory);
+
+// Why the engine cannot load `url` as a web page (no host, a scheme that is no page's such as javascript:), or
+// empty when it can. The address is read as the address bar reads it.
+QString PageAddressProblem(const QString& url);
 
 // The text of --help.
 QString BatchUsage();

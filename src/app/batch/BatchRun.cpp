@@ -4,12 +4,14 @@
 #include "app/batch/BatchJob.h"
 #include "app/batch/BatchProgress.h"
 #include "app/batch/BatchSummary.h"
+#include "app/batch/OutputFolderCheck.h"
 #include "app/batch/PageScroller.h"
 #include "common/AppError.h"
 #include "extract/ScratchFile.h"
 #include "platform/CurlDownloader.h"
 #include "platform/WebEnginePane.h"
 #include "preview/PreviewFile.h"
+#include "save/SaveCommand.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -25,7 +27,8 @@
 
 namespace {
 
-constexpr int kLoadTimeoutMs = 60000;
+// How long a page that still loads gets to answer whether it holds a document of its own yet.
+constexpr int kDocumentCheckTimeoutMs = 5000;
 // The window's size: pages that lay out or lazy-load by viewport see what they would see there.
 constexpr int kViewWidth = 1366;
 constexpr int kViewHeight = 850;
@@ -33,6 +36,23 @@ constexpr int kViewHeight = 850;
 double secondsSince(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// True when the pane holds the requested page's document already, though it has not finished loading (a picture,
+// frame or script that never ends keeps the load open); before the page's answer comes it holds an empty one.
+const char* const kPageDocumentScript = R"JS(
+(function () {
+    return !!(document && document.documentElement && document.URL && document.URL !== "about:blank");
+})()
+)JS";
+
+bool holdsPageDocument(WebEnginePane& pane)
+{
+    try {
+        return pane.evaluate(QString::fromLatin1(kPageDocumentScript), kDocumentCheckTimeoutMs).toBool();
+    } catch (const AppError&) {
+        return false;
+    }
 }
 
 void writeOut(FILE* stream, const QByteArray& text)
@@ -51,6 +71,10 @@ int BatchRun::exec()
     summary.url = WebEnginePane::urlFromUserText(m_options.url).toString();
     BatchProgress progress = BatchProgress::toStandardError();
     try {
+        const QString dateText = DateText(QDate::currentDate(), QLocale::system());
+        const QString outputProblem = OutputFolderProblem(PictureFolderPath(m_options.outputFolder, dateText));
+        if (!outputProblem.isEmpty())
+            throw AppError(outputProblem);
         const ScratchFile scratch;
         // Nobody looks at the gallery of a run without a window: it stays in the private folder, so that a read-only
         // working folder or a "Preview.html" of the user's there is no matter.
@@ -75,7 +99,7 @@ int BatchRun::exec()
             progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
         }
         BatchJob(*pane, downloader, scratch.path(), progress)
-            .run(m_options, DateText(QDate::currentDate(), QLocale::system()), summary);
+            .run(m_options, dateText, summary);
     } catch (const AppError& error) {
         summary.error = error.message();
         summary.exitCode = 2;
@@ -102,15 +126,22 @@ void BatchRun::load(WebEnginePane& pane, BatchProgress& progress, BatchSummary& 
     QElapsedTimer timer;
     timer.start();
     pane.navigate(m_options.url);
-    const bool loaded = pane.waitForLoad(kLoadTimeoutMs);
+    const int timeoutSeconds = m_options.loadTimeoutSeconds;
+    const bool loaded = pane.waitForLoad(timeoutSeconds * 1000);
     summary.loadSeconds = secondsSince(timer);
     QObject::disconnect(pane.view()->page(), &QWebEnginePage::loadingChanged, &pane, nullptr);
     if (loaded)
         return;
+    if (pane.isLoading() && holdsPageDocument(pane)) {
+        progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the pictures "
+                                      "it holds so far")
+                           .arg(timeoutSeconds));
+        return;
+    }
 
     QString reason;
     if (pane.isLoading())
-        reason = QStringLiteral("the page did not finish loading within %1 seconds").arg(kLoadTimeoutMs / 1000);
+        reason = QStringLiteral("the page did not finish loading within %1 seconds").arg(timeoutSeconds);
     else if (!failure.isEmpty())
         reason = failure;
     else
