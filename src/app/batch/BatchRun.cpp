@@ -9,6 +9,7 @@
 #include "common/AppError.h"
 #include "extract/ScratchFile.h"
 #include "platform/CurlDownloader.h"
+#include "platform/GuardedPage.h"
 #include "platform/WebEnginePane.h"
 #include "preview/PreviewFile.h"
 #include "save/SaveCommand.h"
@@ -17,6 +18,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -70,6 +72,10 @@ int BatchRun::exec()
     BatchSummary summary;
     summary.url = WebEnginePane::urlFromUserText(m_options.url).toString();
     BatchProgress progress = BatchProgress::toStandardError();
+    // Nobody could answer a page's alert, confirmation or prompt, and its box would stall the run: each is answered
+    // at once, and the log says so.
+    GuardedPage::answerEveryDialog([&progress](const QString& line) { progress.phase(line); });
+    const auto restoreDialogs = qScopeGuard([] { GuardedPage::answerEveryDialog({}); });
     try {
         const QString dateText = DateText(QDate::currentDate(), QLocale::system());
         const QString outputProblem = OutputFolderProblem(PictureFolderPath(m_options.outputFolder, dateText));

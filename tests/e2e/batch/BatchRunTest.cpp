@@ -253,6 +253,62 @@ TEST_F(BatchRunTest, EarlierPicturesAreReplacedOnlyWithOverwrite)
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), newer);
 }
 
+// Alerts, confirmations and prompts while the page loads, while its pictures are probed and while it scrolls: nobody
+// could answer them, so each is answered at once and named on stderr, and the run ends as usual.
+TEST_F(BatchRunTest, PageDialogsAreAnsweredAtOnceAndNamed)
+{
+    m_server.serve(QStringLiteral("/nagging.html"), page(QStringLiteral(R"(
+<img src="a.jpg"><div style="height:3000px"></div>
+<script>
+alert("Welcome\nto the shop");
+var asked = 0;
+var timer = setInterval(function () {
+    if (++asked >= 3)
+        clearInterval(timer);
+    document.title = String(confirm("Stay?"));
+}, 100);
+window.addEventListener("scroll", function ask() {
+    window.removeEventListener("scroll", ask);
+    prompt("Your name?", "guest");
+});
+</script>)")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/a.jpg"), m_big, QStringLiteral("image/jpeg"));
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/nagging.html")),
+                                           QStringLiteral("--scroll")});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_THAT(text(result.err), HasSubstr("webpix: the page opened an alert \"Welcome to the shop\"; dismissed it\n"));
+    EXPECT_THAT(text(result.err), HasSubstr("webpix: the page opened a confirmation \"Stay?\"; answered Cancel\n"));
+    EXPECT_THAT(text(result.err), HasSubstr("webpix: the page opened a prompt \"Your name?\"; answered Cancel\n"));
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("1.jpg")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+}
+
+// A pop-up the page opens by itself would take the pane over and give its own pictures for the page's.
+TEST_F(BatchRunTest, APopUpThePageOpensByItselfIsRefused)
+{
+    m_server.serve(QStringLiteral("/shop.html"),
+                   page(QStringLiteral("<img src=\"a.jpg\"><script>window.open(\"popup.html\");"
+                                       "setTimeout(function () { window.open(\"popup.html\", \"_blank\"); }, 0);"
+                                       "</script>")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/popup.html"), page(QStringLiteral("<img src=\"ad.jpg\">")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/a.jpg"), m_big, QStringLiteral("image/jpeg"));
+    m_server.serve(QStringLiteral("/ad.jpg"), jpeg(70 * 1024, 'x'), QStringLiteral("image/jpeg"));
+
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html")), QStringLiteral("--json")});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_EQ(QJsonDocument::fromJson(result.out).object().value(QStringLiteral("found")).toInt(), 1);
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("1.jpg")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/popup.html")), 0);
+}
+
 TEST_F(BatchRunTest, AnOutputFolderThatCannotBeMadeFailsBeforeThePageLoads)
 {
     servePlainPage();
