@@ -5,6 +5,7 @@
 #include "extract/ScratchFile.h"
 #include "platform/CurlDownloader.h"
 #include "platform/DesktopShell.h"
+#include "platform/GuardedPage.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/WebEnginePane.h"
 
@@ -22,8 +23,12 @@ int main(int argc, char* argv[])
     ScratchFile scratch;
     QtMessageBoxes messages;
     DesktopShell shell;
-    // Downloads run on this thread; between their chunks the window repaints, while clicks and keys wait.
-    CurlDownloader downloader([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // Downloads run on this thread; between their chunks the window repaints, while clicks and keys wait. A page's
+    // dialog that comes meanwhile is answered at once, as its box would hold the download until somebody answers.
+    CurlDownloader downloader([] {
+        const GuardedPage::ProgramWait wait;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
 
     Platform platform;
     platform.createBrowserPane = [](QWidget* parent) { return new WebEnginePane(parent); };
