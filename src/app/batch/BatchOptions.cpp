@@ -32,8 +32,8 @@ BatchOptions invalid(const QString& error)
 
 bool IsBatchCommandLine(const QStringList& arguments)
 {
-    static const QStringList names{kBatch, kMinimum, kOut,  kScroll,    kThumbnailHeight, kOverwrite,
-                                   kJson,  kHelp,    kVersion, kLoadTimeout};
+    static const QStringList names{kBatch,     kMinimum, kOut,  kScroll,  kThumbnailHeight,
+                                   kOverwrite, kJson,    kHelp, kVersion, kLoadTimeout};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("-h"))

@@ -104,8 +104,7 @@ int BatchRun::exec()
             summary.scrollSeconds = secondsSince(timer);
             progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
         }
-        BatchJob(*pane, downloader, scratch.path(), progress)
-            .run(m_options, dateText, summary);
+        BatchJob(*pane, downloader, scratch.path(), progress).run(m_options, dateText, summary);
     } catch (const AppError& error) {
         summary.error = error.message();
         summary.exitCode = 2;

@@ -18,8 +18,7 @@ QString OutputFolderProblem(const QString& folder)
     const QFileInfo info(existing);
     const QString where = QDir::toNativeSeparators(folder);
     if (!info.isDir()) {
-        return QStringLiteral("cannot save into %1: %2 is not a folder")
-            .arg(where, QDir::toNativeSeparators(existing));
+        return QStringLiteral("cannot save into %1: %2 is not a folder").arg(where, QDir::toNativeSeparators(existing));
     }
     if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0) {
         return QStringLiteral("cannot save into %1: the folder %2 is not writable")

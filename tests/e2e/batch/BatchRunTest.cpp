@@ -275,11 +275,12 @@ window.addEventListener("scroll", function ask() {
                    QStringLiteral("text/html"));
     m_server.serve(QStringLiteral("/a.jpg"), m_big, QStringLiteral("image/jpeg"));
 
-    const BatchProcessResult result = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/nagging.html")),
-                                           QStringLiteral("--scroll")});
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/nagging.html")), QStringLiteral("--scroll")});
 
     ASSERT_EQ(result.exitCode, 0) << text(result.err);
-    EXPECT_THAT(text(result.err), HasSubstr("webpix: the page opened an alert \"Welcome to the shop\"; dismissed it\n"));
+    EXPECT_THAT(text(result.err),
+                HasSubstr("webpix: the page opened an alert \"Welcome to the shop\"; dismissed it\n"));
     EXPECT_THAT(text(result.err), HasSubstr("webpix: the page opened a confirmation \"Stay?\"; answered Cancel\n"));
     EXPECT_THAT(text(result.err), HasSubstr("webpix: the page opened a prompt \"Your name?\"; answered Cancel\n"));
     EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("1.jpg")});
@@ -317,12 +318,12 @@ TEST_F(BatchRunTest, AnOutputFolderThatCannotBeMadeFailsBeforeThePageLoads)
     blocker.close();
     const QString out = m_out.filePath(QStringLiteral("a-file/pictures"));
 
-    const BatchProcessResult result =
-        run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html")), QStringLiteral("--out"), out,
-             QStringLiteral("--json")});
+    const BatchProcessResult result = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html")),
+                                           QStringLiteral("--out"), out, QStringLiteral("--json")});
 
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_THAT(text(result.err), HasSubstr(text(QStringLiteral("webpix: cannot save into %1/QxImg").arg(out).toUtf8())));
+    EXPECT_THAT(text(result.err),
+                HasSubstr(text(QStringLiteral("webpix: cannot save into %1/QxImg").arg(out).toUtf8())));
     EXPECT_THAT(text(result.err), HasSubstr("a-file is not a folder"));
     EXPECT_EQ(QJsonDocument::fromJson(result.out).object().value(QStringLiteral("exitCode")).toInt(), 2);
     EXPECT_EQ(m_server.requestCount(QStringLiteral("/shop.html")), 0);

@@ -99,7 +99,8 @@ std::vector<ParseCase> parseCases()
          invalid("\"https:///a.html\" is no web page address: it names no host")},
         {"ScriptAddress",
          {"--batch", "javascript:alert(1)"},
-         invalid("\"javascript:alert(1)\" is no web page address: a page is loaded from http, https or file addresses")},
+         invalid(
+             "\"javascript:alert(1)\" is no web page address: a page is loaded from http, https or file addresses")},
         {"MailAddress",
          {"--batch", "mailto:a@example.com"},
          invalid("\"mailto:a@example.com\" is no web page address: a page is loaded from http, https or file "

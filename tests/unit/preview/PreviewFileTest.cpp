@@ -126,8 +126,7 @@ TEST_F(PreviewFileTest, OnlyARegularFileIsWritten)
         {"dangling link",
          [&] { ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("new.txt")), previewPath())); },
          [&] { EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("new.txt")))); }},
-        {"named pipe",
-         [&] { ASSERT_EQ(mkfifo(QFile::encodeName(previewPath()).constData(), 0600), 0); },
+        {"named pipe", [&] { ASSERT_EQ(mkfifo(QFile::encodeName(previewPath()).constData(), 0600), 0); },
          [&] {
              struct stat status = {};
              ASSERT_EQ(lstat(QFile::encodeName(previewPath()).constData(), &status), 0);
