@@ -79,16 +79,19 @@ TEST_F(HostilePageTest, OnlyAWindowTheUserAskedForOpensAndItOpensInThePane)
     load("/shop.html");
     ASSERT_EQ(m_pane->currentUrl(), QUrl(m_server.url(QStringLiteral("/shop.html"))));
 
-    // The click must reach the page as the user's own input, so it goes to the widget that renders the page once
-    // the page has painted.
-    QWidget* surface = m_pane->view()->focusProxy();
-    ASSERT_NE(surface, nullptr);
-    QTest::qWait(200);
-    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    // The click must reach the page as the user's own input, so it goes to the widget that renders the page; a click
+    // that comes before the page has painted is lost, so it is repeated until the pane moves on.
+    // The engine may replace that widget when a page comes, so it is asked for anew each time.
+    const QUrl other(m_server.url(QStringLiteral("/other.html")));
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            if (QWidget* surface = m_pane->view()->focusProxy())
+                QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+            return QTest::qWaitFor([&] { return m_pane->currentUrl() == other; }, 1000);
+        },
+        LoadTimeoutMs);
 
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return m_pane->currentUrl() == QUrl(m_server.url(QStringLiteral("/other.html"))); }, LoadTimeoutMs))
-        << m_pane->currentUrl().toString().toStdString();
+    EXPECT_TRUE(opened) << m_pane->currentUrl().toString().toStdString();
     EXPECT_EQ(m_server.requestCount(QStringLiteral("/popup.html")), 0);
 }
 
