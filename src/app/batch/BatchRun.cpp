@@ -85,6 +85,7 @@ int BatchRun::exec()
         // Nobody looks at the gallery of a run without a window: it stays in the private folder, so that a read-only
         // working folder or a "Preview.html" of the user's there is no matter.
         SetPreviewFileFolder(scratch.directoryPath());
+        const auto restorePreviewFolder = qScopeGuard([] { SetPreviewFileFolder(QString()); });
         // Downloads run on this thread, like the window's; between their chunks the engine goes on working.
         CurlDownloader downloader([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 
