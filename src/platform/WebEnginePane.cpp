@@ -1,6 +1,7 @@
 #include "platform/WebEnginePane.h"
 
 #include "common/AppError.h"
+#include "platform/GuardedPage.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -17,16 +18,6 @@
 
 namespace {
 
-// Links that would open a new window open in the same pane, as an embedded browser has no windows of its own.
-class SingleWindowPage final : public QWebEnginePage
-{
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    QWebEnginePage* createWindow(WebWindowType) override { return this; }
-};
-
 const char* const kPicturesScript = R"JS(
 (function () {
     if (!document || !document.documentElement)
@@ -34,10 +25,20 @@ const char* const kPicturesScript = R"JS(
     var type = document.contentType || "";
     if (type !== "text/html" && type !== "application/xhtml+xml")
         return { error: "nothtml" };
-    var images = document.images, pictures = [];
-    for (var i = 0; i < images.length; ++i)
-        pictures.push([String(images[i].name || ""), String(images[i].src || "")]);
-    return { pictures: pictures };
+    // Each distinct address crosses over once, however many pictures share it: a page may repeat a data: address
+    // of megabytes a hundred times.
+    var images = document.images, addresses = [], indexOf = new Map(), pictures = [];
+    for (var i = 0; i < images.length; ++i) {
+        var src = String(images[i].src || "");
+        var index = indexOf.get(src);
+        if (index === undefined) {
+            index = addresses.length;
+            indexOf.set(src, index);
+            addresses.push(src);
+        }
+        pictures.push([String(images[i].name || ""), index]);
+    }
+    return { addresses: addresses, pictures: pictures };
 })()
 )JS";
 
@@ -114,7 +115,7 @@ WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile)
     : BrowserPane(parent)
     , m_view(new QWebEngineView(parent))
 {
-    auto* page = new SingleWindowPage(profile ? profile : QWebEngineProfile::defaultProfile(), m_view);
+    auto* page = new GuardedPage(profile ? profile : QWebEngineProfile::defaultProfile(), m_view);
     m_view->setPage(page);
     // The program writes its own pages in GBK.
     page->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
@@ -171,6 +172,7 @@ QVariant WebEnginePane::evaluate(const QString& script, int timeoutMs)
         answer->loop.quit();
     });
     if (!answer->arrived) {
+        const GuardedPage::ProgramWait wait;
         QTimer::singleShot(timeoutMs, &answer->loop, &QEventLoop::quit);
         answer->loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
@@ -182,6 +184,7 @@ QVariant WebEnginePane::evaluate(const QString& script, int timeoutMs)
 bool WebEnginePane::waitForLoad(int timeoutMs)
 {
     if (m_loading) {
+        const GuardedPage::ProgramWait wait;
         QEventLoop loop;
         connect(this, &BrowserPane::documentComplete, &loop, &QEventLoop::quit);
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
@@ -201,12 +204,16 @@ QList<PictureElement> WebEnginePane::documentPictures()
     if (!error.isEmpty() || !answer.contains(QStringLiteral("pictures")))
         throw AppError(QStringLiteral("浏览页面还没有打开网页，请先跳转网址。"));
 
+    // Pictures that share an address share its text too.
+    QStringList addresses;
+    for (const QVariant& address : answer.value(QStringLiteral("addresses")).toList())
+        addresses.append(address.toString());
     QList<PictureElement> pictures;
     const QVariantList items = answer.value(QStringLiteral("pictures")).toList();
     pictures.reserve(items.size());
     for (const QVariant& item : items) {
         const QVariantList fields = item.toList();
-        pictures.append(PictureElement{fields.value(0).toString(), fields.value(1).toString()});
+        pictures.append(PictureElement{fields.value(0).toString(), addresses.value(fields.value(1).toInt())});
     }
     return pictures;
 }

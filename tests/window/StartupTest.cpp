@@ -2,6 +2,7 @@
 
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
+#include "preview/PreviewFile.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -163,9 +164,7 @@ TEST_F(WindowTest, ExitCommandClosesLikeTheCloseButtonAndRemovesThePreviewFile)
         SCOPED_TRACE(way);
         shell.deletedFiles.clear();
         openWindow();
-        QFile leftOver(previewFile());
-        ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
-        leftOver.close();
+        WritePreviewFile(previewFile(), {"<p>a page</p>"});
         if (QByteArray(way) == "menu")
             trigger("N12");
         else

@@ -14,7 +14,7 @@
 #include "preview/PreviewFile.h"
 #include "save/SaveCommand.h"
 
-#include <QDir>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 
@@ -35,19 +35,6 @@ double secondsSince(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
 }
-
-// The gallery page is written where the extraction writes it, the current folder; a run without a window works
-// in a folder of its own, so that nobody's files are touched, and a read-only working folder does no harm.
-class WorkingFolder final
-{
-public:
-    explicit WorkingFolder(const QString& folder) : m_previous(QDir::currentPath()) { QDir::setCurrent(folder); }
-    ~WorkingFolder() { QDir::setCurrent(m_previous); }
-    Q_DISABLE_COPY_MOVE(WorkingFolder)
-
-private:
-    QString m_previous;
-};
 
 // Runs the event loop until the command's finished signal; batch mode has no other loop running meanwhile.
 template <typename Command>
@@ -84,7 +71,10 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
     QElapsedTimer timer;
     timer.start();
     {
-        const WorkingFolder working(m_galleryFolder);
+        // Nobody looks at the gallery of a run without a window: it stays in the private folder, so that a read-only
+        // working folder or a "Preview.html" of the user's there is no matter.
+        SetPreviewFileFolder(m_galleryFolder);
+        const auto restorePreviewFolder = qScopeGuard([] { SetPreviewFileFolder(QString()); });
         HeadlessExtractionHost host(m_pane, options.minimumSizeText, options.thumbnailHeightText, m_progress);
         m_downloader.setContext(m_pane.downloadContext());
         PageImageExtraction extraction(m_downloader, m_store, messages);

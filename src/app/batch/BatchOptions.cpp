@@ -6,6 +6,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QUrl>
 
 namespace {
 
@@ -20,6 +21,7 @@ const QString kConnections = QStringLiteral("connections");
 const QString kMaxMegabytes = QStringLiteral("max-mb");
 constexpr qint64 kMostMegabytes = qint64(1) << 30; // far beyond any disk, small enough to count in bytes
 constexpr int kMostConnections = 64;
+const QString kLoadTimeout = QStringLiteral("load-timeout");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
@@ -34,8 +36,8 @@ BatchOptions invalid(const QString& error)
 
 bool IsBatchCommandLine(const QStringList& arguments)
 {
-    static const QStringList names{kBatch,     kMinimum, kOut,  kScroll, kThumbnailHeight,
-                                   kOverwrite, kJson,    kHelp, kVersion, kConnections, kMaxMegabytes};
+    static const QStringList names{kBatch, kMinimum, kOut,          kScroll,       kThumbnailHeight, kOverwrite,
+                                   kJson,  kHelp,    kVersion,      kConnections, kMaxMegabytes,    kLoadTimeout};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("-h"))
@@ -64,6 +66,7 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
         QCommandLineOption(kJson),
         QCommandLineOption(kConnections, QString(), QStringLiteral("N")),
         QCommandLineOption(kMaxMegabytes, QString(), QStringLiteral("N")),
+        QCommandLineOption(kLoadTimeout, QString(), QStringLiteral("SECONDS")),
         QCommandLineOption(QStringList{QStringLiteral("h"), kHelp}),
         QCommandLineOption(kVersion),
     });
@@ -88,6 +91,9 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
     if (addresses.size() > 1)
         return invalid(QStringLiteral("--batch takes one address, got %1").arg(addresses.size()));
     options.url = addresses.first();
+    const QString addressProblem = PageAddressProblem(options.url);
+    if (!addressProblem.isEmpty())
+        return invalid(addressProblem);
 
     if (parser.isSet(kMinimum)) {
         options.minimumSizeText = parser.value(kMinimum);
@@ -127,11 +133,41 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
         }
     }
 
+    if (parser.isSet(kLoadTimeout)) {
+        bool ok = false;
+        options.loadTimeoutSeconds = parser.value(kLoadTimeout).toInt(&ok);
+        if (!ok || options.loadTimeoutSeconds < 1 || options.loadTimeoutSeconds > 24 * 3600)
+            return invalid(QStringLiteral("--load-timeout needs a number of seconds from 1 to 86400"));
+    }
+
     options.scroll = parser.isSet(kScroll);
     options.overwrite = parser.isSet(kOverwrite);
     options.json = parser.isSet(kJson);
     options.action = BatchOptions::Action::Run;
     return options;
+}
+
+QString PageAddressProblem(const QString& url)
+{
+    // Read as WebEnginePane::urlFromUserText reads it.
+    const QUrl address = QUrl::fromUserInput(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid())
+        return QStringLiteral("\"%1\" is no web page address").arg(url);
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (address.host().isEmpty())
+            return QStringLiteral("\"%1\" is no web page address: it names no host").arg(url);
+        return {};
+    }
+    if (scheme == QLatin1String("file")) {
+        if (address.path().isEmpty() || address.path() == QLatin1String("/"))
+            return QStringLiteral("\"%1\" is no web page address: it names no file").arg(url);
+        return {};
+    }
+    if (scheme == QLatin1String("data") || scheme == QLatin1String("about"))
+        return {};
+    return QStringLiteral("\"%1\" is no web page address: a page is loaded from http, https or file addresses")
+        .arg(url);
 }
 
 QString BatchUsage()
@@ -149,6 +185,7 @@ QString BatchUsage()
         "  --json            print the summary as one JSON object\n"
         "  --connections N   download up to N pictures at a time from one host (default 6; 1: one after another)\n"
         "  --max-mb N        a picture larger than N MiB fails instead of filling the disk (default 1024)\n"
+        "  --load-timeout S  extract what the page holds once it has loaded for S seconds (default 60)\n"
         "\n"
         "  -h, --help        show this text\n"
         "  --version         show the version\n"

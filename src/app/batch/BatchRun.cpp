@@ -4,19 +4,23 @@
 #include "app/batch/BatchJob.h"
 #include "app/batch/BatchProgress.h"
 #include "app/batch/BatchSummary.h"
+#include "app/batch/OutputFolderCheck.h"
 #include "app/batch/PageScroller.h"
 #include "common/AppError.h"
 #include "extract/ScratchFile.h"
 #include "app/batch/StopSignals.h"
 #include "extract/PictureStore.h"
 #include "platform/CurlMultiDownloader.h"
+#include "platform/GuardedPage.h"
 #include "platform/WebEnginePane.h"
+#include "save/SaveCommand.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -27,7 +31,8 @@
 
 namespace {
 
-constexpr int kLoadTimeoutMs = 60000;
+// How long a page that still loads gets to answer whether it holds a document of its own yet.
+constexpr int kDocumentCheckTimeoutMs = 5000;
 // The window's size: pages that lay out or lazy-load by viewport see what they would see there.
 constexpr int kViewWidth = 1366;
 constexpr int kViewHeight = 850;
@@ -35,6 +40,23 @@ constexpr int kViewHeight = 850;
 double secondsSince(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// True when the pane holds the requested page's document already, though it has not finished loading (a picture,
+// frame or script that never ends keeps the load open); before the page's answer comes it holds an empty one.
+const char* const kPageDocumentScript = R"JS(
+(function () {
+    return !!(document && document.documentElement && document.URL && document.URL !== "about:blank");
+})()
+)JS";
+
+bool holdsPageDocument(WebEnginePane& pane)
+{
+    try {
+        return pane.evaluate(QString::fromLatin1(kPageDocumentScript), kDocumentCheckTimeoutMs).toBool();
+    } catch (const AppError&) {
+        return false;
+    }
 }
 
 void writeOut(FILE* stream, const QByteArray& text)
@@ -53,7 +75,15 @@ int BatchRun::exec()
     summary.url = WebEnginePane::urlFromUserText(m_options.url).toString();
     BatchProgress progress = BatchProgress::toStandardError();
     StopSignals stopSignals;
+    // Nobody could answer a page's alert, confirmation or prompt, and its box would stall the run: each is answered
+    // at once, and the log says so.
+    GuardedPage::answerEveryDialog([&progress](const QString& line) { progress.phase(line); });
+    const auto restoreDialogs = qScopeGuard([] { GuardedPage::answerEveryDialog({}); });
     try {
+        const QString dateText = DateText(QDate::currentDate(), QLocale::system());
+        const QString outputProblem = OutputFolderProblem(PictureFolderPath(m_options.outputFolder, dateText));
+        if (!outputProblem.isEmpty())
+            throw AppError(outputProblem);
         const ScratchFile scratch;
         PictureStore store(scratch.directoryPath());
         DownloadLimits limits;
@@ -87,7 +117,7 @@ int BatchRun::exec()
             progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
         }
         if (stopSignals.received() == 0)
-            job.run(m_options, DateText(QDate::currentDate(), QLocale::system()), summary);
+            job.run(m_options, dateText, summary);
     } catch (const AppError& error) {
         if (stopSignals.received() == 0) {
             summary.error = error.message();
@@ -124,15 +154,22 @@ void BatchRun::load(WebEnginePane& pane, BatchProgress& progress, BatchSummary& 
     QElapsedTimer timer;
     timer.start();
     pane.navigate(m_options.url);
-    const bool loaded = pane.waitForLoad(kLoadTimeoutMs);
+    const int timeoutSeconds = m_options.loadTimeoutSeconds;
+    const bool loaded = pane.waitForLoad(timeoutSeconds * 1000);
     summary.loadSeconds = secondsSince(timer);
     QObject::disconnect(pane.view()->page(), &QWebEnginePage::loadingChanged, &pane, nullptr);
     if (loaded)
         return;
+    if (pane.isLoading() && holdsPageDocument(pane)) {
+        progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the pictures "
+                                      "it holds so far")
+                           .arg(timeoutSeconds));
+        return;
+    }
 
     QString reason;
     if (pane.isLoading())
-        reason = QStringLiteral("the page did not finish loading within %1 seconds").arg(kLoadTimeoutMs / 1000);
+        reason = QStringLiteral("the page did not finish loading within %1 seconds").arg(timeoutSeconds);
     else if (!failure.isEmpty())
         reason = failure;
     else

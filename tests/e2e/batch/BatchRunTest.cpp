@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -254,6 +255,181 @@ TEST_F(BatchRunTest, EarlierPicturesAreReplacedOnlyWithOverwrite)
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), newer);
 }
 
+// Alerts, confirmations and prompts while the page loads, while its pictures are probed and while it scrolls: nobody
+// could answer them, so each is answered at once and named on stderr, and the run ends as usual.
+TEST_F(BatchRunTest, PageDialogsAreAnsweredAtOnceAndNamed)
+{
+    m_server.serve(QStringLiteral("/nagging.html"), page(QStringLiteral(R"(
+<img src="a.jpg"><div style="height:3000px"></div>
+<script>
+alert("Welcome\nto the shop");
+var asked = 0;
+var timer = setInterval(function () {
+    if (++asked >= 3)
+        clearInterval(timer);
+    document.title = String(confirm("Stay?"));
+}, 100);
+window.addEventListener("scroll", function ask() {
+    window.removeEventListener("scroll", ask);
+    prompt("Your name?", "guest");
+});
+</script>)")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/a.jpg"), m_big, QStringLiteral("image/jpeg"));
+
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/nagging.html")), QStringLiteral("--scroll")});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_THAT(text(result.err),
+                HasSubstr("webpix: the page opened an alert \"Welcome to the shop\"; dismissed it\n"));
+    EXPECT_THAT(text(result.err), HasSubstr("webpix: the page opened a confirmation \"Stay?\"; answered Cancel\n"));
+    EXPECT_THAT(text(result.err), HasSubstr("webpix: the page opened a prompt \"Your name?\"; answered Cancel\n"));
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("1.jpg")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+}
+
+// A pop-up the page opens by itself would take the pane over and give its own pictures for the page's.
+TEST_F(BatchRunTest, APopUpThePageOpensByItselfIsRefused)
+{
+    m_server.serve(QStringLiteral("/shop.html"),
+                   page(QStringLiteral("<img src=\"a.jpg\"><script>window.open(\"popup.html\");"
+                                       "setTimeout(function () { window.open(\"popup.html\", \"_blank\"); }, 0);"
+                                       "</script>")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/popup.html"), page(QStringLiteral("<img src=\"ad.jpg\">")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/a.jpg"), m_big, QStringLiteral("image/jpeg"));
+    m_server.serve(QStringLiteral("/ad.jpg"), jpeg(70 * 1024, 'x'), QStringLiteral("image/jpeg"));
+
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html")), QStringLiteral("--json")});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_EQ(QJsonDocument::fromJson(result.out).object().value(QStringLiteral("found")).toInt(), 1);
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("1.jpg")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/popup.html")), 0);
+}
+
+TEST_F(BatchRunTest, AnOutputFolderThatCannotBeMadeFailsBeforeThePageLoads)
+{
+    servePlainPage();
+    QFile blocker(m_out.filePath(QStringLiteral("a-file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString out = m_out.filePath(QStringLiteral("a-file/pictures"));
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html")),
+                                           QStringLiteral("--out"), out, QStringLiteral("--json")});
+
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(text(result.err),
+                HasSubstr(text(QStringLiteral("webpix: cannot save into %1/QxImg").arg(out).toUtf8())));
+    EXPECT_THAT(text(result.err), HasSubstr("a-file is not a folder"));
+    EXPECT_EQ(QJsonDocument::fromJson(result.out).object().value(QStringLiteral("exitCode")).toInt(), 2);
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/shop.html")), 0);
+}
+
+// A frame that never ends keeps the page loading for good; its pictures are there all the same.
+TEST_F(BatchRunTest, APageThatNeverFinishesLoadingGivesThePicturesItHolds)
+{
+    m_server.serve(QStringLiteral("/endless.html"),
+                   page(QStringLiteral("<img src=\"a.jpg\"><iframe src=\"never\"></iframe>")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/a.jpg"), m_big, QStringLiteral("image/jpeg"));
+    m_server.stall(QStringLiteral("/never"));
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/endless.html")),
+                                           QStringLiteral("--load-timeout"), QStringLiteral("2")});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_THAT(text(result.err), HasSubstr("the page did not finish loading within 2 seconds; extracting the "
+                                            "pictures it holds so far"));
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("1.jpg")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+}
+
+// A server that takes the connection and never answers leaves no page to read.
+TEST_F(BatchRunTest, AServerThatNeverAnswersEndsWithTwoAfterTheLoadBound)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/shop.html").arg(silent.serverPort());
+
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), address, QStringLiteral("--load-timeout"), QStringLiteral("2")});
+
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(text(result.err), HasSubstr("the page did not finish loading within 2 seconds\n"));
+    EXPECT_TRUE(QDir(m_out.path()).isEmpty());
+}
+
+// A login page sent in place of a picture, even labelled as one, and a local text file behind a picture address of
+// a local page are no pictures: they are skipped, not saved under a picture's name.
+TEST_F(BatchRunTest, PagesAndTextAreSkippedWhateverTheirAddressSays)
+{
+    const QByteArray login = page(QStringLiteral("<form>Sign in</form>") + QString(60 * 1024, QLatin1Char(' ')));
+    m_server.serve(QStringLiteral("/shop.html"), page(QStringLiteral("<img src=\"login.jpg\"><img src=\"a.jpg\">")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/login.jpg"), login, QStringLiteral("image/jpeg"));
+    m_server.serve(QStringLiteral("/a.jpg"), m_big, QStringLiteral("image/jpeg"));
+
+    const BatchProcessResult web =
+        run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html")), QStringLiteral("--json")});
+
+    // A picture that was not saved makes the run end with 1.
+    ASSERT_EQ(web.exitCode, 1) << text(web.err);
+    const QJsonObject summary = QJsonDocument::fromJson(web.out).object();
+    EXPECT_EQ(summary.value(QStringLiteral("saved")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("skipped")).toInt(), 1);
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("2.jpg")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.jpg")), m_big);
+
+    QTemporaryDir local;
+    QFile secret(local.filePath(QStringLiteral("passwd")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("root:x:0:0:root:/root:/bin/bash\n");
+    secret.close();
+    QFile localPage(local.filePath(QStringLiteral("page.html")));
+    ASSERT_TRUE(localPage.open(QIODevice::WriteOnly));
+    localPage.write(page(QStringLiteral("<img src=\"passwd#.png\">")));
+    localPage.close();
+    QTemporaryDir localOut;
+
+    const BatchProcessResult file =
+        run({QStringLiteral("--batch"), localPage.fileName(), QStringLiteral("--min-kb"), QStringLiteral("0"),
+             QStringLiteral("--out"), localOut.path(), QStringLiteral("--json")});
+
+    ASSERT_EQ(file.exitCode, 1) << text(file.err);
+    const QJsonObject fileSummary = QJsonDocument::fromJson(file.out).object();
+    EXPECT_EQ(fileSummary.value(QStringLiteral("kept")).toInt(), 1);
+    EXPECT_EQ(fileSummary.value(QStringLiteral("skipped")).toInt(), 1);
+    EXPECT_TRUE(QDir(fileSummary.value(QStringLiteral("folder")).toString()).isEmpty());
+}
+
+// Nobody looks at a batch run's gallery: it is written in the run's private folder, so a "Preview.html" of the
+// user's in the working folder, even a link to another file, is left as it was.
+TEST_F(BatchRunTest, TheGalleryLeavesTheWorkingFolderAlone)
+{
+    servePlainPage();
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("notes.txt"));
+    QFile notes(target);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("my notes");
+    notes.close();
+    const QString link = m_work.filePath(QStringLiteral("Preview.html"));
+    ASSERT_TRUE(QFile::link(target, link));
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html"))});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_EQ(savedFiles().size(), 2);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(target), QByteArray("my notes"));
+}
+
 // Answers that need no page: the engine never starts, so they come back at once.
 TEST_F(BatchRunTest, CommandLineAnswersWithoutAPage)
 {
@@ -276,6 +452,15 @@ TEST_F(BatchRunTest, CommandLineAnswersWithoutAPage)
          2,
          "",
          "Unknown option 'fast'"},
+        // Addresses that no page can come from fail at once, not after the load bound.
+        {{QStringLiteral("--batch"), QStringLiteral("http://")},
+         2,
+         "",
+         "webpix: \"http://\" is no web page address: it names no host\n"},
+        {{QStringLiteral("--batch"), QStringLiteral("javascript:alert(1)")},
+         2,
+         "",
+         "webpix: \"javascript:alert(1)\" is no web page address"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
