@@ -94,6 +94,15 @@ struct Waiting
     std::shared_ptr<const Context> context; // the one of the start() call
 };
 
+// An answer on its way out. A complete download's file replaces its target only just before the answer is emitted,
+// so that a download cancelled after it ended but before it was answered leaves its target as it was too.
+struct Ready
+{
+    Downloader::Id id;
+    DownloadResult result;
+    std::unique_ptr<PartialDownloadFile> file; // closed, complete, not yet renamed over its target
+};
+
 struct Transfer
 {
     Downloader::Id id = 0;
@@ -239,7 +248,7 @@ private:
     void startWaiting();
     void begin(Waiting waiting);
     DownloadResult conclude(Transfer& transfer, CURLcode code);
-    DownloadResult saveDataAddress(const QString& address, const QString& path) const;
+    Ready saveDataAddress(Id id, const QString& address, const QString& path) const;
     void deliver();
     void stopAll();
     int transfersAtOnce() const;
@@ -257,7 +266,7 @@ private:
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_running;
     std::vector<std::unique_ptr<EasyHandle>> m_idle;
     std::shared_ptr<const Context> m_context;
-    std::deque<std::pair<Id, DownloadResult>> m_ready; // answers still to emit
+    std::deque<Ready> m_ready; // answers still to emit
     Id m_lastId = 0;
 };
 
@@ -415,8 +424,12 @@ void CurlMultiDownloader::Engine::collectFinished()
             continue;
         std::unique_ptr<Transfer> transfer = std::move(found->second);
         m_running.erase(found);
-        m_ready.emplace_back(transfer->id, conclude(*transfer, code));
+        DownloadResult result = conclude(*transfer, code);
         putBack(std::move(transfer->handle));
+        std::unique_ptr<PartialDownloadFile> complete;
+        if (result)
+            complete = std::move(transfer->file);
+        m_ready.push_back({transfer->id, std::move(result), std::move(complete)});
     }
 }
 
@@ -431,10 +444,12 @@ void CurlMultiDownloader::Engine::startWaiting()
 
 void CurlMultiDownloader::Engine::begin(Waiting waiting)
 {
-    const auto fail = [&](const QString& reason) { m_ready.emplace_back(waiting.id, DownloadResult::failure(reason)); };
+    const auto fail = [&](const QString& reason) {
+        m_ready.push_back({waiting.id, DownloadResult::failure(reason), nullptr});
+    };
     const QString address = waiting.address.trimmed();
     if (address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
-        m_ready.emplace_back(waiting.id, saveDataAddress(address, waiting.path));
+        m_ready.push_back(saveDataAddress(waiting.id, address, waiting.path));
         return;
     }
     const QByteArray encoded = DownloadRequest::encodeAddress(address);
@@ -481,30 +496,33 @@ DownloadResult CurlMultiDownloader::Engine::conclude(Transfer& transfer, CURLcod
     // status.
     if (status != 0 && (status < 200 || status > 299))
         return DownloadResult::failure(QStringLiteral("HTTP %1").arg(status));
-    if (!transfer.file->commit())
+    if (!transfer.file->close())
         return DownloadResult::failure(transfer.file->error());
     return DownloadResult::success(std::move(transfer.head), transfer.written);
 }
 
-DownloadResult CurlMultiDownloader::Engine::saveDataAddress(const QString& address, const QString& path) const
+Ready CurlMultiDownloader::Engine::saveDataAddress(Id id, const QString& address, const QString& path) const
 {
     QByteArray bytes;
     const DownloadResult decoded = decodeDataAddress(address, m_limits.maxBytes, bytes);
     if (!decoded)
-        return decoded;
-    PartialDownloadFile file(path);
-    if (!file.isOpen() || !file.write(bytes.constData(), bytes.size()) || !file.commit())
-        return DownloadResult::failure(file.error());
-    return DownloadResult::success(bytes.left(DownloadResult::headSize), bytes.size());
+        return {id, decoded, nullptr};
+    auto file = std::make_unique<PartialDownloadFile>(path);
+    if (!file->isOpen() || !file->write(bytes.constData(), bytes.size()) || !file->close())
+        return {id, DownloadResult::failure(file->error()), nullptr};
+    return {id, DownloadResult::success(bytes.left(DownloadResult::headSize), bytes.size()), std::move(file)};
 }
 
 void CurlMultiDownloader::Engine::deliver()
 {
     const QPointer<CurlMultiDownloader> alive(&m_owner);
     while (!m_ready.empty()) {
-        auto [id, result] = std::move(m_ready.front());
+        Ready next = std::move(m_ready.front());
         m_ready.pop_front();
-        Q_EMIT m_owner.finished(id, result);
+        if (next.file != nullptr && !next.file->commit())
+            next.result = DownloadResult::failure(next.file->error());
+        next.file.reset();
+        Q_EMIT m_owner.finished(next.id, next.result);
         if (alive.isNull())
             return;
     }

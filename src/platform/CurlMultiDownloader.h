@@ -7,21 +7,22 @@
 #include <memory>
 
 // Bounds that keep downloads from blocking a command for ever or filling the disk, and how many run at once.
-// Zero switches a bound off.
 struct DownloadLimits
 {
+    // Per download; zero switches a bound off.
     long connectTimeoutSeconds = 15;
     long lowSpeedBytesPerSecond = 512; // slower than this for lowSpeedSeconds ends the transfer
     long lowSpeedSeconds = 30;
-    long maxRedirects = 10;
-    long totalTimeoutSeconds = 600; // a server that drips forever still ends
+    long totalTimeoutSeconds = 600;    // a server that drips forever still ends
     qint64 maxBytes = qint64(1) << 30; // one download's bytes; past them it fails as "too large"
+    long maxRedirects = 10;            // as curl takes it: 0 follows none, -1 any number
 
-    int connectionsPerHost = 6; // as browsers do
-    // Downloads under way at once over all hosts, and so connections at most; 1 runs one download after another.
-    // The rest wait, in the order they were started.
+    // At once. Downloads beyond these wait, in the order they were started.
+    int connectionsPerHost = 6; // open connections to one host, as browsers keep them; 0: no limit
+    // Downloads under way over all hosts, and so open connections at most; 1 runs one download after another.
+    // 0: no limit but `transfers`.
     int connections = 0;
-    // Downloads under way at once when connections sets no lower bound, each with an open temporary file.
+    // Downloads under way, each with an open temporary file, when `connections` sets no lower bound. 0: 32.
     int transfers = 32;
 };
 

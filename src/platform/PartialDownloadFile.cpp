@@ -108,7 +108,7 @@ bool PartialDownloadFile::write(const char* data, qsizetype size)
 
 bool PartialDownloadFile::commit()
 {
-    if (m_fd < 0 || m_committed)
+    if (m_temporaryPath.isEmpty() || m_committed || !m_error.isEmpty())
         return false;
     if (!close())
         return false;

@@ -20,12 +20,13 @@ public:
     const QString& error() const { return m_error; }
 
     bool write(const char* data, qsizetype size);
+    // Ends the writing; the file stays temporary until commit().
+    bool close();
     // Closes the temporary file and renames it over the target in one step: readers see the old file or the new
     // one, never a mix.
     bool commit();
 
 private:
-    bool close();
     void fail(const QString& what, int error);
 
     QString m_target;

@@ -491,6 +491,38 @@ TEST_F(CurlMultiDownloaderTest, CancelStopsEverythingAtOnceAndTheDownloaderGoesO
     EXPECT_EQ(m_answers.size(), 1u);
 }
 
+TEST_F(CurlMultiDownloaderTest, CancelFromWithinAnAnswerStopsTheAnswersNotYetGiven)
+{
+    // Decoded together, so that all of them have ended when the first answer goes out.
+    QList<QPair<QString, QString>> downloads;
+    for (int i = 1; i <= 8; ++i) {
+        writeFile(target(QStringLiteral("%1.jpg").arg(i)), "earlier");
+        downloads.append({QStringLiteral("data:,new%1").arg(i), target(QStringLiteral("%1.jpg").arg(i))});
+    }
+    makeDownloader();
+    Id restarted = 0;
+    QObject::connect(m_downloader.get(), &Downloader::finished, [&] {
+        if (restarted == 0) {
+            m_downloader->cancelAll();
+            restarted = m_downloader->start(QStringLiteral("data:,again"), target(QStringLiteral("9.jpg")));
+        }
+    });
+
+    const std::vector<Id> ids = startAll(downloads);
+    ASSERT_TRUE(waitForAnswers(2));
+    QTest::qWait(100); // anything else would be answered by now
+
+    ASSERT_EQ(m_answers.size(), 2u);
+    EXPECT_EQ(m_answers[1].id, restarted);
+    for (int i = 1; i <= 8; ++i) {
+        const bool answered = m_answers[0].id == ids[i - 1];
+        EXPECT_EQ(readFile(target(QStringLiteral("%1.jpg").arg(i))),
+                  answered ? "new" + QByteArray::number(i) : QByteArray("earlier"));
+    }
+    EXPECT_EQ(readFile(target(QStringLiteral("9.jpg"))), "again");
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
 TEST_F(CurlMultiDownloaderTest, DestroyingTheDownloaderInTheMiddleLeavesNoTemporaryFile)
 {
     m_server.stall(QStringLiteral("/stalled.jpg"));
