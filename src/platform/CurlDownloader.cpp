@@ -99,8 +99,8 @@ void CurlDownloader::setContext(const DownloadContext& context)
     // Taken over by the next transfer: a call from keepResponsive must not change the handle during a transfer.
     m_cookies = context.cookies;
     m_cookiesChanged = true;
-    m_userAgent = context.userAgent.isEmpty() ? QByteArray(defaultUserAgent())
-                                              : DownloadRequest::headerValue(context.userAgent);
+    m_userAgent =
+        context.userAgent.isEmpty() ? QByteArray(defaultUserAgent()) : DownloadRequest::headerValue(context.userAgent);
     m_referer = DownloadRequest::refererValue(context.referer);
 }
 

@@ -166,7 +166,7 @@ int removeLeftoverPartialFiles(const QString& folder)
         // A process that runs (or that we may not signal: another user's) still owns its file.
         if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
             continue;
-        struct stat status{};
+        struct stat status = {};
         if (::fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
             status.st_uid != ::geteuid())
             continue;

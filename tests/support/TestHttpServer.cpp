@@ -78,7 +78,9 @@ TestHttpServer::TestHttpServer() : m_server(std::make_unique<httplib::Server>())
     // Small answers on a kept-alive connection must not wait for the client's delayed acknowledgement.
     m_server->set_tcp_nodelay(true);
     m_server->set_keep_alive_max_count(1000);
-    m_server->new_task_queue = [this] { return new ConnectionCountingPool(m_openConnections, m_mostConnectionsAtOnce); };
+    m_server->new_task_queue = [this] {
+        return new ConnectionCountingPool(m_openConnections, m_mostConnectionsAtOnce);
+    };
     m_server->Get(".*",
                   [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); });
     m_port = m_server->bind_to_any_port("127.0.0.1");
@@ -358,16 +360,15 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
         return;
     case Route::Kind::Chunked:
         response.status = 200;
-        response.set_chunked_content_provider(toStd(route.contentType),
-                                              [route](size_t offset, httplib::DataSink& sink) {
-                                                  const size_t size = static_cast<size_t>(route.body.size());
-                                                  if (offset < size)
-                                                      sink.write(route.body.constData() + offset,
-                                                                 std::min<size_t>(size - offset, 16 * 1024));
-                                                  else
-                                                      sink.done();
-                                                  return true;
-                                              });
+        response.set_chunked_content_provider(
+            toStd(route.contentType), [route](size_t offset, httplib::DataSink& sink) {
+                const size_t size = static_cast<size_t>(route.body.size());
+                if (offset < size)
+                    sink.write(route.body.constData() + offset, std::min<size_t>(size - offset, 16 * 1024));
+                else
+                    sink.done();
+                return true;
+            });
         return;
     case Route::Kind::Stall:
         response.status = 200;

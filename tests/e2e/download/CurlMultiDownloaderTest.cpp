@@ -91,8 +91,9 @@ protected:
     {
         m_downloader = std::make_unique<CurlMultiDownloader>(limits);
         m_answers.clear();
-        QObject::connect(m_downloader.get(), &Downloader::finished,
-                         [this](Id id, const DownloadResult& result) { m_answers.push_back({id, result}); });
+        QObject::connect(m_downloader.get(), &Downloader::finished, [this](Id id, const DownloadResult& result) {
+            m_answers.push_back({id, result});
+        });
         return *m_downloader;
     }
 
@@ -144,7 +145,8 @@ protected:
     // Hidden files too: a leftover temporary file starts with a dot.
     QStringList filesInFolder() const
     {
-        QStringList names = QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList names =
+            QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
         names.sort();
         return names;
     }
@@ -187,8 +189,9 @@ TEST_F(CurlMultiDownloaderTest, AnswersReachTheirDownloadsWhateverOrderTheServer
         EXPECT_EQ(result.head, pictures[i].left(DownloadResult::headSize));
         EXPECT_EQ(result.size, pictures[i].size());
     }
-    EXPECT_EQ(filesInFolder(), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg"), QStringLiteral("3.jpg"),
-                                            QStringLiteral("4.jpg"), QStringLiteral("5.jpg"), QStringLiteral("6.jpg")}));
+    EXPECT_EQ(filesInFolder(),
+              (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg"), QStringLiteral("3.jpg"),
+                           QStringLiteral("4.jpg"), QStringLiteral("5.jpg"), QStringLiteral("6.jpg")}));
 
     // The picture must be as readable as any file the user makes, not owner-only like a temporary file.
     const QString reference = target(QStringLiteral("reference"));
@@ -592,16 +595,14 @@ QString dataAddress(int size)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CurlMultiDownloaderSizeCapTest,
-    ::testing::Values(SizeCase{"AnnouncedAtTheCap", [](TestHttpServer& s) { return servedWithLength(s, Cap); }, Cap},
-                      SizeCase{"AnnouncedPastTheCap", [](TestHttpServer& s) { return servedWithLength(s, Cap + 1); },
-                               Cap + 1},
-                      SizeCase{"ChunkedAtTheCap", [](TestHttpServer& s) { return servedInChunks(s, Cap); }, Cap},
-                      SizeCase{"ChunkedPastTheCap", [](TestHttpServer& s) { return servedInChunks(s, Cap + 1); },
-                               Cap + 1},
-                      SizeCase{"ChunkedFarPastTheCap", [](TestHttpServer& s) { return servedInChunks(s, 4 * Cap); },
-                               4 * Cap},
-                      SizeCase{"DataAtTheCap", [](TestHttpServer&) { return dataAddress(Cap); }, Cap},
-                      SizeCase{"DataPastTheCap", [](TestHttpServer&) { return dataAddress(Cap + 1); }, Cap + 1}),
+    ::testing::Values(
+        SizeCase{"AnnouncedAtTheCap", [](TestHttpServer& s) { return servedWithLength(s, Cap); }, Cap},
+        SizeCase{"AnnouncedPastTheCap", [](TestHttpServer& s) { return servedWithLength(s, Cap + 1); }, Cap + 1},
+        SizeCase{"ChunkedAtTheCap", [](TestHttpServer& s) { return servedInChunks(s, Cap); }, Cap},
+        SizeCase{"ChunkedPastTheCap", [](TestHttpServer& s) { return servedInChunks(s, Cap + 1); }, Cap + 1},
+        SizeCase{"ChunkedFarPastTheCap", [](TestHttpServer& s) { return servedInChunks(s, 4 * Cap); }, 4 * Cap},
+        SizeCase{"DataAtTheCap", [](TestHttpServer&) { return dataAddress(Cap); }, Cap},
+        SizeCase{"DataPastTheCap", [](TestHttpServer&) { return dataAddress(Cap + 1); }, Cap + 1}),
     [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CurlMultiDownloaderTest, CompressedAnswerIsStoredAsSentAndNoEncodingIsAskedFor)
