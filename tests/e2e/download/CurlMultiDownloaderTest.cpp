@@ -754,6 +754,36 @@ TEST_F(CurlMultiDownloaderTest, EveryConcurrentDownloadCarriesTheContextAndNothi
     EXPECT_GT(m_server.mostConnectionsAtOnce(), 1);
 }
 
+TEST_F(CurlMultiDownloaderTest, ADownloadKeepsTheContextItWasStartedIn)
+{
+    m_server.serve(QStringLiteral("/a.jpg"), m_picture);
+    m_server.serve(QStringLiteral("/b.jpg"), m_picture);
+    DownloadLimits oneAtATime;
+    oneAtATime.connections = 1;
+    makeDownloader(oneAtATime);
+
+    // Both still wait when the context changes.
+    m_downloader->setContext({QStringLiteral("http://first.example/"),
+                              {},
+                              {cookie(QStringLiteral("127.0.0.1"), QStringLiteral("sid"), "1")}});
+    const std::vector<Id> first = startAll({{m_server.url(QStringLiteral("/a.jpg")), target(QStringLiteral("a.jpg"))}});
+    m_downloader->setContext({QStringLiteral("http://second.example/"), {}, {}});
+    const std::vector<Id> second =
+        startAll({{m_server.url(QStringLiteral("/b.jpg")), target(QStringLiteral("b.jpg"))}});
+    ASSERT_TRUE(waitForAnswers(2));
+
+    EXPECT_TRUE(answerFor(first.front()));
+    EXPECT_TRUE(answerFor(second.front()));
+    const auto a = m_server.requestHeaders(QStringLiteral("/a.jpg"));
+    const auto b = m_server.requestHeaders(QStringLiteral("/b.jpg"));
+    ASSERT_EQ(a.size(), 1);
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(a.first().value(QStringLiteral("Referer")), QStringLiteral("http://first.example/"));
+    EXPECT_EQ(cookiesSent(a.first()), QStringList{QStringLiteral("sid=1")});
+    EXPECT_EQ(b.first().value(QStringLiteral("Referer")), QStringLiteral("http://second.example/"));
+    EXPECT_FALSE(b.first().contains(QStringLiteral("Cookie")));
+}
+
 TEST_F(CurlMultiDownloaderTest, CookiesThatAnswersSetLastOnlyUntilTheNextContext)
 {
     m_server.serve(QStringLiteral("/tracked.jpg"), m_picture);
@@ -853,6 +883,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CurlMultiDownloaderCookieScopeTest,
     ::testing::Values(
         CookieScopeCase{"HostOnlyOnItsHost", scoped("127.0.0.1"), "127.0.0.1", "/a.jpg", "c=1"},
+        CookieScopeCase{"HostOnlyOnItsNamedHost", scoped("shop.localhost"), "shop.localhost", "/a.jpg", "c=1"},
         CookieScopeCase{"HostOnlyNotOnASubdomain", scoped("shop.localhost"), "img.shop.localhost", "/a.jpg", nullptr},
         CookieScopeCase{"DomainOnASubdomain", scoped("shop.localhost", true), "img.shop.localhost", "/a.jpg", "c=1"},
         CookieScopeCase{"DomainWithLeadingDot", scoped(".shop.localhost", true), "img.shop.localhost", "/a.jpg", "c=1"},
@@ -861,6 +892,8 @@ INSTANTIATE_TEST_SUITE_P(
         CookieScopeCase{"OtherDomain", scoped("shop.example", true), "127.0.0.1", "/a.jpg", nullptr},
         CookieScopeCase{"PathBelowTheCookiePath", scoped("127.0.0.1", false, "/pics"), "127.0.0.1", "/pics/a.jpg",
                         "c=1"},
+        CookieScopeCase{"PathOutsideTheCookiePath", scoped("127.0.0.1", false, "/private"), "127.0.0.1", "/a.jpg",
+                        nullptr},
         CookieScopeCase{"PathThatOnlyStartsLikeTheCookiePath", scoped("127.0.0.1", false, "/pics"), "127.0.0.1",
                         "/picsx.jpg", nullptr},
         CookieScopeCase{"SecureOverPlainHttp", scoped("shop.localhost", false, "/", true), "shop.localhost", "/a.jpg",
@@ -868,11 +901,16 @@ INSTANTIATE_TEST_SUITE_P(
         CookieScopeCase{"Expired", scoped("127.0.0.1", false, "/", false, 1000000000), "127.0.0.1", "/a.jpg", nullptr},
         CookieScopeCase{"NotYetExpired", scoped("127.0.0.1", false, "/", false, Year2100), "127.0.0.1", "/a.jpg",
                         "c=1"},
+        CookieScopeCase{"EmptyValue", scoped("127.0.0.1", false, "/", false, 0, ""), "127.0.0.1", "/a.jpg", "c="},
         CookieScopeCase{"ChineseValue", scoped("127.0.0.1", false, "/", false, 0, "值"), "127.0.0.1", "/a.jpg", "c=值"},
         // A cookie that curl's line format cannot carry is left out whole rather than sent cut short or misread.
         CookieScopeCase{"LineBreakInValue",
                         scoped("127.0.0.1", false, "/", false, 0, "1\n127.0.0.1\tFALSE\t/\tFALSE\t0\tinjected\t1"),
-                        "127.0.0.1", "/a.jpg", nullptr}),
+                        "127.0.0.1", "/a.jpg", nullptr},
+        CookieScopeCase{"TabInValue", scoped("127.0.0.1", false, "/", false, 0, "1\t2"), "127.0.0.1", "/a.jpg",
+                        nullptr},
+        CookieScopeCase{"NoName", scoped("127.0.0.1", false, "/", false, 0, "1", ""), "127.0.0.1", "/a.jpg", nullptr},
+        CookieScopeCase{"NoDomain", scoped(""), "127.0.0.1", "/a.jpg", nullptr}),
     [](const ::testing::TestParamInfo<CookieScopeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CurlMultiDownloaderTest, UserAgentIsTheDefaultUnlessTheContextGivesOne)
