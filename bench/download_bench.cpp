@@ -5,11 +5,14 @@
 #include "BenchHttpServer.h"
 #include "extract/SizeProbe.h"
 #include "platform/CurlDownloader.h"
+#include "platform/CurlMultiDownloader.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -136,6 +139,52 @@ void SizeProbeOfOnePicture(benchmark::State& state)
 }
 BENCHMARK(SizeProbeOfOnePicture)->Arg(SmallBytes)->Arg(LargeBytes)->Unit(benchmark::kMicrosecond);
 
+// 300 small pictures through the event-driven downloader, at most 1 or 6 at a time: what running several downloads
+// at once gains on a local connection, where the server answers at once.
+void CurlMultiDownloaderManyPictures(benchmark::State& state)
+{
+    constexpr int Pictures = 300;
+    const int connections = int(state.range(0));
+    DownloadLimits limits;
+    limits.connectionsPerHost = connections;
+    limits.connections = connections;
+    CurlMultiDownloader downloader(limits);
+    const QString url = setup().url(SmallBytes);
+    QStringList paths;
+    for (int i = 1; i <= Pictures; ++i)
+        paths << setup().folder.filePath(QStringLiteral("many-%1.jpg").arg(i));
+    QEventLoop loop;
+    int left = 0;
+    bool failed = false;
+    QObject::connect(&downloader, &Downloader::finished, [&](Downloader::Id, const DownloadResult& result) {
+        failed = failed || !result;
+        if (--left == 0)
+            loop.quit();
+    });
+    for (auto _ : state) {
+        left = Pictures;
+        for (const QString& path : std::as_const(paths))
+            downloader.start(url, path);
+        loop.exec();
+        if (failed) {
+            state.SkipWithError("download failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * Pictures);
+}
+BENCHMARK(CurlMultiDownloaderManyPictures)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+// The event-driven downloader needs an application object for its event loop.
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

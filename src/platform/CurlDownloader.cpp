@@ -1,21 +1,9 @@
 #include "platform/CurlDownloader.h"
-
-#include <QByteArrayList>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QUrl>
+#include "platform/DownloadRequest.h"
+#include "platform/PartialDownloadFile.h"
 
 #include <curl/curl.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -27,9 +15,6 @@ namespace {
 // Often enough for smooth repainting, rarely enough that a fast local transfer does not notice.
 constexpr qint64 ResponsiveIntervalMs = 30;
 
-// Keeps ".<name>.XXXXXX.part" below the usual 255-byte limit for file names even for Chinese names.
-constexpr qsizetype MaxNameInTemporaryFile = 60;
-
 CURL* easy(void* handle)
 {
     return static_cast<CURL*>(handle);
@@ -39,143 +24,6 @@ void initialiseCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Addresses come as typed or as found in a page: Chinese characters and spaces must be percent-encoded before
-// they go on the wire, and an address that is already encoded must stay as it is.
-QByteArray encodeAddress(const QString& address)
-{
-    const QString trimmed = address.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    const QUrl url = QUrl::fromUserInput(trimmed);
-    if (!url.isValid())
-        return {};
-    return url.toEncoded(QUrl::RemoveFragment);
-}
-
-// A line break in a header value would let a page smuggle extra headers into the request.
-QByteArray headerValue(const QString& value)
-{
-    QByteArray bytes = value.toUtf8();
-    bytes.replace('\r', "");
-    bytes.replace('\n', "");
-    return bytes;
-}
-
-// One line of the cookie-file format that curl's cookie engine reads: domain, subdomains too, path, https only,
-// expiry, name, value, separated by tabs. Empty when the cookie cannot be written that way: curl would cut the line
-// at a line break or misread its fields, and a cookie must reach the server whole or not at all. Such a cookie cannot
-// have come from a browser anyway.
-QByteArray cookieFileLine(const DownloadCookie& cookie)
-{
-    QString domain = cookie.domain.trimmed();
-    while (domain.startsWith(QLatin1Char('.')))
-        domain.remove(0, 1);
-    const QString path = cookie.path.isEmpty() ? QStringLiteral("/") : cookie.path;
-    // A colon in the first field makes curl take the line for a header, a leading '#' for a comment.
-    if (domain.isEmpty() || domain.contains(QLatin1Char(':')) || domain.startsWith(QLatin1Char('#')) ||
-        cookie.name.isEmpty() || !path.startsWith(QLatin1Char('/')))
-        return {};
-    const auto breaksTheLine = [](const QString& field) {
-        return std::any_of(field.cbegin(), field.cend(), [](QChar c) {
-            return c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.isNull();
-        });
-    };
-    if (breaksTheLine(domain) || breaksTheLine(path) || breaksTheLine(cookie.name) || breaksTheLine(cookie.value))
-        return {};
-
-    const auto flag = [](bool on) { return on ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE"); };
-    const QByteArrayList fields = {domain.toUtf8(),
-                                   flag(cookie.includeSubdomains),
-                                   path.toUtf8(),
-                                   flag(cookie.secure),
-                                   QByteArray::number(qMax<qint64>(0, cookie.expires)),
-                                   cookie.name.toUtf8(),
-                                   cookie.value.toUtf8()};
-    return fields.join('\t');
-}
-
-QString temporaryFileName(const QFileInfo& target, unsigned attempt)
-{
-    QString name = target.fileName();
-    if (name.size() > MaxNameInTemporaryFile) {
-        name.truncate(MaxNameInTemporaryFile);
-        if (name.back().isHighSurrogate())
-            name.chop(1);
-    }
-    static unsigned counter = 0;
-    return target.absolutePath() + QStringLiteral("/.") + name +
-           QStringLiteral(".%1-%2-%3.part").arg(::getpid()).arg(++counter).arg(attempt);
-}
-
-// A file of our own beside the target. O_EXCL refuses a name that exists already, a link planted there included;
-// the new file gets the mode any new file of the user gets.
-int createTemporaryFile(const QFileInfo& target, QString& name)
-{
-    for (unsigned attempt = 0; attempt < 8; ++attempt) {
-        name = temporaryFileName(target, attempt);
-        const int fd = ::open(QFile::encodeName(name).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-bool writeAll(int fd, const char* data, size_t bytes)
-{
-    while (bytes > 0) {
-        const ssize_t written = ::write(fd, data, bytes);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        bytes -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Closes and removes the temporary file unless the download has handed it over to its target.
-class TemporaryFile final
-{
-public:
-    TemporaryFile(int fd, QString name)
-        : m_fd(fd)
-        , m_name(std::move(name))
-    {
-    }
-    ~TemporaryFile()
-    {
-        close();
-        if (!m_kept)
-            ::unlink(QFile::encodeName(m_name).constData());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int fd() const { return m_fd; }
-    const QString& name() const { return m_name; }
-    bool close()
-    {
-        if (m_fd < 0)
-            return true;
-        const bool closed = ::close(m_fd) == 0;
-        m_fd = -1;
-        return closed;
-    }
-    void keep() { m_kept = true; }
-
-private:
-    int m_fd;
-    QString m_name;
-    bool m_kept = false;
-};
-
-QString nativePath(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
 }
 
 } // namespace
@@ -191,7 +39,7 @@ struct CurlDownloader::Callbacks
             downloader->m_head.append(data, std::min<qsizetype>(missing, static_cast<qsizetype>(bytes)));
         downloader->m_written += static_cast<qint64>(bytes);
         // Returning fewer bytes than given makes curl end the transfer with a write error.
-        return writeAll(downloader->m_targetFd, data, bytes) ? bytes : 0;
+        return downloader->m_file->write(data, static_cast<qsizetype>(bytes)) ? bytes : 0;
     }
 
     static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -243,9 +91,7 @@ CurlDownloader::~CurlDownloader()
 
 const char* CurlDownloader::defaultUserAgent()
 {
-    // Some picture hosts turn away clients that do not look like a browser.
-    return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/108.0.0.0 Safari/537.36 "
-           "WebPix/5.0";
+    return DownloadRequest::defaultUserAgent();
 }
 
 void CurlDownloader::setContext(const DownloadContext& context)
@@ -253,11 +99,9 @@ void CurlDownloader::setContext(const DownloadContext& context)
     // Taken over by the next transfer: a call from keepResponsive must not change the handle during a transfer.
     m_cookies = context.cookies;
     m_cookiesChanged = true;
-    m_userAgent = context.userAgent.isEmpty() ? QByteArray(defaultUserAgent()) : headerValue(context.userAgent);
-    // A page address may hold Chinese characters, which a header carries only percent-encoded.
-    m_referer = encodeAddress(context.referer);
-    if (m_referer.isEmpty())
-        m_referer = headerValue(context.referer);
+    m_userAgent =
+        context.userAgent.isEmpty() ? QByteArray(defaultUserAgent()) : DownloadRequest::headerValue(context.userAgent);
+    m_referer = DownloadRequest::refererValue(context.referer);
 }
 
 DownloadResult CurlDownloader::downloadUrlToFile(const QString& address, const QString& path)
@@ -268,7 +112,7 @@ DownloadResult CurlDownloader::downloadUrlToFile(const QString& address, const Q
     m_busy = true;
     DownloadResult result;
     try {
-        const QByteArray encoded = encodeAddress(address);
+        const QByteArray encoded = DownloadRequest::encodeAddress(address);
         result = encoded.isEmpty() ? DownloadResult::failure(QStringLiteral("not a valid address: \"%1\"").arg(address))
                                    : transfer(encoded, path);
     } catch (const std::exception& error) {
@@ -276,7 +120,7 @@ DownloadResult CurlDownloader::downloadUrlToFile(const QString& address, const Q
     } catch (...) {
         result = DownloadResult::failure(QStringLiteral("unexpected error during the download"));
     }
-    m_targetFd = -1;
+    m_file = nullptr;
     m_busy = false;
     return result;
 }
@@ -285,24 +129,12 @@ DownloadResult CurlDownloader::transfer(const QByteArray& encodedAddress, const 
 {
     if (m_curl == nullptr)
         return DownloadResult::failure(QStringLiteral("the download service could not be started"));
-    if (path.isEmpty())
-        return DownloadResult::failure(QStringLiteral("no file to download into"));
-
     // The bytes go into a file of their own beside the target and replace it only once complete, so a failed
     // download never leaves half a picture behind nor spoils a good one.
-    const QFileInfo target(path);
-    QString temporaryName;
-    const int fd = createTemporaryFile(target, temporaryName);
-    if (fd < 0) {
-        const int error = errno;
-        const QString folder = target.absolutePath();
-        if (!QFileInfo(folder).isDir())
-            return DownloadResult::failure(QStringLiteral("the folder %1 does not exist").arg(nativePath(folder)));
-        return DownloadResult::failure(QStringLiteral("cannot write into the folder %1: %2")
-                                           .arg(nativePath(folder), QString::fromLocal8Bit(std::strerror(error))));
-    }
-    TemporaryFile file(fd, temporaryName);
-    m_targetFd = fd;
+    PartialDownloadFile file(path);
+    if (!file.isOpen())
+        return DownloadResult::failure(file.error());
+    m_file = &file;
     m_head.clear();
     m_written = 0;
 
@@ -317,7 +149,7 @@ DownloadResult CurlDownloader::transfer(const QByteArray& encodedAddress, const 
         m_sinceResponsive.start();
 
     const CURLcode code = curl_easy_perform(curl);
-    m_targetFd = -1;
+    m_file = nullptr;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
 
@@ -337,24 +169,8 @@ DownloadResult CurlDownloader::transfer(const QByteArray& encodedAddress, const 
     if (status != 0 && (status < 200 || status > 299))
         return DownloadResult::failure(QStringLiteral("HTTP %1").arg(status));
 
-    if (!file.close()) {
-        const int error = errno;
-        return DownloadResult::failure(QStringLiteral("cannot write %1: %2")
-                                           .arg(nativePath(file.name()), QString::fromLocal8Bit(std::strerror(error))));
-    }
-
-    // rename() replaces an existing target in one step: readers see the old file or the new one, never a mix.
-    const QByteArray from = QFile::encodeName(file.name());
-    const QByteArray to = QFile::encodeName(target.absoluteFilePath());
-    if (std::rename(from.constData(), to.constData()) != 0) {
-        const int error = errno;
-        if (target.isDir())
-            return DownloadResult::failure(QStringLiteral("%1 is a folder, not a file").arg(nativePath(path)));
-        return DownloadResult::failure(
-            QStringLiteral("cannot replace %1: %2")
-                .arg(nativePath(target.absoluteFilePath()), QString::fromLocal8Bit(std::strerror(error))));
-    }
-    file.keep();
+    if (!file.commit())
+        return DownloadResult::failure(file.error());
     return DownloadResult::success(std::exchange(m_head, {}), m_written);
 }
 
@@ -375,7 +191,7 @@ void CurlDownloader::replaceCookies()
     CURL* curl = easy(m_curl);
     curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");
     for (const DownloadCookie& cookie : std::as_const(m_cookies)) {
-        const QByteArray line = cookieFileLine(cookie);
+        const QByteArray line = DownloadRequest::cookieFileLine(cookie);
         if (!line.isEmpty())
             curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.constData());
     }

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+class PartialDownloadFile;
 
 // Bounds that keep one download from blocking the window for ever. Zero switches a bound off.
 struct CurlLimits
@@ -52,7 +53,7 @@ private:
     QElapsedTimer m_sinceResponsive;
     bool m_keepResponsiveFailed = false;
     bool m_busy = false;
-    int m_targetFd = -1;                   // the running transfer writes here
+    PartialDownloadFile* m_file = nullptr; // the running transfer writes here
     QByteArray m_head;                     // and keeps its first bytes here
     qint64 m_written = 0;
     QByteArray m_userAgent;                // header values of the context, ready for every transfer
