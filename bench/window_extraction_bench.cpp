@@ -7,7 +7,7 @@
 #include "extract/ScratchFile.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
-#include "platform/CurlDownloader.h"
+#include "platform/CurlMultiDownloader.h"
 #include "platform/WebEnginePane.h"
 
 #include <QAbstractButton>
@@ -108,8 +108,8 @@ int main(int argc, char* argv[])
     QElapsedTimer total;
     total.start();
     ScratchFile scratch;
-    // As in the program: downloads run on this thread and the panes go on working between their chunks.
-    CurlDownloader downloader([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // As in the program: downloads run several at a time from the event loop.
+    CurlMultiDownloader downloader;
     FakeShell shell;
     shell.folderToChoose = saveDir.path();
     FakeMessageBoxes messages;
@@ -124,7 +124,7 @@ int main(int argc, char* argv[])
     platform.downloader = &downloader;
     platform.shell = &shell;
     platform.messages = &messages;
-    platform.scratchFilePath = scratch.path();
+    platform.scratchFolder = scratch.directoryPath();
     platform.applicationTitle = QStringLiteral("WebPix");
     AppSettings settings = AppSettings::builtIn(QCoreApplication::applicationDirPath());
     settings.defaultAddress = pageUrl;
@@ -150,16 +150,21 @@ int main(int argc, char* argv[])
     }
     minimum->setText(parser.value(QStringLiteral("min-kb")));
 
-    // The whole extraction runs inside the click, as it does for the user.
+    // A command runs on after its click, while the event loop goes on, until the window is no longer busy.
+    const auto runCommand = [&window](QAbstractButton* button) {
+        button->click();
+        while (window->isBusy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     step.restart();
-    extractButton->click();
+    runCommand(extractButton);
     const double extractSeconds = secondsOf(step);
     const QString keptText = countLabel->text();
 
     double saveSeconds = 0;
     if (!parser.isSet(QStringLiteral("no-save"))) {
         step.restart();
-        saveButton->click();
+        runCommand(saveButton);
         saveSeconds = secondsOf(step);
     }
     const double totalSeconds = secondsOf(total);

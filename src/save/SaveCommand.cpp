@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "extract/PictureStore.h"
 #include "platform/MessageBoxes.h"
+#include "platform/PartialDownloadFile.h"
 #include "platform/Shell.h"
 #include "save/NumberedPictures.h"
 #include "save/PictureFolderLock.h"
@@ -89,6 +90,7 @@ bool SaveCommand::start(const QStringList& addresses, const QString& dateText)
     if (!confirmOverwrite(outcome.folder))
         return false;
     RemoveNumberedPicturesAbove(outcome.folder, total);
+    removeLeftoverPartialFiles(outcome.folder);
 
     m_lock = std::move(lock);
     m_outcome = outcome;
@@ -144,8 +146,9 @@ bool SaveCommand::confirmOverwrite(const QString& folder)
 QString SaveCommand::landingPath(int number) const
 {
     // A hidden name first: the picture's type is only known once its bytes are here, and an earlier picture under
-    // the final name survives a failed download. The process number tells whose leftover it is after a crash.
-    return m_outcome.folder + QStringLiteral("/.%1.%2.download").arg(number).arg(::getpid());
+    // the final name survives a failed download. Named as a download's temporary file, with the process number, so
+    // that the next save removes it when this process was killed before it could.
+    return m_outcome.folder + QStringLiteral("/.%1.%2-0-0.part").arg(number).arg(::getpid());
 }
 
 void SaveCommand::copyNextKept()

@@ -95,6 +95,24 @@ protected:
         m_server.serve(QStringLiteral("/pics/edge.jpg"), jpeg(50 * 1024), QStringLiteral("image/jpeg"));
     }
 
+    // The program's own requests for a path; the browser engine asks for pictures too, with an Accept of its own.
+    int programRequests(const QString& path) const
+    {
+        int count = 0;
+        for (const auto& headers : m_server.requestHeaders(path))
+            count += headers.value(QStringLiteral("Accept")).contains(QLatin1String("image/")) ? 0 : 1;
+        return count;
+    }
+    QMap<QString, int> programRequestCounts(int pictures) const
+    {
+        QMap<QString, int> counts;
+        for (int i = 0; i < pictures; ++i) {
+            const QString path = QStringLiteral("/mixed/p%1.jpg").arg(i);
+            counts.insert(path, programRequests(path));
+        }
+        return counts;
+    }
+
     TestHttpServer m_server;
     QTemporaryDir m_work;
     QTemporaryDir m_out;
@@ -122,11 +140,65 @@ TEST_F(BatchRunTest, PlainPageSavesThePicturesAboveTheMinimumWithTheirBytes)
     EXPECT_THAT(text(result.err), HasSubstr("[2/2] saved"));
     // The gallery file is gone again, and nothing else was left in the working folder.
     EXPECT_TRUE(QDir(m_work.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-    // Picture downloads name the page, as the browser's own requests do.
+    // Picture downloads name the page, as the browser's own requests do; the program asks once for each picture.
     const auto requests = m_server.requestHeaders(QStringLiteral("/pics/a.jpg"));
-    ASSERT_GE(requests.size(), 4); // the engine's, the probe, the list's and the gallery's size, the save
+    EXPECT_EQ(programRequests(QStringLiteral("/pics/a.jpg")), 1);
     for (const auto& headers : requests)
         EXPECT_EQ(headers.value(QStringLiteral("Referer")), address);
+}
+
+TEST_F(BatchRunTest, OneConnectionOrSixGiveTheSameFilesAndEachPictureIsFetchedOnce)
+{
+    // Pictures that take their time, some longer than those after them, so that they come back out of order.
+    QString body;
+    QList<QByteArray> bytes;
+    for (int i = 0; i < 10; ++i) {
+        const QString path = QStringLiteral("/mixed/p%1.jpg").arg(i);
+        bytes.append(i % 3 == 0 ? jpeg(30 * 1024, char('a' + i)) : jpeg((55 + i) * 1024, char('a' + i)));
+        m_server.serve(path, bytes.last(), QStringLiteral("image/jpeg"));
+        m_server.delay(path, (i * 37) % 60);
+        body += QStringLiteral("<img src=\"p%1.jpg\">").arg(i);
+    }
+    body += QStringLiteral("<img src=\"p1.jpg\"><img src=\"gone.jpg\">"); // again, and one that fails
+    m_server.serve(QStringLiteral("/mixed/page.html"), page(body), QStringLiteral("text/html"));
+    const QString address = m_server.url(QStringLiteral("/mixed/page.html"));
+
+    QList<QPair<QStringList, QList<QByteArray>>> savedByRun;
+    QList<QJsonObject> summaries;
+    for (const char* connections : {"1", "6"}) {
+        SCOPED_TRACE(connections);
+        QTemporaryDir out;
+        const QMap<QString, int> before = programRequestCounts(10);
+        const BatchProcessResult result = run({QStringLiteral("--batch"), address, QStringLiteral("--json"),
+                                               QStringLiteral("--connections"), QString::fromLatin1(connections),
+                                               QStringLiteral("--out"), out.path()});
+        ASSERT_EQ(result.exitCode, 1) << text(result.err);
+        QJsonObject summary = QJsonDocument::fromJson(result.out).object();
+        summary.remove(QStringLiteral("seconds"));
+        summary.remove(QStringLiteral("folder"));
+        summaries.append(summary);
+        const QString folder = out.path() + QStringLiteral("/") +
+                               QDir(out.path()).entryList({QStringLiteral("QxImg*")}, QDir::Dirs).value(0);
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QList<QByteArray> contents;
+        for (const QString& name : names)
+            contents.append(readFile(folder + QLatin1Char('/') + name));
+        savedByRun.append({names, contents});
+        // Extraction and saving together: one request for every distinct picture, the repeated one included.
+        const QMap<QString, int> after = programRequestCounts(10);
+        for (int i = 0; i < 10; ++i) {
+            const QString path = QStringLiteral("/mixed/p%1.jpg").arg(i);
+            EXPECT_EQ(after.value(path) - before.value(path), 1) << path.toStdString();
+        }
+    }
+    EXPECT_EQ(summaries.at(0), summaries.at(1));
+    EXPECT_EQ(summaries.at(0).value(QStringLiteral("kept")).toInt(), 7);
+    EXPECT_EQ(savedByRun.at(0), savedByRun.at(1));
+    ASSERT_EQ(savedByRun.at(0).first.size(), 7);
+    // Numbered in document order: p1, p2, p4, p5, p7, p8 and p1 again.
+    EXPECT_EQ(savedByRun.at(0).second.at(0), bytes.at(1));
+    EXPECT_EQ(savedByRun.at(0).second.at(2), bytes.at(4));
+    EXPECT_EQ(savedByRun.at(0).second.at(6), bytes.at(1));
 }
 
 TEST_F(BatchRunTest, MinimumFromTheCommandLine)
@@ -487,10 +559,9 @@ TEST_F(BatchRunTest, AStopSignalEndsTheRunCleanlyWithTheShellsExitCode)
         m_server.serveSlowly(QStringLiteral("/p%1.jpg").arg(i), jpeg(60 * 1024), 4096, 150);
     }
     m_server.serve(QStringLiteral("/slow.html"), page(body), QStringLiteral("text/html"));
-    const auto scratchFolders = [] {
-        return QDir(QDir::tempPath()).entryList({QStringLiteral("webpix-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-    };
-    const QStringList scratchBefore = scratchFolders();
+    // The run's temporary folder, to see that it leaves nothing there.
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
 
     const struct
     {
@@ -501,7 +572,8 @@ TEST_F(BatchRunTest, AStopSignalEndsTheRunCleanlyWithTheShellsExitCode)
         SCOPED_TRACE(c.signalNumber);
         const BatchProcessResult result = RunWebpixAndSignal(
             {QStringLiteral("--batch"), m_server.url(QStringLiteral("/slow.html")), QStringLiteral("--out"), m_out.path()},
-            m_work.path(), c.signalNumber, [](const QByteArray& err) { return err.contains("probed"); });
+            m_work.path(), c.signalNumber, [](const QByteArray& err) { return err.contains("probed"); },
+            temporary.path());
 
         ASSERT_TRUE(result.finished) << text(result.err);
         EXPECT_EQ(result.exitCode, c.exitCode) << text(result.err);
@@ -510,7 +582,11 @@ TEST_F(BatchRunTest, AStopSignalEndsTheRunCleanlyWithTheShellsExitCode)
         // Stopped before saving: no picture folder, nothing half-written, no scratch folder left.
         EXPECT_EQ(QDir(m_out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         EXPECT_EQ(QDir(m_work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-        EXPECT_EQ(scratchFolders(), scratchBefore);
+        EXPECT_EQ(QDir(temporary.path())
+                      .entryList({QStringLiteral("webpix-*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join(QLatin1Char(' '))
+                      .toStdString(),
+                  "");
     }
 }
 

@@ -4,7 +4,7 @@
 #include "extract/ScratchFile.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
-#include "platform/CurlDownloader.h"
+#include "platform/CurlMultiDownloader.h"
 #include "platform/WebEnginePane.h"
 #include "support/QtPrinters.h"
 #include "support/TestHttpServer.h"
@@ -82,7 +82,7 @@ protected:
         platform.downloader = &downloader;
         platform.shell = &shell;
         platform.messages = &messages;
-        platform.scratchFilePath = scratch.path();
+        platform.scratchFolder = scratch.directoryPath();
         platform.applicationTitle = QStringLiteral("Webpix");
         platform.locale = QLocale(QLocale::Chinese, QLocale::China);
         platform.today = [] { return QDate(2024, 1, 5); };
@@ -125,13 +125,20 @@ protected:
 
     QString url(const char* path) const { return server.url(QString::fromLatin1(path)); }
 
+    // Clicks a command's button and lets the event loop run until the command has ended.
+    void runCommand(const char* button)
+    {
+        QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isBusy(); }, 60000)) << button << " did not end";
+    }
+
     TestHttpServer server;
     QTemporaryDir workDir;
     QTemporaryDir saveDir;
     QString previousDir;
     QList<ServedPicture> pictures;
     ScratchFile scratch;
-    CurlDownloader downloader{[] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }};
+    CurlMultiDownloader downloader;
     FakeShell shell;
     FakeMessageBoxes messages;
     QList<WebEnginePane*> panes;
@@ -154,7 +161,7 @@ TEST_F(RealWindowTest, TheBrowsePaneReportsThePicturesInDocumentOrderWithAbsolut
 
 TEST_F(RealWindowTest, ExtractionFillsTheListAndShowsTheGalleryThenARowClickShowsAStyledPicture)
 {
-    QTest::mouseClick(find<QAbstractButton>("btn2"), Qt::LeftButton);
+    runCommand("btn2");
 
     EXPECT_EQ(column("lv1", 0), (QStringList{"第 01 张", "第 02 张", "第 03 张", "第 04 张", "第 05 张", "第 06 张"}));
     EXPECT_EQ(column("lv1", 1), (QStringList{url("/img/a.jpg"), url("/img/d.png"), url("/img/e.gif"),
@@ -190,7 +197,7 @@ TEST_F(RealWindowTest, ExtractionFillsTheListAndShowsTheGalleryThenARowClickShow
 
 TEST_F(RealWindowTest, ExtractDeleteARowAndSaveGivesTheServedBytesUnderTheirNumbers)
 {
-    QTest::mouseClick(find<QAbstractButton>("btn2"), Qt::LeftButton);
+    runCommand("btn2");
     ASSERT_EQ(column("lv1", 1).size(), 6);
     find<QTabWidget>("pgc1")->setCurrentIndex(2);
     auto* list = find<QTableView>("lv1");
@@ -199,7 +206,7 @@ TEST_F(RealWindowTest, ExtractDeleteARowAndSaveGivesTheServedBytesUnderTheirNumb
     ASSERT_EQ(column("lv1", 1).size(), 5);
     messages.clear();
 
-    QTest::mouseClick(find<QAbstractButton>("btn5"), Qt::LeftButton);
+    runCommand("btn5");
     const QDir folder(saveDir.filePath(QStringLiteral("QxImg202415")));
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"1.jpg", "2.gif", "3.jpg", "4.jpg", "5.jpg"}));
