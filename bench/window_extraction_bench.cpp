@@ -116,8 +116,8 @@ int main(int argc, char* argv[])
     QList<WebEnginePane*> panes;
 
     Platform platform;
-    platform.createBrowserPane = [&panes](QWidget* parent) {
-        auto* pane = new WebEnginePane(parent);
+    platform.createBrowserPane = [&panes](QWidget* parent, PaneKind kind) {
+        auto* pane = new WebEnginePane(parent, kind);
         panes.append(pane);
         return pane;
     };

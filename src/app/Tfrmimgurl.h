@@ -84,7 +84,7 @@ private:
     void buildEditTab(QWidget* tab);
     void buildMenus();
     void bindEvents();
-    BrowserPane* createPane(QWidget* parent, const char* name);
+    BrowserPane* createPane(QWidget* parent, const char* name, PaneKind kind);
     void applySkin();
 
     // Runs a handler inside the one guard: an error ends the handler, shows its text in the error box, and the

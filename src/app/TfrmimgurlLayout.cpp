@@ -167,12 +167,12 @@ void Tfrmimgurl::buildLayout()
     pgc1->addTab(ts3, QStringLiteral("图片编辑     "));
     commandsAndTabs->addWidget(pgc1, 1);
 
-    wb1 = createPane(ts1, "wb1");
+    wb1 = createPane(ts1, "wb1", PaneKind::Browse);
     auto* browseLayout = new QVBoxLayout(ts1);
     browseLayout->setContentsMargins(0, 0, 0, 0);
     browseLayout->addWidget(wb1->widget());
 
-    wb2 = createPane(ts2, "wb2");
+    wb2 = createPane(ts2, "wb2", PaneKind::Preview);
     auto* previewLayout = new QVBoxLayout(ts2);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addWidget(wb2->widget());
@@ -213,9 +213,9 @@ void Tfrmimgurl::buildLayout()
     applySkin();
 }
 
-BrowserPane* Tfrmimgurl::createPane(QWidget* parent, const char* name)
+BrowserPane* Tfrmimgurl::createPane(QWidget* parent, const char* name, PaneKind kind)
 {
-    BrowserPane* pane = m_platform.createBrowserPane(parent);
+    BrowserPane* pane = m_platform.createBrowserPane(parent, kind);
     pane->setObjectName(QLatin1String(name));
     pane->widget()->setObjectName(QLatin1String(name));
     return pane;
@@ -315,7 +315,7 @@ void Tfrmimgurl::buildEditTab(QWidget* tab)
     auto* header = captionPanel(pnl4, "pnl13", QStringLiteral("图片预览"), Qt::AlignCenter);
     header->setFixedHeight(38);
     pictureColumn->addWidget(header);
-    wb3 = createPane(pnl4, "wb3");
+    wb3 = createPane(pnl4, "wb3", PaneKind::Preview);
     pictureColumn->addWidget(wb3->widget(), 1);
     row->addWidget(pnl4);
 

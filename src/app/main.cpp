@@ -26,7 +26,7 @@ int main(int argc, char* argv[])
     CurlDownloader downloader([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 
     Platform platform;
-    platform.createBrowserPane = [](QWidget* parent) { return new WebEnginePane(parent); };
+    platform.createBrowserPane = [](QWidget* parent, PaneKind kind) { return new WebEnginePane(parent, kind); };
     platform.downloader = &downloader;
     platform.shell = &shell;
     platform.messages = &messages;
