@@ -2,9 +2,11 @@
 #include "app/Tfrmimgurl.h"
 
 #include "app/AddressEdit.h"
+#include "app/AutoSizeLabel.h"
 #include "app/FixedLineLabel.h"
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
+#include "app/WindowPlacement.h"
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
 
@@ -54,9 +56,10 @@ QLabel* captionPanel(QWidget* parent, const char* name, const QString& caption, 
     return label;
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& caption, const QFont& font, const QColor& colour)
+template <typename Label = QLabel>
+Label* label(QWidget* parent, const char* name, const QString& caption, const QFont& font, const QColor& colour)
 {
-    auto* result = named(new QLabel(caption, parent), name);
+    auto* result = named(new Label(caption, parent), name);
     result->setFont(font);
     QPalette palette = result->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -126,7 +129,7 @@ void Tfrmimgurl::buildLayout()
     setObjectName(QStringLiteral("frmimgurl"));
     setWindowTitle(m_settings.windowCaption());
     setFont(tahoma(11));
-    setMinimumSize(1360, 850);
+    setMinimumSize(placementOnScreen().minimum);
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -265,10 +268,9 @@ void Tfrmimgurl::buildCommandPanel(QFrame* panel)
     edtdaxiao = named(new QLineEdit(QStringLiteral("50"), panel), "edtdaxiao");
     placed(edtdaxiao, 83, 96, 39, 21);
 
-    lbl1 = label(panel, "lbl1", QStringLiteral("0"), tahoma(13, true), Qt::red);
-    placed(lbl1, 97, 125, 8, 16);
-    lbl1->setMinimumWidth(8);
-    lbl1->adjustSize();
+    // The count grows to the right from the left edge of the blank.
+    lbl1 = label<AutoSizeLabel>(panel, "lbl1", QStringLiteral("0"), tahoma(13, true), Qt::red);
+    lbl1->move(97, 125);
 
     btn2 = button(panel, "btn2", QStringLiteral("② 解析图片"));
     placed(btn2, 22, 185, 123, 35);
@@ -344,7 +346,7 @@ void Tfrmimgurl::buildEditTab(QWidget* tab)
     binBar->setFixedHeight(38);
     label(binBar, "lbl10", QStringLiteral("图片回收站："), tahoma(13, true), Qt::black)->move(18, 10);
     label(binBar, "lbl6", QStringLiteral("您选中了第          张，撤销数据！"), tahoma(11), Qt::black)->move(120, 11);
-    lbl9 = label(binBar, "lbl9", QStringLiteral("0"), tahoma(13, true), Qt::red);
+    lbl9 = label<AutoSizeLabel>(binBar, "lbl9", QStringLiteral("0"), tahoma(13, true), Qt::red);
     lbl9->move(184, 9);
     btn4 = button(binBar, "btn4", QStringLiteral("撤销"));
     placed(btn4, 300, 5, 80, 25);

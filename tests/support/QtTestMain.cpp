@@ -1,5 +1,5 @@
-// Entry for test programs that need a QApplication: windows are created on Qt's offscreen platform unless the
-// environment chooses another one.
+// Entry for test programs that need a QApplication: windows are created on Qt's offscreen platform, on the screen
+// the test program was built for (tests/CMakeLists.txt), unless the environment chooses another platform.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", WEBPIX_TEST_PLATFORM);
     // Chromium will not start its sandbox as root; tests may run as root (CI does), the program never does this.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
