@@ -1,6 +1,7 @@
 // Entry for test programs that need a QApplication: windows are created on Qt's offscreen platform, on the screen
 // the test program was built for (tests/CMakeLists.txt), unless the environment chooses another platform.
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@ int main(int argc, char* argv[])
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
                 "--disable-gpu --disable-background-networking --disable-component-update --no-first-run");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Settings the program keeps (the folder chooser's last folder) go to a test folder, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
