@@ -4,8 +4,9 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/tests/e2e/window/webpix_screenshots OUT_DIR
 //
 // It writes into OUT_DIR: gallery.png (the README's docs/screenshot.png), full-size.png, single-image.png,
-// count-message.png, question-box.png and folder-chooser.png, each a grab of the window's area of the screen, and
-// exits 0 when every step showed what it should. Run it on a 1366 × 768 screen to see the window on a laptop.
+// count-message.png, question-box.png, folder-chooser.png and edit-menu.png, each a grab of the window's area of the
+// screen, and exits 0 when every step showed what it should. Run it on a 1366 × 768 screen to see the window on a
+// laptop.
 #include "app/AppSettings.h"
 #include "app/QtTranslations.h"
 #include "app/Tfrmimgurl.h"
@@ -23,7 +24,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -208,6 +212,24 @@ int main(int argc, char* argv[])
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     });
     QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn5")), Qt::LeftButton);
+
+    // The address box's context menu.
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll->stop();
+        shoot("edit-menu.png");
+        menu->close();
+    });
+    poll->start(100);
+    auto* address = window.findChild<QLineEdit*>(QStringLiteral("edt1"));
+    const QPoint inside = address->rect().center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, inside, address->mapToGlobal(inside));
+    QCoreApplication::sendEvent(address, &menuEvent);
+    if (!QTest::qWaitFor([poll] { return !poll->isActive(); }, 10000))
+        fail("the address box shows no context menu");
 
     window.close();
     return g_ok ? 0 : 1;
