@@ -1,4 +1,6 @@
-// The folder chooser of "③ 下载保存" opens where the user chose last time, in this run or an earlier one.
+// The folder chooser of "③ 下载保存" through the real DesktopShell: it opens where the user chose last time, in this
+// run or an earlier one, and speaks Chinese.
+#include "app/QtTranslations.h"
 #include "platform/DesktopShell.h"
 #include "support/QtPrinters.h"
 
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,7 +26,7 @@ QString canonical(const QString& path)
     return QFileInfo(path).canonicalFilePath();
 }
 
-class FolderChooserMemoryTest : public ::testing::Test
+class FolderChooserTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -53,6 +56,10 @@ protected:
             poll.stop();
             openedIn = canonical(dialog->directory().absolutePath());
             auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            texts = QStringList{dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(),
+                                dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"))->text(),
+                                buttons->button(QDialogButtonBox::Open)->text(),
+                                buttons->button(QDialogButtonBox::Cancel)->text()};
             if (!choice.isEmpty())
                 dialog->setDirectory(choice);
             buttons->button(choice.isEmpty() ? QDialogButtonBox::Cancel : QDialogButtonBox::Open)->click();
@@ -65,11 +72,12 @@ protected:
     QTemporaryDir config;
     QTemporaryDir folders;
     QString openedIn;
+    QStringList texts; // what the chooser says: "Look in", "Directory", its two buttons
 };
 
 } // namespace
 
-TEST_F(FolderChooserMemoryTest, OpensWhereTheUserChoseLastTime)
+TEST_F(FolderChooserTest, OpensWhereTheUserChoseLastTime)
 {
     const QString current = canonical(QDir::currentPath());
 
@@ -90,4 +98,12 @@ TEST_F(FolderChooserMemoryTest, OpensWhereTheUserChoseLastTime)
     ASSERT_TRUE(QDir(folder("b")).removeRecursively());
     EXPECT_EQ(choose({}), std::nullopt);
     EXPECT_EQ(openedIn, canonical(folders.path()));
+}
+
+// The program loads Qt's Chinese translations at start, so the chooser speaks Chinese like the rest of the window.
+TEST_F(FolderChooserTest, SpeaksChineseWithQtsTranslations)
+{
+    InstallQtChineseTranslations();
+    EXPECT_EQ(choose({}), std::nullopt);
+    EXPECT_EQ(texts, (QStringList{"查找范围：", "目录：", "选择(&C)", "取消"}));
 }
