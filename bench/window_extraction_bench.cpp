@@ -49,7 +49,7 @@ long peakResidentKb(int who)
 void prepareEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", WEBPIX_BENCH_PLATFORM);
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.split(' ').contains("--disable-gpu"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? "--disable-gpu" : flags + " --disable-gpu");
@@ -116,8 +116,8 @@ int main(int argc, char* argv[])
     QList<WebEnginePane*> panes;
 
     Platform platform;
-    platform.createBrowserPane = [&panes](QWidget* parent) {
-        auto* pane = new WebEnginePane(parent);
+    platform.createBrowserPane = [&panes](QWidget* parent, PaneKind kind) {
+        auto* pane = new WebEnginePane(parent, kind);
         panes.append(pane);
         return pane;
     };

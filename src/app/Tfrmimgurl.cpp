@@ -6,6 +6,7 @@
 #include "app/EscapeKeyFilter.h"
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
+#include "app/WindowPlacement.h"
 #include "common/AppError.h"
 #include "extract/PageImageExtraction.h"
 #include "extract/PictureStore.h"
@@ -17,7 +18,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -178,15 +178,23 @@ void Tfrmimgurl::FormCreate()
 {
     statCurrentDirectory->setText(QDir::toNativeSeparators(QDir::currentPath()));
     statDateText->setText(DateText(m_platform.today(), m_platform.locale));
+    // The panel is 55 wide as designed, wider where the date text needs it.
+    statDateText->setFixedWidth(qMax(statDateText->width(), statDateText->sizeHint().width()));
     wb1->navigate(m_settings.homePage);
 
-    const QSize outer(1366, 850);
+    const WindowPlacement placement = placementOnScreen();
     const QSize frame = frameGeometry().size() - geometry().size();
-    resize(outer - frame);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->availableGeometry();
-        move(desktop.center() - QPoint(outer.width() / 2, outer.height() / 2));
-    }
+    resize(placement.frame.size() - frame);
+    move(placement.frame.topLeft());
+}
+
+// 1366 × 850 centred, the minimum 1360 × 850; a smaller screen cuts both down to its available area.
+WindowPlacement Tfrmimgurl::placementOnScreen() const
+{
+    const QSize designed(1366, 850);
+    const QScreen* screen = this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), designed);
+    return PlaceWindow(designed, QSize(1360, 850), available);
 }
 
 void Tfrmimgurl::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/AutoSizeLabel.h"
 #include "app/Platform.h"
 #include "extract/PageImageExtraction.h"
 
@@ -27,6 +28,7 @@ class QTabWidget;
 class QTableView;
 class PictureStore;
 class SaveCommand;
+struct WindowPlacement;
 
 // The one window of the program. It owns every control and binds each event to its handler; the handlers are
 // short and hand the work to the subsystems (extraction, preview pages, list editing, saving).
@@ -91,8 +93,9 @@ private:
     void buildMenus();
     void createCommands();
     void bindEvents();
-    BrowserPane* createPane(QWidget* parent, const char* name);
+    BrowserPane* createPane(QWidget* parent, const char* name, PaneKind kind);
     void applySkin();
+    WindowPlacement placementOnScreen() const;
 
     // Runs a handler inside the one guard: an error ends the handler, shows its text in the error box, and the
     // window goes on. A handler never starts while another runs.
@@ -144,8 +147,8 @@ private:
     QPushButton* btn12 = nullptr;
     QLineEdit* edtdaxiao = nullptr;
     QLineEdit* edt3 = nullptr;
-    QLabel* lbl1 = nullptr;
-    QLabel* lbl9 = nullptr;
+    AutoSizeLabel* lbl1 = nullptr;
+    AutoSizeLabel* lbl9 = nullptr;
     QLabel* pnl10 = nullptr;
     Gauge* g1 = nullptr;
     ProgressCounter* pb1 = nullptr;

@@ -1,5 +1,6 @@
 #include "app/AppSettings.h"
 #include "app/ApplicationTitle.h"
+#include "app/QtTranslations.h"
 #include "app/Tfrmimgurl.h"
 #include "app/batch/BatchMain.h"
 #include "extract/ScratchFile.h"
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    InstallQtChineseTranslations();
 
     ScratchFile scratch;
     QtMessageBoxes messages;
@@ -26,7 +28,7 @@ int main(int argc, char* argv[])
     CurlMultiDownloader downloader;
 
     Platform platform;
-    platform.createBrowserPane = [](QWidget* parent) { return new WebEnginePane(parent); };
+    platform.createBrowserPane = [](QWidget* parent, PaneKind kind) { return new WebEnginePane(parent, kind); };
     platform.downloader = &downloader;
     platform.shell = &shell;
     platform.messages = &messages;

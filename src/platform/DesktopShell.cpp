@@ -1,5 +1,7 @@
 #include "platform/DesktopShell.h"
 
+#include "platform/ChosenFolderMemory.h"
+
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -15,6 +17,9 @@ std::optional<QString> DesktopShell::chooseFolder()
     dialog.setWindowTitle(QString());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    // It opens where the user chose last time; the first time, in the current directory.
+    if (const QString last = LastChosenFolder(); !last.isEmpty())
+        dialog.setDirectory(last);
     // Only existing folders can be chosen: no button for making a new one.
     if (auto* newFolder = dialog.findChild<QToolButton*>(QStringLiteral("newFolderButton")))
         newFolder->hide();
@@ -32,6 +37,7 @@ std::optional<QString> DesktopShell::chooseFolder()
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
+    RememberChosenFolder(dialog.selectedFiles().constFirst());
     return dialog.selectedFiles().constFirst();
 }
 

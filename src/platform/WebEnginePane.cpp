@@ -128,6 +128,25 @@ WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile)
     m_cookies = cookieCopyOf(page->profile());
 }
 
+WebEnginePane::WebEnginePane(QWidget* parent, PaneKind kind, QWebEngineProfile* profile)
+    : WebEnginePane(parent, profile)
+{
+    if (kind != PaneKind::Preview)
+        return;
+    QWebEngineSettings* settings = m_view->page()->settings();
+    // The preview file is local and its pictures are on the web, which a local page may not load by default.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    // The captions ask for a face this system lacks; the engine then takes its default family.
+    const QString family = previewFontFamily();
+    settings->setFontFamily(QWebEngineSettings::StandardFont, family);
+    settings->setFontFamily(QWebEngineSettings::SansSerifFont, family);
+}
+
+QString WebEnginePane::previewFontFamily()
+{
+    return QStringLiteral("Noto Sans CJK SC");
+}
+
 WebEnginePane::~WebEnginePane() = default;
 
 QWidget* WebEnginePane::widget()

@@ -20,6 +20,9 @@ class WebEnginePane final : public BrowserPane
 
 public:
     explicit WebEnginePane(QWidget* parent, QWebEngineProfile* profile = nullptr);
+    // A preview pane shows the program's own pages: local files whose pictures are web addresses, captioned in
+    // Chinese. It loads those pictures and sets its text in an installed Chinese sans-serif face.
+    WebEnginePane(QWidget* parent, PaneKind kind, QWebEngineProfile* profile = nullptr);
     ~WebEnginePane() override;
 
     QWidget* widget() override;
@@ -46,6 +49,8 @@ public:
     // A cookie of the browser as the downloader takes it. A cookie without a domain belongs to originHost alone;
     // nullopt when there is neither.
     static std::optional<DownloadCookie> downloadCookieFrom(const QNetworkCookie& cookie, const QString& originHost);
+    // The face of the preview pages' text; fonts-noto-cjk installs it.
+    static QString previewFontFamily();
 
 private:
     class CookieCopy;

@@ -143,7 +143,7 @@ TEST_F(WindowTest, TabsListsAndMenusAreLaidOutAsDesigned)
 
 TEST_F(WindowTest, AnErrorInTheCreateHandlerIsReportedAndTheWindowStillOpens)
 {
-    platform.createBrowserPane = [this](QWidget* parent) {
+    platform.createBrowserPane = [this](QWidget* parent, PaneKind) {
         auto* pane = new FakeBrowserPane(parent);
         pane->refuseNavigation = panes.isEmpty(); // the browse pane refuses the home page
         panes.append(pane);

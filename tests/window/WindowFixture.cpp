@@ -12,7 +12,7 @@ void WindowTest::SetUp()
     previousDir = QDir::currentPath();
     QDir::setCurrent(workDir.path());
 
-    platform.createBrowserPane = [this](QWidget* parent) {
+    platform.createBrowserPane = [this](QWidget* parent, PaneKind) {
         auto* pane = new FakeBrowserPane(parent);
         panes.append(pane);
         return pane;
