@@ -7,6 +7,7 @@
 #include "platform/CurlMultiDownloader.h"
 #include "platform/DesktopShell.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/UserSettings.h"
 #include "platform/WebEnginePane.h"
 
 #include <QApplication>
@@ -25,7 +26,9 @@ int main(int argc, char* argv[])
     QtMessageBoxes messages;
     DesktopShell shell;
     // Downloads run several at a time from the event loop, so the window paints by itself meanwhile.
-    CurlMultiDownloader downloader;
+    DownloadLimits limits;
+    limits.maxBytes = MaxPictureBytes(UserSettings());
+    CurlMultiDownloader downloader(limits);
 
     Platform platform;
     platform.createBrowserPane = [](QWidget* parent, PaneKind kind) { return new WebEnginePane(parent, kind); };

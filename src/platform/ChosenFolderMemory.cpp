@@ -1,22 +1,18 @@
 #include "platform/ChosenFolderMemory.h"
 
+#include "platform/UserSettings.h"
+
 #include <QFileInfo>
-#include <QSettings>
 
 namespace {
 
 const QString kKey = QStringLiteral("folderChooser/lastFolder");
 
-QSettings userSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("webpix"), QStringLiteral("webpix"));
-}
-
 } // namespace
 
 QString LastChosenFolder()
 {
-    QString folder = userSettings().value(kKey).toString();
+    QString folder = UserSettings().value(kKey).toString();
     if (folder.isEmpty())
         return {};
     // A folder removed since: the nearest folder above it that is still there.
@@ -31,5 +27,5 @@ QString LastChosenFolder()
 
 void RememberChosenFolder(const QString& folder)
 {
-    userSettings().setValue(kKey, folder);
+    UserSettings().setValue(kKey, folder);
 }
