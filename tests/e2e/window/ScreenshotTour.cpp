@@ -11,7 +11,7 @@
 #include "app/QtTranslations.h"
 #include "app/Tfrmimgurl.h"
 #include "extract/ScratchFile.h"
-#include "platform/CurlDownloader.h"
+#include "platform/CurlMultiDownloader.h"
 #include "platform/DesktopShell.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/WebEnginePane.h"
@@ -149,7 +149,7 @@ int main(int argc, char* argv[])
     ScratchFile scratch;
     QtMessageBoxes messages;
     DesktopShell shell;
-    CurlDownloader downloader([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    CurlMultiDownloader downloader;
     QList<WebEnginePane*> panes;
     Platform platform;
     platform.createBrowserPane = [&panes](QWidget* parent, PaneKind kind) {
@@ -160,7 +160,7 @@ int main(int argc, char* argv[])
     platform.downloader = &downloader;
     platform.shell = &shell;
     platform.messages = &messages;
-    platform.scratchFilePath = scratch.path();
+    platform.scratchFolder = scratch.directoryPath();
     platform.applicationTitle = QStringLiteral("Webpix");
     AppSettings settings = AppSettings::builtIn(QCoreApplication::applicationDirPath());
     settings.defaultAddress = server.url(QStringLiteral("/shop.html"));
