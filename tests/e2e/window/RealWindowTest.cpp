@@ -117,7 +117,7 @@ protected:
             {"/img/f.jpg", picture("jpg", 3 * 1024, 5, QSize(24, 18)), {}},
             {"/img/g.jpeg", picture("jpg", 1536 * 1024, 6, QSize(640, 480)), {}},
             {"/img/h.jpg", picture("jpg", 1024, 7, QSize(8, 8)), {}},
-            {"/img/i.jpg", picture("jpg", 99 * 1024, 8, QSize(90, 160)), {}},
+            {"/img/i.jpg", picture("jpg", 1600 * 1024, 8, QSize(90, 160)), {}},
             {"/img/a.jpg", picture("jpg", 60 * 1024, 0), {}},
             {"/img/missing.jpg", {}, {}},
             {"/img/k.png", picture("png", 40 * 1024, 9, QSize(120, 90)), {}},
@@ -276,7 +276,7 @@ TEST_F(RealWindowTest, ExtractionShowsEveryPictureInTheGalleryOfBothFormsAndAtFu
     EXPECT_EQ(column("lv1", 0), (QStringList{"第 01 张", "第 02 张", "第 03 张", "第 04 张", "第 05 张", "第 06 张"}));
     EXPECT_EQ(column("lv1", 1), (QStringList{url("/img/a.jpg"), url("/img/d.png"), url("/img/e.gif"),
                                              url("/img/g.jpeg"), url("/img/i.jpg"), url("/img/a.jpg")}));
-    EXPECT_EQ(column("lv1", 2), (QStringList{"60K", "50K", "200K", "1.50M", "99K", "60K"}));
+    EXPECT_EQ(column("lv1", 2), (QStringList{"60K", "50K", "200K", "1.50M", "1.56M", "60K"}));
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.shown().first().text,
               QStringLiteral("成功解析大于 50 KB, 的图片为 6 张！\n另有 1 张图片无法下载。"));
