@@ -7,6 +7,7 @@
 #include "platform/CurlDownloader.h"
 #include "platform/WebEnginePane.h"
 #include "support/QtPrinters.h"
+#include "support/Eventually.h"
 #include "support/TestHttpServer.h"
 
 #include <QAbstractButton>
@@ -174,15 +175,15 @@ TEST_F(RealWindowTest, ExtractionFillsTheListAndShowsTheGalleryThenARowClickShow
     // The preview pane shows the six thumbnails of the gallery.
     ASSERT_TRUE(wb2()->waitForLoad(30000));
     EXPECT_EQ(wb2()->currentUrl(), QUrl::fromLocalFile(gallery.fileName()));
-    QTRY_COMPARE_WITH_TIMEOUT(wb2()->evaluate(QStringLiteral("document.images.length")).toInt(), 6, 10000);
+    EXPECT_EVENTUALLY_EQ(wb2()->evaluate(QStringLiteral("document.images.length")).toInt(), 6);
 
     // A row click shows its picture in the single-image pane, which is then styled.
     find<QTabWidget>("pgc1")->setCurrentIndex(2);
     auto* list = find<QTableView>("lv1");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 1)).center());
     ASSERT_TRUE(wb3()->waitForLoad(30000));
-    QTRY_COMPARE_WITH_TIMEOUT(wb3()->evaluate(QStringLiteral("document.body.style.overflow")).toString(),
-                              QStringLiteral("hidden"), 10000);
+    EXPECT_EVENTUALLY_EQ(wb3()->evaluate(QStringLiteral("document.body.style.overflow")).toString(),
+                         QStringLiteral("hidden"));
     EXPECT_EQ(wb3()->evaluate(QStringLiteral("document.body.getAttribute('scroll')")).toString(), QStringLiteral("no"));
     EXPECT_EQ(wb3()->evaluate(QStringLiteral("document.images[0].src")).toString(), url("/img/e.gif"));
     EXPECT_EQ(messages.shown().size(), 1); // no error box along the way
@@ -195,6 +196,7 @@ TEST_F(RealWindowTest, ExtractDeleteARowAndSaveGivesTheServedBytesUnderTheirNumb
     find<QTabWidget>("pgc1")->setCurrentIndex(2);
     auto* list = find<QTableView>("lv1");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 1)).center());
+    messages.answerNext(true);
     QTest::mouseClick(find<QAbstractButton>("btn3"), Qt::LeftButton); // d.png goes to the bin
     ASSERT_EQ(column("lv1", 1).size(), 5);
     messages.clear();
