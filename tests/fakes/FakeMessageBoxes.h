@@ -44,8 +44,6 @@ public:
         return result;
     }
     void clear() { m_shown.clear(); }
-    // Scripted answers no question has taken yet.
-    qsizetype unusedAnswers() const { return m_answers.size(); }
 
 private:
     QList<bool> m_answers;
