@@ -2,8 +2,11 @@
 #include "app/Tfrmimgurl.h"
 
 #include "app/AddressEdit.h"
+#include "app/CaptionEditKey.h"
+#include "app/CheckOnPressDelegate.h"
 #include "app/DateText.h"
 #include "app/EscapeKeyFilter.h"
+#include "app/FolderReportingShell.h"
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
 #include "app/WindowPlacement.h"
@@ -32,11 +35,14 @@ Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QW
     : QMainWindow(parent)
     , m_settings(settings)
     , m_platform(platform)
+    , m_shell(std::make_unique<FolderReportingShell>(
+          *platform.shell, [this](const QString& folder, bool shown) { reportPictureFolder(folder, shown); }))
     , m_store(std::make_unique<PictureStore>(platform.scratchFolder))
     , m_images(new ImageListModel(ImageListModel::Kind::ImageList, this))
     , m_bin(new ImageListModel(ImageListModel::Kind::RecycleBin, this))
     , m_deleteList(new ImageListModel(ImageListModel::Kind::DeleteList, this))
 {
+    m_platform.shell = m_shell.get();
     buildLayout();
     createCommands();
     bindEvents();
@@ -138,8 +144,12 @@ void Tfrmimgurl::bindEvents()
     connect(lv1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { guarded([this, column] { lv1ColumnClick(column); }); });
 
-    // A click anywhere in a list counts, on a row or not; the handler looks at the selection afterwards.
+    // A click anywhere in a list counts, on a row or not; the handler looks at the selection afterwards. It runs
+    // as the button comes up, before the list's own handling, so a check box turns over as the button goes down.
+    lv1->setItemDelegate(new CheckOnPressDelegate(lv1));
     lv1->viewport()->installEventFilter(this);
+    EditCaptionOnF2(lv2);
+    EditCaptionOnF2(lv3);
     lv2->viewport()->installEventFilter(this);
     pnl12->installEventFilter(this);
     connect(lv1, &QWidget::customContextMenuRequested, this,

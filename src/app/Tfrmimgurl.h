@@ -15,6 +15,7 @@
 class AddressEdit;
 class EscapeKeyFilter;
 class BrowserPane;
+class FolderReportingShell;
 class Gauge;
 class ImageListModel;
 class ProgressCounter;
@@ -115,9 +116,11 @@ private:
     int selectedRow(const QTableView* view) const;
     QStringList imageAddresses() const;
     void showCount();
+    void reportPictureFolder(const QString& folder, bool shown);
 
     AppSettings m_settings;
     Platform m_platform;
+    std::unique_ptr<FolderReportingShell> m_shell; // m_platform.shell, passing the desktop's on
     std::unique_ptr<PictureStore> m_store;
     std::unique_ptr<ExtractionHost> m_extractionHost;
     PageImageExtraction* m_extraction = nullptr;
@@ -164,6 +167,7 @@ private:
     QTableView* lv3 = nullptr;
     QLabel* statCurrentDirectory = nullptr;
     QLabel* statDateText = nullptr;
+    QLabel* statFolderNotice = nullptr; // made when a picture folder could not be shown
     QMenu* pm1 = nullptr;
     QMenu* pm2 = nullptr;
     QAction* N1 = nullptr;

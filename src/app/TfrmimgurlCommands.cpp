@@ -2,6 +2,7 @@
 #include "app/Tfrmimgurl.h"
 
 #include "app/EscapeKeyFilter.h"
+#include "app/FolderReportingShell.h"
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
 #include "extract/PageImageExtraction.h"

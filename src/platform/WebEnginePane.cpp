@@ -8,6 +8,7 @@
 #include <QNetworkCookie>
 #include <QTimer>
 #include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -17,6 +18,9 @@
 #include <memory>
 
 namespace {
+
+// The engine's code for a load that was given up (net::ERR_ABORTED).
+constexpr int kAborted = -3;
 
 const char* const kPicturesScript = R"JS(
 (function () {
@@ -120,6 +124,24 @@ WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile)
     // The program writes its own pages in GBK.
     page->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
     connect(page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        // Only a page that could not be fetched at all is replaced by the engine's error page. A load given up for
+        // another (a new address, a link that became a download) leaves the page before it, and a server's answer
+        // with an error status ("not found") is a page of the server's own.
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            if (!info.isErrorPage())
+                m_pageFailed = false;
+            break;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            if (info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain && info.errorCode() != kAborted)
+                m_pageFailed = true;
+            break;
+        default:
+            break;
+        }
+    });
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loading = false;
         m_lastLoadOk = ok;
@@ -216,6 +238,9 @@ QList<PictureElement> WebEnginePane::documentPictures()
 {
     if (currentUrl().isEmpty())
         throw AppError(QStringLiteral("浏览页面还没有打开网页，请先跳转网址。"));
+    // The engine's error page stands in for the page; its pictures are the engine's own, not the page's.
+    if (m_pageFailed && !m_loading)
+        throw AppError(QStringLiteral("网页没有打开：%1\n请检查网址后重新跳转。").arg(currentUrl().toDisplayString()));
     const QVariantMap answer = evaluate(QString::fromLatin1(kPicturesScript)).toMap();
     const QString error = answer.value(QStringLiteral("error")).toString();
     if (error == QLatin1String("nothtml"))

@@ -60,4 +60,5 @@ private:
     QPointer<CookieCopy> m_cookies; // the profile's cookies; the profile owns the copy and shares it between panes
     bool m_loading = false;
     bool m_lastLoadOk = false;
+    bool m_pageFailed = false; // the last page asked for could not be loaded; the pane shows the engine's error page
 };

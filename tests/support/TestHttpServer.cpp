@@ -108,22 +108,24 @@ QString TestHttpServer::url(const QString& path) const
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
 }
 
-void TestHttpServer::serve(const QString& path, const QByteArray& body, const QString& contentType)
+void TestHttpServer::serve(const QString& path, const QByteArray& body, const QString& contentType, int status)
 {
     const std::lock_guard lock(m_mutex);
     Route& route = routeLocked(path);
     route.kind = Route::Kind::Body;
     route.body = body;
     route.contentType = contentType;
+    route.status = status;
 }
 
-void TestHttpServer::serveSlowly(const QString& path, const QByteArray& body, int chunkBytes, int pauseMs)
+void TestHttpServer::serveSlowly(const QString& path, const QByteArray& body, int chunkBytes, int pauseMs,
+                                 const QString& contentType)
 {
     const std::lock_guard lock(m_mutex);
     Route& route = routeLocked(path);
     route.kind = Route::Kind::SlowBody;
     route.body = body;
-    route.contentType = QStringLiteral("application/octet-stream");
+    route.contentType = contentType;
     route.chunkBytes = qMax(1, chunkBytes);
     route.pauseMs = qMax(0, pauseMs);
 }
@@ -324,7 +326,7 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
         response.set_content("not found", "text/plain");
         return;
     case Route::Kind::Body:
-        response.status = 200;
+        response.status = route.status;
         if (!route.contentEncoding.isEmpty())
             response.set_header("Content-Encoding", toStd(route.contentEncoding));
         response.set_content(route.body.constData(), static_cast<size_t>(route.body.size()), toStd(route.contentType));

@@ -35,10 +35,12 @@ public:
     int port() const { return m_port; }
     QString url(const QString& path) const; // "http://127.0.0.1:<port><path>", path as given (not encoded)
 
+    // status: a page of another status than 200 with a body of its own, like a server's "not found" page.
     void serve(const QString& path, const QByteArray& body,
-               const QString& contentType = QStringLiteral("application/octet-stream"));
+               const QString& contentType = QStringLiteral("application/octet-stream"), int status = 200);
     // Sends the body in chunks of chunkBytes with a pause of pauseMs before each chunk after the first.
-    void serveSlowly(const QString& path, const QByteArray& body, int chunkBytes, int pauseMs);
+    void serveSlowly(const QString& path, const QByteArray& body, int chunkBytes, int pauseMs,
+                     const QString& contentType = QStringLiteral("application/octet-stream"));
     void serveStatus(const QString& path, int status);
     // toPath may be a path on this server or a whole address.
     void redirect(const QString& path, const QString& toPath, int status = 302);

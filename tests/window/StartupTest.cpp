@@ -1,4 +1,5 @@
 #include "window/WindowFixture.h"
+#include "support/Eventually.h"
 
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
@@ -169,7 +170,7 @@ TEST_F(WindowTest, ExitCommandClosesLikeTheCloseButtonAndRemovesThePreviewFile)
             trigger("N12");
         else
             window->close();
-        QTRY_VERIFY(!window->isVisible());
+        EXPECT_EVENTUALLY(!window->isVisible());
         EXPECT_EQ(shell.deletedFiles, QStringList{previewFile()});
         EXPECT_TRUE(messages.shown().isEmpty());
     }

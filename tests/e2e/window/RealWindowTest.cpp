@@ -7,6 +7,7 @@
 #include "platform/CurlMultiDownloader.h"
 #include "platform/WebEnginePane.h"
 #include "support/QtPrinters.h"
+#include "support/Eventually.h"
 #include "support/TestHttpServer.h"
 #include "support/TestPictures.h"
 
@@ -332,6 +333,7 @@ TEST_F(RealWindowTest, ExtractDeleteARowAndSaveGivesTheServedBytesUnderTheirNumb
     find<QTabWidget>("pgc1")->setCurrentIndex(2);
     auto* list = find<QTableView>("lv1");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 1)).center());
+    messages.answerNext(true);
     QTest::mouseClick(find<QAbstractButton>("btn3"), Qt::LeftButton); // d.png goes to the bin
     ASSERT_EQ(column("lv1", 1).size(), 5);
     messages.clear();
