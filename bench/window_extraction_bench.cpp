@@ -4,10 +4,9 @@
 // the process's own peak memory. Message boxes answer OK and the folder chooser picks a scratch folder.
 #include "app/AppSettings.h"
 #include "app/Tfrmimgurl.h"
-#include "extract/ScratchFile.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
-#include "platform/CurlMultiDownloader.h"
+#include "support/RealEngine.h"
 #include "platform/WebEnginePane.h"
 
 #include <QAbstractButton>
@@ -107,25 +106,13 @@ int main(int argc, char* argv[])
 
     QElapsedTimer total;
     total.start();
-    ScratchFile scratch;
-    // As in the program: downloads run several at a time from the event loop.
-    CurlMultiDownloader downloader;
+    RealEngine engine;
     FakeShell shell;
     shell.folderToChoose = saveDir.path();
     FakeMessageBoxes messages;
-    QList<WebEnginePane*> panes;
 
-    Platform platform;
-    platform.createBrowserPane = [&panes](QWidget* parent, PaneKind kind) {
-        auto* pane = new WebEnginePane(parent, kind);
-        panes.append(pane);
-        return pane;
-    };
-    platform.downloader = &downloader;
-    platform.shell = &shell;
-    platform.messages = &messages;
-    platform.scratchFolder = scratch.directoryPath();
-    platform.applicationTitle = QStringLiteral("WebPix");
+    const Platform platform = engine.platform(shell, messages);
+    const QList<WebEnginePane*>& panes = engine.panes();
     AppSettings settings = AppSettings::builtIn(QCoreApplication::applicationDirPath());
     settings.defaultAddress = pageUrl;
     settings.homePage = pageUrl;

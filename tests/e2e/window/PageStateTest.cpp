@@ -1,13 +1,12 @@
 // Extraction in the real window on pages as the user meets them: still loading, failed to load, a server's "not
 // found" page, and a page that adds its pictures while it is scrolled.
 #include "app/Tfrmimgurl.h"
-#include "extract/ScratchFile.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
-#include "platform/CurlMultiDownloader.h"
 #include "platform/WebEnginePane.h"
 #include "support/Eventually.h"
 #include "support/QtPrinters.h"
+#include "support/RealEngine.h"
 #include "support/TestHttpServer.h"
 
 #include <QAbstractButton>
@@ -56,16 +55,7 @@ protected:
             server.serve(picturePath(fill), bigPicture(fill), QStringLiteral("image/jpeg"));
         server.serve(QStringLiteral("/home.html"), htmlPage("首页"), QStringLiteral("text/html; charset=utf-8"));
 
-        platform.createBrowserPane = [this](QWidget* parent, PaneKind kind) {
-            auto* pane = new WebEnginePane(parent, kind);
-            panes.append(pane);
-            return pane;
-        };
-        platform.downloader = &downloader;
-        platform.shell = &shell;
-        platform.messages = &messages;
-        platform.scratchFolder = scratch.directoryPath();
-        platform.applicationTitle = QStringLiteral("Webpix");
+        platform = engine.platform(shell, messages);
         platform.locale = QLocale(QLocale::Chinese, QLocale::China);
         platform.today = [] { return QDate(2024, 1, 5); };
         const QString home = server.url(QStringLiteral("/home.html"));
@@ -74,7 +64,7 @@ protected:
         window = std::make_unique<Tfrmimgurl>(settings, platform);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_EQ(panes.size(), 3);
+        ASSERT_EQ(engine.panes().size(), 3);
         ASSERT_TRUE(wb1()->waitForLoad(30000));
     }
 
@@ -86,7 +76,7 @@ protected:
 
     static QString picturePath(char fill) { return QStringLiteral("/img/%1.jpg").arg(QLatin1Char(fill)); }
     QString pictureUrl(char fill) const { return server.url(picturePath(fill)); }
-    WebEnginePane* wb1() const { return panes.at(0); }
+    WebEnginePane* wb1() const { return engine.pane(0); }
 
     template <typename T>
     T* find(const char* name) const
@@ -123,11 +113,9 @@ protected:
     TestHttpServer server;
     QTemporaryDir workDir;
     QString previousDir;
-    ScratchFile scratch;
-    CurlMultiDownloader downloader;
+    RealEngine engine;
     FakeShell shell;
     FakeMessageBoxes messages;
-    QList<WebEnginePane*> panes;
     Platform platform;
     AppSettings settings;
     std::unique_ptr<Tfrmimgurl> window;

@@ -1,12 +1,11 @@
 // The main window with the real browser engine and the real download service against a page served on 127.0.0.1;
 // only the folder chooser and the message boxes are scripted.
 #include "app/Tfrmimgurl.h"
-#include "extract/ScratchFile.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
-#include "platform/CurlMultiDownloader.h"
 #include "platform/WebEnginePane.h"
 #include "support/QtPrinters.h"
+#include "support/RealEngine.h"
 #include "support/Eventually.h"
 #include "support/TestHttpServer.h"
 #include "support/TestPictures.h"
@@ -133,16 +132,7 @@ protected:
         page += "</body></html>";
         server.serve(QStringLiteral("/shop.html"), page, QStringLiteral("text/html; charset=utf-8"));
 
-        platform.createBrowserPane = [this](QWidget* parent, PaneKind kind) {
-            auto* pane = new WebEnginePane(parent, kind);
-            panes.append(pane);
-            return pane;
-        };
-        platform.downloader = &downloader;
-        platform.shell = &shell;
-        platform.messages = &messages;
-        platform.scratchFolder = scratch.directoryPath();
-        platform.applicationTitle = QStringLiteral("Webpix");
+        platform = engine.platform(shell, messages);
         platform.locale = QLocale(QLocale::Chinese, QLocale::China);
         platform.today = [] { return QDate(2024, 1, 5); };
         settings = AppSettings{QStringLiteral("WebPix 网页图片采集"), QStringLiteral("V5.0"),
@@ -153,7 +143,7 @@ protected:
         window = std::make_unique<Tfrmimgurl>(settings, platform);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_EQ(panes.size(), 3);
+        ASSERT_EQ(engine.panes().size(), 3);
         ASSERT_TRUE(wb1()->waitForLoad(30000));
     }
 
@@ -163,9 +153,9 @@ protected:
         QDir::setCurrent(previousDir);
     }
 
-    WebEnginePane* wb1() const { return panes.at(0); }
-    WebEnginePane* wb2() const { return panes.at(1); }
-    WebEnginePane* wb3() const { return panes.at(2); }
+    WebEnginePane* wb1() const { return engine.pane(0); }
+    WebEnginePane* wb2() const { return engine.pane(1); }
+    WebEnginePane* wb3() const { return engine.pane(2); }
 
     template <typename T>
     T* find(const char* name) const
@@ -247,11 +237,9 @@ protected:
     QTemporaryDir saveDir;
     QString previousDir;
     QList<ServedPicture> pictures;
-    ScratchFile scratch;
-    CurlMultiDownloader downloader;
+    RealEngine engine;
     FakeShell shell;
     FakeMessageBoxes messages;
-    QList<WebEnginePane*> panes;
     Platform platform;
     AppSettings settings;
     std::unique_ptr<Tfrmimgurl> window;

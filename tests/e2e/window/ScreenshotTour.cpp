@@ -10,8 +10,7 @@
 #include "app/AppSettings.h"
 #include "app/QtTranslations.h"
 #include "app/Tfrmimgurl.h"
-#include "extract/ScratchFile.h"
-#include "platform/CurlMultiDownloader.h"
+#include "support/RealEngine.h"
 #include "platform/DesktopShell.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/WebEnginePane.h"
@@ -146,22 +145,11 @@ int main(int argc, char* argv[])
     if (pictures < 8)
         fail("the sample pictures were not found");
 
-    ScratchFile scratch;
+    RealEngine engine;
     QtMessageBoxes messages;
     DesktopShell shell;
-    CurlMultiDownloader downloader;
-    QList<WebEnginePane*> panes;
-    Platform platform;
-    platform.createBrowserPane = [&panes](QWidget* parent, PaneKind kind) {
-        auto* pane = new WebEnginePane(parent, kind);
-        panes.append(pane);
-        return pane;
-    };
-    platform.downloader = &downloader;
-    platform.shell = &shell;
-    platform.messages = &messages;
-    platform.scratchFolder = scratch.directoryPath();
-    platform.applicationTitle = QStringLiteral("Webpix");
+    const Platform platform = engine.platform(shell, messages);
+    const QList<WebEnginePane*>& panes = engine.panes();
     AppSettings settings = AppSettings::builtIn(QCoreApplication::applicationDirPath());
     settings.defaultAddress = server.url(QStringLiteral("/shop.html"));
     settings.homePage = settings.defaultAddress;
