@@ -14,22 +14,9 @@
 
 namespace {
 
-class ListClicksTest : public ExtractionWindowTest
+class ListClicksTest : public EditTabWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ExtractionWindowTest::SetUp();
-        QList<PagePicture> pictures;
-        for (int number = 1; number <= 5; ++number)
-            pictures.append({address(number), 60000});
-        extract(pictures);
-        messages.clear();
-        find<QTabWidget>("pgc1")->setCurrentIndex(2);
-    }
-
-    static QString address(int number) { return QStringLiteral("https://img.example.com/%1.jpg").arg(number); }
-
     QTableView* view(const char* list) const { return find<QTableView>(list); }
     QModelIndex cell(const char* list, int row, int column) const { return view(list)->model()->index(row, column); }
 

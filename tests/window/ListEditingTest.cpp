@@ -11,22 +11,9 @@
 
 namespace {
 
-class ListEditingWindowTest : public ExtractionWindowTest
+class ListEditingWindowTest : public EditTabWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ExtractionWindowTest::SetUp();
-        QList<PagePicture> pictures;
-        for (int number = 1; number <= 5; ++number)
-            pictures.append({address(number), 60000});
-        extract(pictures);
-        messages.clear();
-        find<QTabWidget>("pgc1")->setCurrentIndex(2);
-    }
-
-    static QString address(int number) { return QStringLiteral("https://img.example.com/%1.jpg").arg(number); }
-
     void clickRow(const char* list, int row)
     {
         auto* view = find<QTableView>(list);

@@ -6,6 +6,7 @@
 #include "platform/WebEnginePane.h"
 #include "support/Eventually.h"
 #include "support/QtPrinters.h"
+#include "support/ListTexts.h"
 #include "support/RealEngine.h"
 #include "support/TestHttpServer.h"
 
@@ -83,14 +84,7 @@ protected:
     {
         return window->findChild<T*>(QLatin1String(name));
     }
-    QStringList column(const char* list, int column) const
-    {
-        const QAbstractItemModel* model = find<QTableView>(list)->model();
-        QStringList texts;
-        for (int row = 0; row < model->rowCount(); ++row)
-            texts.append(model->index(row, column).data().toString());
-        return texts;
-    }
+    QStringList column(const char* list, int column) const { return ColumnTexts(find<QTableView>(list), column); }
 
     // Types the address and presses Enter, as the user goes to a page.
     void go(const QString& address)

@@ -5,6 +5,7 @@
 #include "fakes/FakeShell.h"
 #include "platform/WebEnginePane.h"
 #include "support/QtPrinters.h"
+#include "support/ListTexts.h"
 #include "support/RealEngine.h"
 #include "support/Eventually.h"
 #include "support/TestHttpServer.h"
@@ -163,14 +164,7 @@ protected:
         return window->findChild<T*>(QLatin1String(name));
     }
 
-    QStringList column(const char* list, int column) const
-    {
-        const QAbstractItemModel* model = find<QTableView>(list)->model();
-        QStringList texts;
-        for (int row = 0; row < model->rowCount(); ++row)
-            texts.append(model->index(row, column).data().toString());
-        return texts;
-    }
+    QStringList column(const char* list, int column) const { return ColumnTexts(find<QTableView>(list), column); }
 
     QString url(const char* path) const { return server.url(QString::fromLatin1(path)); }
 
