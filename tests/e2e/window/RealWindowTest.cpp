@@ -1,5 +1,6 @@
 // The main window with the real browser engine and the real download service against a page served on 127.0.0.1;
 // only the folder chooser and the message boxes are scripted.
+#include "app/Gauge.h"
 #include "app/Tfrmimgurl.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
@@ -12,6 +13,7 @@
 #include "support/TestPictures.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QSet>
@@ -334,4 +336,35 @@ TEST_F(RealWindowTest, ExtractDeleteARowAndSaveGivesTheServedBytesUnderTheirNumb
     EXPECT_EQ(savedBytes("4.jpg"), pictures.at(8).bytes);
     EXPECT_EQ(messages.texts(), QStringList{"图片下载完成！"});
     EXPECT_EQ(shell.openedFolders, QStringList{folder.path()});
+}
+
+// A long extraction runs while the window goes on: the gauge moves, and Esc, wherever the focus is, stops it with the
+// list as it was.
+TEST_F(RealWindowTest, EscStopsALongExtractionAndTheListStaysAsItWas)
+{
+    constexpr int kPictures = 120;
+    QByteArray page = "<!DOCTYPE html><html><body>";
+    for (int i = 0; i < kPictures; ++i) {
+        const QString path = QStringLiteral("/slow/%1.jpg").arg(i);
+        server.serve(path, pictures.at(0).bytes, QStringLiteral("image/jpeg"));
+        server.delay(path, 60);
+        page += "<img src=\"" + path.toUtf8() + "\" width=\"20\" height=\"20\">";
+    }
+    server.serve(QStringLiteral("/slow.html"), page + "</body></html>", QStringLiteral("text/html"));
+    wb1()->navigate(url("/slow.html"));
+    ASSERT_TRUE(wb1()->waitForLoad(60000));
+
+    QTest::mouseClick(find<QAbstractButton>("btn2"), Qt::LeftButton);
+    auto* gauge = find<Gauge>("g1");
+    ASSERT_EVENTUALLY(window->isBusy() && gauge->text() != QStringLiteral("0%"));
+    // Esc reaches the command even with the focus in the browser pane.
+    wb1()->view()->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
+
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_TRUE(column("lv1", 1).isEmpty());
+    EXPECT_EQ(find<QLabel>("lbl1")->text(), QStringLiteral("0"));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_TRUE(find<QLabel>("pnl10")->text().contains(QStringLiteral("已取消")));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("Preview.html"))));
 }
