@@ -4,10 +4,11 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/tests/e2e/window/webpix_screenshots OUT_DIR
 //
 // It writes into OUT_DIR: gallery.png (the README's docs/screenshot.png), full-size.png, single-image.png,
-// count-message.png, question-box.png, folder-chooser.png and edit-menu.png, each a grab of the window's area of the
+// count-message.png, question-box.png, folder-chooser.png, edit-menu.png, extracting.png and cancelled.png, each a grab of the window's area of the
 // screen, and exits 0 when every step showed what it should. Run it on a 1366 × 768 screen to see the window on a
 // laptop.
 #include "app/AppSettings.h"
+#include "app/Gauge.h"
 #include "app/QtTranslations.h"
 #include "app/Tfrmimgurl.h"
 #include "support/RealEngine.h"
@@ -142,6 +143,16 @@ int main(int argc, char* argv[])
     }
     page += "</body></html>";
     server.serve(QStringLiteral("/shop.html"), page, QStringLiteral("text/html; charset=utf-8"));
+    // A page whose many pictures each keep the server thinking a while, to see a long extraction and its end by Esc.
+    QByteArray slowPage = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>慢</title></head><body>";
+    for (int i = 0; i < 150; ++i) {
+        const QString path = QStringLiteral("/slow/%1.jpg").arg(i);
+        server.serve(path, EncodedPicture(ColourfulImage(QSize(160, 120), i), "jpg", 60 * 1024),
+                     QStringLiteral("image/jpeg"));
+        server.delay(path, 80);
+        slowPage += "<img src=\"" + path.toUtf8() + "\" width=\"60\">";
+    }
+    server.serve(QStringLiteral("/slow.html"), slowPage + "</body></html>", QStringLiteral("text/html; charset=utf-8"));
     if (pictures < 8)
         fail("the sample pictures were not found");
 
@@ -218,6 +229,27 @@ int main(int argc, char* argv[])
     QCoreApplication::sendEvent(address, &menuEvent);
     if (!QTest::qWaitFor([poll] { return !poll->isActive(); }, 10000))
         fail("the address box shows no context menu");
+
+    // A long extraction: the gauge moves while the pictures come in; Esc stops it and the hint line says so.
+    window.findChild<QTabWidget*>(QStringLiteral("pgc1"))->setCurrentIndex(0);
+    address->setText(server.url(QStringLiteral("/slow.html")));
+    QTest::keyClick(address, Qt::Key_Return);
+    if (!QTest::qWaitFor([&] { return panes.at(0)->currentUrl().path() == QStringLiteral("/slow.html") &&
+                                      !panes.at(0)->isLoading(); },
+                         60000))
+        fail("the slow page did not load");
+    const auto* gauge = window.findChild<Gauge*>(QStringLiteral("g1"));
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn2")), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return gauge->text() != QStringLiteral("0%") && gauge->text() != QStringLiteral("100%"); },
+                         30000))
+        fail("the gauge does not move during the extraction");
+    QTest::qWait(300);
+    shoot("extracting.png");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    if (window.isBusy())
+        fail("Esc did not stop the extraction");
+    QTest::qWait(200);
+    shoot("cancelled.png");
 
     window.close();
     return g_ok ? 0 : 1;
