@@ -135,7 +135,7 @@ bool SaveCommand::confirmOverwrite(const QString& folder, int count)
     if (!QFileInfo(folder).isDir())
         return true;
     for (int number = 1; number <= count; ++number) {
-        const auto stem = folder + QLatin1Char('/') + QString::number(number);
+        const auto stem = folder + QLatin1Char('/') + stemOf(number);
         for (const auto& extension : pictureExtensions()) {
             if (QFileInfo::exists(stem + extension)) {
                 const auto question = QStringLiteral("图片文件夹中已有同名图片，是否覆盖？");
@@ -151,6 +151,11 @@ QString SaveCommand::landingPath(int number) const
     // A hidden name first: the picture's type is only known once its bytes are here, and an earlier picture under
     // the final name survives a failed download. The process number tells whose leftover it is after a crash.
     return m_outcome.folder + QStringLiteral("/.%1.%2.download").arg(number).arg(::getpid());
+}
+
+QString SaveCommand::stemOf(int number) const
+{
+    return number <= m_stems.size() ? m_stems.at(number - 1) : QString::number(number);
 }
 
 void SaveCommand::copyNextKept()
@@ -204,12 +209,13 @@ SaveCommand::RowResult SaveCommand::land(int number, const QString& address, con
     }
     // rename() replaces the earlier picture in one step, so the final name never holds half a file.
     std::error_code error;
-    std::filesystem::rename(toFsPath(landing),
-                            toFsPath(m_outcome.folder + QLatin1Char('/') + QString::number(number) + extension), error);
+    const QString fileName = stemOf(number) + extension;
+    std::filesystem::rename(toFsPath(landing), toFsPath(m_outcome.folder + QLatin1Char('/') + fileName), error);
     if (error) {
         QFile::remove(landing);
         return RowResult::Failed;
     }
+    Q_EMIT pictureSaved(number - 1, fileName);
     return RowResult::Saved;
 }
 
