@@ -4,6 +4,7 @@
 #include "app/AddressEdit.h"
 #include "app/DateText.h"
 #include "app/Gauge.h"
+#include "app/PictureToolTip.h"
 #include "app/ProgressCounter.h"
 #include "common/AppError.h"
 #include "extract/PageImageExtraction.h"
@@ -38,6 +39,8 @@ Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QW
     , m_bin(new ImageListModel(ImageListModel::Kind::RecycleBin, this))
     , m_deleteList(new ImageListModel(ImageListModel::Kind::DeleteList, this))
 {
+    m_images->setToolTipText(
+        [store = m_store.get()](const ImageEntry& row) { return PictureToolTip(store->find(row.address)); });
     buildLayout();
     createCommands();
     bindEvents();

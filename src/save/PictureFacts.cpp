@@ -3,7 +3,6 @@
 #include "save/PictureType.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -15,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+#include <openssl/evp.h>
 
 namespace {
 
@@ -140,8 +141,8 @@ QSize avifSize(QByteArrayView head)
     QSize largest;
     for (qsizetype at = head.indexOf("ispe"); at >= 0 && at + 16 <= head.size(); at = head.indexOf("ispe", at + 4)) {
         const QSize size = sizeOf(bigEndian32(head, at + 8), bigEndian32(head, at + 12));
-        if (size.isValid() && (!largest.isValid() || qint64(size.width()) * size.height() >
-                                                         qint64(largest.width()) * largest.height()))
+        if (size.isValid() &&
+            (!largest.isValid() || qint64(size.width()) * size.height() > qint64(largest.width()) * largest.height()))
             largest = size;
     }
     return largest;
@@ -191,8 +192,8 @@ QSize svgSize(const QByteArray& head)
     if (width && height)
         return sizeOf(std::llround(*width), std::llround(*height));
     // Without both lengths the picture's own coordinates give the size a browser draws it at.
-    const QList<QStringView> box =
-        attributes.value(QLatin1String("viewBox")).split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    const QList<QStringView> box = attributes.value(QLatin1String("viewBox"))
+                                       .split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
     if (box.size() != 4)
         return {};
     const double boxWidth = box.at(2).toDouble();
@@ -288,8 +289,22 @@ QString Sha256OfFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return {};
-    return QString::fromLatin1(hash.result().toHex());
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(buffer.data(), buffer.size());
+        if (read < 0)
+            return {};
+        if (read == 0)
+            break;
+        if (EVP_DigestUpdate(context.get(), buffer.constData(), size_t(read)) != 1)
+            return {};
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        return {};
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }

@@ -52,8 +52,8 @@ bool PictureManifest::keep(int position, const QString& address, const StoredPic
     } else {
         entry.bytes = picture->size;
         entry.type = PictureTypeOfContent(picture->head);
-        const bool pixels = m_rules.manifest || (aboveMinimum && (m_rules.minWidth > 0 || m_rules.minHeight > 0 ||
-                                                                  m_rules.needPixels));
+        const bool pixels =
+            m_rules.manifest || (aboveMinimum && (m_rules.minWidth > 0 || m_rules.minHeight > 0 || m_rules.needPixels));
         if (pixels)
             entry.size = PicturePixelSize(entry.type, picture->path, picture->head);
         const bool hash = m_rules.manifest || (aboveMinimum && (m_rules.unique || m_rules.needHash));

@@ -16,17 +16,17 @@ struct ManifestPicture
 {
     int position = 0; // on the page, from 1
     QString address;
-    qint64 bytes = -1;     // -1 when it could not be downloaded
-    QString failure;       // why it could not be downloaded
-    QString type;          // by its content ("jpg", "png" …); empty when not known
-    QSize size;            // pixels, from its header; invalid when not known
-    QString sha256;        // hex; empty when not computed
-    bool kept = false;     // it went on the list
-    QString dropped;       // why not: "size", "type", "width", "height" or "duplicate"
-    int duplicateOf = 0;   // the position of the first picture with the same bytes
+    qint64 bytes = -1;        // -1 when it could not be downloaded
+    QString failure;          // why it could not be downloaded
+    QString type;             // by its content ("jpg", "png" …); empty when not known
+    QSize size;               // pixels, from its header; invalid when not known
+    QString sha256;           // hex; empty when not computed
+    bool kept = false;        // it went on the list
+    QString dropped;          // why not: "size", "type", "width", "height" or "duplicate"
+    int duplicateOf = 0;      // the position of the first picture with the same bytes
     bool sizeUnknown = false; // kept by a pixel filter that could not tell its dimensions
-    int number = 0;        // its row in the list, from 1
-    QString file;          // the saved file's name in the picture folder
+    int number = 0;           // its row in the list, from 1
+    QString file;             // the saved file's name in the picture folder
 
     bool measured() const { return bytes >= 0; }
     QJsonObject toJson() const;
@@ -35,12 +35,12 @@ struct ManifestPicture
 // What a batch run asks of the pictures beyond the byte minimum.
 struct PictureRules
 {
-    int minWidth = 0;  // pixels; 0: no rule
+    int minWidth = 0; // pixels; 0: no rule
     int minHeight = 0;
-    QStringList types; // content types to keep ("jpg", "png" …); empty: all
-    bool unique = false; // keep only the first of pictures with identical bytes
-    bool manifest = false; // describe every picture (type, pixels, SHA-256)
-    bool needHash = false; // the names use the hash
+    QStringList types;       // content types to keep ("jpg", "png" …); empty: all
+    bool unique = false;     // keep only the first of pictures with identical bytes
+    bool manifest = false;   // describe every picture (type, pixels, SHA-256)
+    bool needHash = false;   // the names use the hash
     bool needPixels = false; // the names use the dimensions
 };
 
@@ -68,8 +68,8 @@ private:
 
     PictureRules m_rules;
     QList<ManifestPicture> m_pictures;
-    QList<int> m_rows;                  // the kept pictures' indexes in m_pictures
-    QHash<QString, int> m_firstByHash;  // SHA-256 → position of the first kept picture
+    QList<int> m_rows;                       // the kept pictures' indexes in m_pictures
+    QHash<QString, int> m_firstByHash;       // SHA-256 → position of the first kept picture
     QHash<QString, QString> m_hashOfAddress; // an address met twice is hashed once
     double m_seconds = 0;
 };
