@@ -89,13 +89,17 @@ int BatchRun::exec()
     const bool manyPages = !m_options.fromFile.isEmpty();
     int worst = 0;
     // A script reading JSON gets an object whatever happened; the text summary only follows a finished run.
+    // With many pages each text summary starts with its page, and a page that failed says why in its place.
     const auto report = [this, manyPages](const BatchSummary& summary) {
+        const bool finished = summary.exitCode != 2 || summary.cancelled;
         if (m_options.json)
             writeOut(stdout, summary.toJson() + '\n');
-        else if (summary.exitCode != 2 || summary.cancelled)
-            writeOut(stdout, ((manyPages ? QStringLiteral("page:             %1\n").arg(summary.url) : QString()) +
-                              summary.toText())
+        else if (manyPages)
+            writeOut(stdout, (QStringLiteral("page:             %1\n").arg(summary.url) +
+                              (finished ? summary.toText() : QStringLiteral("error:            %1\n").arg(summary.error)))
                                  .toLocal8Bit());
+        else if (finished)
+            writeOut(stdout, summary.toText().toLocal8Bit());
     };
     const auto fail = [&stopSignals](BatchSummary& summary, const AppError& error) {
         if (stopSignals.received() == 0) {
