@@ -92,8 +92,8 @@ void PageImageExtraction::fillList()
         const PictureElement& picture = m_pictures.at(position);
         const std::optional<qint64> size = m_probe.ProbeSize(picture.src);
         const bool aboveMinimum = size && *size > m_threshold;
-        const bool selected = !m_selection || m_selection->keep(position, picture.src, m_store.find(picture.src),
-                                                                aboveMinimum);
+        const bool selected =
+            !m_selection || m_selection->keep(position, picture.src, m_store.find(picture.src), aboveMinimum);
         if (!size) {
             // An element without an address holds no picture; it is no failure of the page.
             if (!picture.src.trimmed().isEmpty())

@@ -1,7 +1,7 @@
 #include "app/batch/BatchOptions.h"
 
-#include "common/AppError.h"
 #include "app/batch/PictureNames.h"
+#include "common/AppError.h"
 #include "extract/IntegerText.h"
 
 #include <QCommandLineOption>
@@ -50,9 +50,9 @@ QString typeName(const QString& text)
         return QStringLiteral("jpg");
     if (name == QLatin1String("tiff"))
         return QStringLiteral("tif");
-    static const QStringList known{QStringLiteral("jpg"),  QStringLiteral("png"), QStringLiteral("gif"),
+    static const QStringList known{QStringLiteral("jpg"),  QStringLiteral("png"),  QStringLiteral("gif"),
                                    QStringLiteral("webp"), QStringLiteral("avif"), QStringLiteral("bmp"),
-                                   QStringLiteral("svg"),  QStringLiteral("ico"), QStringLiteral("tif")};
+                                   QStringLiteral("svg"),  QStringLiteral("ico"),  QStringLiteral("tif")};
     return known.contains(name) ? name : QString();
 }
 
@@ -69,10 +69,10 @@ std::optional<int> pixels(const QString& text)
 
 bool IsBatchCommandLine(const QStringList& arguments)
 {
-    static const QStringList names{kBatch,    kMinimum,     kOut,      kScroll,   kThumbnailHeight, kOverwrite,
-                                   kJson,     kHelp,        kVersion,  kConnections, kMaxMegabytes, kMinWidth,
-                                   kMinHeight, kType,       kUnique,   kName,     kSrcset,          kBackgrounds,
-                                   kFrom};
+    static const QStringList names{kBatch,        kMinimum,  kOut,         kScroll,  kThumbnailHeight,
+                                   kOverwrite,    kJson,     kHelp,        kVersion, kConnections,
+                                   kMaxMegabytes, kMinWidth, kMinHeight,   kType,    kUnique,
+                                   kName,         kSrcset,   kBackgrounds, kFrom};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("-h"))
@@ -144,12 +144,14 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
         options.url = addresses.first();
     }
 
-    for (const auto& [name, target] : {std::pair{kMinWidth, &options.minWidth}, std::pair{kMinHeight, &options.minHeight}}) {
+    for (const auto& [name, target] :
+         {std::pair{kMinWidth, &options.minWidth}, std::pair{kMinHeight, &options.minHeight}}) {
         if (!parser.isSet(name))
             continue;
         const std::optional<int> value = pixels(parser.value(name));
         if (!value)
-            return invalid(QStringLiteral("--%1 takes a whole number of pixels, got \"%2\"").arg(name, parser.value(name)));
+            return invalid(
+                QStringLiteral("--%1 takes a whole number of pixels, got \"%2\"").arg(name, parser.value(name)));
         *target = *value;
     }
     if (parser.isSet(kType)) {

@@ -27,14 +27,14 @@ struct BatchOptions
     QString error;                                       // why the command line is Invalid
 
     // Choosing and naming the pictures; the defaults change nothing.
-    int minWidth = 0;         // pixels; 0: any
-    int minHeight = 0;        // pixels; 0: any
-    QStringList types;        // content types to keep ("jpg", "png" …); empty: every type
-    bool unique = false;      // of pictures with identical bytes only the first is kept
-    QString nameTemplate;     // --name; empty: the pictures are named by their number
+    int minWidth = 0;               // pixels; 0: any
+    int minHeight = 0;              // pixels; 0: any
+    QStringList types;              // content types to keep ("jpg", "png" …); empty: every type
+    bool unique = false;            // of pictures with identical bytes only the first is kept
+    QString nameTemplate;           // --name; empty: the pictures are named by their number
     bool largestCandidates = false; // --srcset largest
-    bool backgrounds = false; // CSS background pictures too
-    QString fromFile;         // --from: a file of page addresses, "-" for standard input; empty: `url` alone
+    bool backgrounds = false;       // CSS background pictures too
+    QString fromFile;               // --from: a file of page addresses, "-" for standard input; empty: `url` alone
 
     // True when a rule beyond the byte minimum chooses the pictures or names them.
     bool hasPictureRules() const

@@ -6,10 +6,10 @@
 #include "app/batch/BatchSummary.h"
 #include "app/batch/PageScroller.h"
 #include "app/batch/PictureNames.h"
-#include "common/AppError.h"
-#include "extract/ScratchFile.h"
 #include "app/batch/StopSignals.h"
+#include "common/AppError.h"
 #include "extract/PictureStore.h"
+#include "extract/ScratchFile.h"
 #include "platform/CurlMultiDownloader.h"
 #include "platform/WebEnginePane.h"
 
@@ -18,8 +18,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QScopeGuard>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -75,7 +75,8 @@ QStringList BatchRun::pageAddresses() const
         opened = file.open(QIODevice::ReadOnly);
     }
     if (!opened)
-        throw AppError(QStringLiteral("cannot read the page addresses from %1: %2").arg(m_options.fromFile, file.errorString()));
+        throw AppError(
+            QStringLiteral("cannot read the page addresses from %1: %2").arg(m_options.fromFile, file.errorString()));
     const QStringList addresses = PageAddressesFromText(QString::fromUtf8(file.readAll()));
     if (addresses.isEmpty())
         throw AppError(QStringLiteral("%1 lists no page address").arg(m_options.fromFile));
@@ -95,9 +96,10 @@ int BatchRun::exec()
         if (m_options.json)
             writeOut(stdout, summary.toJson() + '\n');
         else if (manyPages)
-            writeOut(stdout, (QStringLiteral("page:             %1\n").arg(summary.url) +
-                              (finished ? summary.toText() : QStringLiteral("error:            %1\n").arg(summary.error)))
-                                 .toLocal8Bit());
+            writeOut(stdout,
+                     (QStringLiteral("page:             %1\n").arg(summary.url) +
+                      (finished ? summary.toText() : QStringLiteral("error:            %1\n").arg(summary.error)))
+                         .toLocal8Bit());
         else if (finished)
             writeOut(stdout, summary.toText().toLocal8Bit());
     };
@@ -144,8 +146,8 @@ int BatchRun::exec()
             BatchSummary summary;
             summary.url = WebEnginePane::urlFromUserText(options.url).toString();
             if (manyPages) {
-                options.outputFolder += QLatin1Char('/') +
-                                        pageFolders.claim(PageFolderName(QUrl(summary.url)), QString(), QStringLiteral("page"));
+                options.outputFolder += QLatin1Char('/') + pageFolders.claim(PageFolderName(QUrl(summary.url)),
+                                                                             QString(), QStringLiteral("page"));
             }
             // Each page keeps its pictures' bytes in a folder of its own, gone once the page is done.
             const QString pageScratch = scratch.directoryPath() + QStringLiteral("/page-%1").arg(index + 1);

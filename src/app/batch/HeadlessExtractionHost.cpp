@@ -14,8 +14,7 @@ HeadlessExtractionHost::HeadlessExtractionHost(BrowserPane& pane, QString minimu
 
 QList<PictureElement> HeadlessExtractionHost::documentPictures()
 {
-    const QList<PictureElement> pictures =
-        m_reading.any() ? m_pane.readPictures(m_reading) : m_pane.documentPictures();
+    const QList<PictureElement> pictures = m_reading.any() ? m_pane.readPictures(m_reading) : m_pane.documentPictures();
     if (!pictures.isEmpty())
         m_progress.phase(QStringLiteral("probing %1 pictures").arg(pictures.size()));
     return pictures;

@@ -4,8 +4,8 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -123,11 +123,11 @@ protected:
 
 TEST_F(BatchManyPicturesRunTest, WithoutOptionsTheImagesAreReadAsAlways)
 {
-    const BatchProcessResult result =
-        run({QStringLiteral("--batch"), serveResponsivePage(), QStringLiteral("--min-kb"), QStringLiteral("0"),
-             QStringLiteral("--json")});
+    const BatchProcessResult result = run({QStringLiteral("--batch"), serveResponsivePage(), QStringLiteral("--min-kb"),
+                                           QStringLiteral("0"), QStringLiteral("--json")});
     ASSERT_EQ(result.exitCode, 0) << text(result.err);
-    const QJsonArray pictures = QJsonDocument::fromJson(result.out).object().value(QStringLiteral("pictures")).toArray();
+    const QJsonArray pictures =
+        QJsonDocument::fromJson(result.out).object().value(QStringLiteral("pictures")).toArray();
     EXPECT_EQ(column(pictures, "address"),
               (QStringList{m_server.url(QStringLiteral("/p/a.png")), m_server.url(QStringLiteral("/p/r-small.jpg")),
                            m_server.url(QStringLiteral("/p/d-1x.png")), m_server.url(QStringLiteral("/p/a.png"))}));
@@ -166,7 +166,8 @@ TEST_F(BatchManyPicturesRunTest, LargestCandidatesBackgroundsAndDuplicatesThroug
 
 TEST_F(BatchManyPicturesRunTest, FromAFileEveryPageGoesIntoItsOwnFolder)
 {
-    m_server.serve(QStringLiteral("/one.html"), page(QStringLiteral("<img src=\"a.png\">")), QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/one.html"), page(QStringLiteral("<img src=\"a.png\">")),
+                   QStringLiteral("text/html"));
     m_server.serve(QStringLiteral("/two/index.html"), page(QStringLiteral("<img src=\"b.jpg\"><img src=\"gone.jpg\">")),
                    QStringLiteral("text/html"));
     m_server.serve(QStringLiteral("/a.png"), m_plain);
@@ -187,9 +188,9 @@ TEST_F(BatchManyPicturesRunTest, FromAFileEveryPageGoesIntoItsOwnFolder)
         file.write(("# three pages\n" + one + "\n\n" + unreachable + "\n" + two + "\n").toUtf8());
     }
 
-    const BatchProcessResult result = run({QStringLiteral("--batch"), QStringLiteral("--from"),
-                                           QStringLiteral("pages.txt"), QStringLiteral("--min-kb"), QStringLiteral("0"),
-                                           QStringLiteral("--json")});
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), QStringLiteral("--from"), QStringLiteral("pages.txt"),
+             QStringLiteral("--min-kb"), QStringLiteral("0"), QStringLiteral("--json")});
 
     // The worst of the pages: the unreachable one.
     EXPECT_EQ(result.exitCode, 2) << text(result.err);
@@ -210,7 +211,8 @@ TEST_F(BatchManyPicturesRunTest, FromAFileEveryPageGoesIntoItsOwnFolder)
 
     const QString port = QString::number(m_server.port());
     const QString firstFolder = m_out.filePath(QStringLiteral("127.0.0.1_") + port + QStringLiteral("_one.html"));
-    const QString secondFolder = m_out.filePath(QStringLiteral("127.0.0.1_") + port + QStringLiteral("_two_index.html"));
+    const QString secondFolder =
+        m_out.filePath(QStringLiteral("127.0.0.1_") + port + QStringLiteral("_two_index.html"));
     EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               (QStringList{QFileInfo(firstFolder).fileName(), QFileInfo(secondFolder).fileName()}));
     EXPECT_EQ(pages.at(0).value(QStringLiteral("folder")).toString().section(QLatin1Char('/'), 0, -2), firstFolder);
@@ -220,7 +222,8 @@ TEST_F(BatchManyPicturesRunTest, FromAFileEveryPageGoesIntoItsOwnFolder)
 
 TEST_F(BatchManyPicturesRunTest, FromStandardInputWithThePageTwice)
 {
-    m_server.serve(QStringLiteral("/one.html"), page(QStringLiteral("<img src=\"a.png\">")), QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/one.html"), page(QStringLiteral("<img src=\"a.png\">")),
+                   QStringLiteral("text/html"));
     m_server.serve(QStringLiteral("/a.png"), m_plain);
     const QString one = m_server.url(QStringLiteral("/one.html"));
     const QString list = m_work.filePath(QStringLiteral("pages.txt"));

@@ -91,7 +91,9 @@ std::vector<ParseCase> parseCases()
         {"ShortHelp", {"-h"}, action(Action::Help)},
         {"HelpWinsOverARun", {"--batch", kPage, "--help"}, action(Action::Help)},
         {"Version", {"--version"}, action(Action::Version)},
-        {"OneConnection", {"--batch", kPage, "--connections", "1"}, run(kPage, [](BatchOptions& o) { o.connections = 1; })},
+        {"OneConnection",
+         {"--batch", kPage, "--connections", "1"},
+         run(kPage, [](BatchOptions& o) { o.connections = 1; })},
         {"NoConnections",
          {"--batch", kPage, "--connections", "0"},
          invalid("--connections takes a whole number from 1 to 64, got \"0\"")},
@@ -133,7 +135,8 @@ std::vector<ParseCase> parseCases()
          invalid("--min-height takes a whole number of pixels, got \"tall\"")},
         {"UnknownType",
          {"--batch", kPage, "--type", "png,heic"},
-         invalid("--type: unknown picture type \"heic\"; the types are jpg, png, gif, webp, avif, bmp, svg, ico and tif")},
+         invalid(
+             "--type: unknown picture type \"heic\"; the types are jpg, png, gif, webp, avif, bmp, svg, ico and tif")},
         {"NoType", {"--batch", kPage, "--type", ","}, invalid("--type needs at least one picture type, e.g. jpg,png")},
         {"UnknownNameField",
          {"--batch", kPage, "--name", "{title}"},
@@ -143,10 +146,11 @@ std::vector<ParseCase> parseCases()
          invalid("--srcset takes \"largest\", got \"smallest\"")},
         {"FromFile",
          {"--batch", "--from", "pages.txt", "--json"},
-         run("", [](BatchOptions& o) {
-             o.fromFile = kHere + "/pages.txt";
-             o.json = true;
-         })},
+         run("",
+             [](BatchOptions& o) {
+                 o.fromFile = kHere + "/pages.txt";
+                 o.json = true;
+             })},
         {"FromStandardInput", {"--batch", "--from", "-"}, run("", [](BatchOptions& o) { o.fromFile = "-"; })},
         {"FromAndAnAddress",
          {"--batch", "--from", "pages.txt", kPage},

@@ -95,15 +95,15 @@ protected:
         m_options.outputFolder = m_work.filePath(QStringLiteral("out"));
         m_pane.setCurrentUrl(QUrl(QStringLiteral("http://shop.example/item.html")));
 
-        add(QStringLiteral("big.png"), kBig);                  // 1
-        add(QStringLiteral("small.png"), kSmall);              // 2
-        add(QStringLiteral("photo.jpg"), kPhoto);              // 3
-        add(QStringLiteral("copy-of-big"), kBig);              // 4: the bytes of 1 at another address
-        add(QStringLiteral("photo.jpg"), kPhoto);              // 5: the address of 3 again
-        add(QStringLiteral("r-small.jpg"), kResponsiveSmall);  // 6: srcset 100w, 400w, 800w
-        add(QStringLiteral("gone.png"), {});                   // 7: cannot be downloaded
-        add(QStringLiteral("anim.gif"), kAnimation);           // 8
-        add(QStringLiteral("noframe.jpg"), kNoFrame);          // 9
+        add(QStringLiteral("big.png"), kBig);                 // 1
+        add(QStringLiteral("small.png"), kSmall);             // 2
+        add(QStringLiteral("photo.jpg"), kPhoto);             // 3
+        add(QStringLiteral("copy-of-big"), kBig);             // 4: the bytes of 1 at another address
+        add(QStringLiteral("photo.jpg"), kPhoto);             // 5: the address of 3 again
+        add(QStringLiteral("r-small.jpg"), kResponsiveSmall); // 6: srcset 100w, 400w, 800w
+        add(QStringLiteral("gone.png"), {});                  // 7: cannot be downloaded
+        add(QStringLiteral("anim.gif"), kAnimation);          // 8
+        add(QStringLiteral("noframe.jpg"), kNoFrame);         // 9
         m_downloader.serve(kHost + QStringLiteral("r-medium.jpg"), encoded(400, 200, "JPG"));
         m_downloader.serve(kHost + QStringLiteral("r-large.jpg"), kResponsiveLarge);
         m_pane.largestCandidates.insert(5, kHost + QStringLiteral("r-large.jpg"));
@@ -242,7 +242,8 @@ TEST_P(BatchPictureRuleCaseTest, SavesWhatTheRulesLetThroughUnderItsName)
         const QJsonObject picture = value.toObject();
         const int position = picture.value(QStringLiteral("position")).toInt();
         if (picture.contains(QStringLiteral("dropped"))) {
-            QString entry = QStringLiteral("%1:%2").arg(position).arg(picture.value(QStringLiteral("dropped")).toString());
+            QString entry =
+                QStringLiteral("%1:%2").arg(position).arg(picture.value(QStringLiteral("dropped")).toString());
             if (picture.contains(QStringLiteral("duplicateOf")))
                 entry += QStringLiteral(" of %1").arg(picture.value(QStringLiteral("duplicateOf")).toInt());
             dropped.append(entry);
@@ -373,7 +374,8 @@ TEST_F(BatchPictureRulesTest, HostileStemsAreSavedInsideThePictureFolder)
     for (const QString& file : files)
         EXPECT_LE(file.toUtf8().size(), 200) << file.toStdString();
     // Nothing landed beside the picture folder or above it.
-    EXPECT_EQ(QDir(m_options.outputFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{s("QxImg") + kDate});
+    EXPECT_EQ(QDir(m_options.outputFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{s("QxImg") + kDate});
     EXPECT_EQ(QDir(m_work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{s("out")});
 }
 

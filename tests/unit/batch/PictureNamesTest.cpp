@@ -87,7 +87,9 @@ TEST(SafeFileStemTest, HostileStemsBecomePlainFileNames)
         {QStringLiteral("a..b"), QStringLiteral("a.b")},
         {QStringLiteral("..\\..\\boot.ini"), QStringLiteral("_._boot.ini")},
         {QStringLiteral(".bashrc"), QStringLiteral("bashrc")},
-        {QStringLiteral("line\nbreak\ttab\x7F" "del"), QStringLiteral("line_break_tab_del")},
+        {QStringLiteral("line\nbreak\ttab\x7F"
+                        "del"),
+         QStringLiteral("line_break_tab_del")},
         {QStringLiteral("bidi\u202Egpj.exe"), QStringLiteral("bidi_gpj.exe")},
         {QStringLiteral("trailing. "), QStringLiteral("trailing")},
         {QStringLiteral("猫 cat"), QStringLiteral("猫 cat")},
