@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# What the picture manifest and the picture rules cost a batch run on the page of 1,000 pictures (300 above 50 KB).
-# Two figures, medians of BENCH_RUNS rounds (default 5):
-#   - within the run: the seconds the rules and the manifest spent reading headers and hashing ("seconds.manifest"
-#     of the summary), against the rest of the extraction;
-#   - from outside: the wall time of a plain run (text summary, no manifest, no rules) against a run with --json,
-#     --min-width, --min-height, --type and --unique, which also pays for printing the manifest.
-# Everything talks to 127.0.0.1 only.
+# What the picture manifest and the picture rules add to the extraction of a batch run on the page of 1,000
+# pictures (300 above 50 KB): a plain run (text summary, no manifest, no rules) against a run with --json,
+# --min-width, --min-height, --type and --unique, taking turns for BENCH_RUNS rounds (default 7). The extraction is
+# timed from the progress lines (bench/phase_times.py): the downloads, then the choosing of the pictures, where the
+# rules and the manifest wait for what their reader has not finished. Prints medians. Talks to 127.0.0.1 only.
 #
 # Usage: bench/batch_rules.sh <build dir>
 set -euo pipefail
@@ -16,7 +14,7 @@ if [[ $# -ne 1 ]]; then
 fi
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-7}
 if [[ ! $runs =~ ^[1-9][0-9]*$ ]]; then
     echo "bench: BENCH_RUNS must be a whole number of at least 1" >&2
     exit 2
@@ -58,14 +56,12 @@ if [[ $url != http://127.0.0.1:* ]]; then
     exit 2
 fi
 
-measure() { python3 "$here/measure.py" "$@" 7>&-; }
+timed() { python3 "$here/phase_times.py" "$@" 7>&-; }
 for run in $(seq "$runs"); do
     echo "bench: round $run of $runs" >&2
-    mkdir -p "$work/$run/plain" "$work/$run/rules" "$work/$run/cwd"
-    measure "$work/plain.jsonl" plain --cwd "$work/$run/cwd" -- \
-        "$webpix_bin" --batch "$url" --out "$work/$run/plain"
-    measure "$work/rules.jsonl" rules --cwd "$work/$run/cwd" --json-output -- \
-        "$webpix_bin" --batch "$url" --out "$work/$run/rules" --json \
+    mkdir -p "$work/$run/plain" "$work/$run/rules"
+    timed "$work/plain.jsonl" plain -- "$webpix_bin" --batch "$url" --out "$work/$run/plain"
+    timed "$work/rules.jsonl" rules -- "$webpix_bin" --batch "$url" --out "$work/$run/rules" --json \
         --min-width 1 --min-height 1 --type jpg,png --unique
     rm -rf "$work/$run"
 done
@@ -75,24 +71,20 @@ import json
 import statistics
 import sys
 
-plain = [json.loads(line) for line in open(sys.argv[1])]
-rules = [json.loads(line) for line in open(sys.argv[2])]
-bad = [r for r in plain + rules if r["exitCode"] != 0]
-if bad:
-    sys.exit(f"bench: {len(bad)} runs failed")
-summaries = [r["output"] for r in rules]
-if any(len(s["pictures"]) != 1000 or s["saved"] != 300 for s in summaries):
-    sys.exit("bench: a run with rules did not describe 1,000 pictures and save 300")
+runs = {name: [json.loads(line) for line in open(path)] for name, path in (("plain", sys.argv[1]), ("rules", sys.argv[2]))}
+for name, records in runs.items():
+    if any(r["exitCode"] != 0 or "extract" not in r for r in records):
+        sys.exit(f"bench: a {name} run failed or wrote no progress")
 
-manifest = statistics.median(s["seconds"]["manifest"] for s in summaries)
-extract = statistics.median(s["seconds"]["extract"] for s in summaries)
-rest = statistics.median(s["seconds"]["extract"] - s["seconds"]["manifest"] for s in summaries)
-plain_wall = statistics.median(r["wall"] for r in plain)
-rules_wall = statistics.median(r["wall"] for r in rules)
-print(f"batch run, 1,000 pictures, {len(rules)} rounds (medians)")
-print(f"  extraction with rules and manifest      {extract * 1000:8.1f} ms")
-print(f"    of which headers and SHA-256           {manifest * 1000:8.1f} ms  = {manifest / rest * 100:5.1f} % of the rest")
-print(f"  wall time, plain run                    {plain_wall * 1000:8.1f} ms")
-print(f"  wall time, --json and every rule        {rules_wall * 1000:8.1f} ms  "
-      f"({(rules_wall - plain_wall) / extract * 100:+5.1f} % of the extraction)")
+
+def median(name, field):
+    return statistics.median(r[field] for r in runs[name])
+
+
+print(f"batch extraction, 1,000 pictures (300 above 50 KB), medians of {len(runs['plain'])} rounds")
+print(f"{'':26}{'plain':>11}{'rules+json':>13}{'added':>10}")
+for field, label in (("download", "downloads"), ("choose", "choosing the pictures"), ("extract", "extraction"),
+                     ("wall", "whole run")):
+    plain, rules = median("plain", field), median("rules", field)
+    print(f"{label:26}{plain * 1000:8.1f} ms{rules * 1000:10.1f} ms{(rules - plain) / plain * 100:+9.1f} %")
 EOF

@@ -284,27 +284,50 @@ QSize PicturePixelSize(const QString& type, const QString& path, const QByteArra
     return fromHeader;
 }
 
-QString Sha256OfFile(const QString& path)
+namespace {
+
+QString sha256Of(const char* data, size_t size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return {};
-    QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = file.read(buffer.data(), buffer.size());
-        if (read < 0)
-            return {};
-        if (read == 0)
-            break;
-        if (EVP_DigestUpdate(context.get(), buffer.constData(), size_t(read)) != 1)
-            return {};
-    }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+    if (EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr) != 1)
         return {};
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
+
+std::optional<QByteArray> readWhole(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+QString Sha256OfFile(const QString& path)
+{
+    const std::optional<QByteArray> bytes = readWhole(path);
+    return bytes ? sha256Of(bytes->constData(), size_t(bytes->size())) : QString();
+}
+
+PictureFacts ReadPictureFacts(const QString& path, const QByteArray& head, bool pixels, bool hash)
+{
+    PictureFacts facts;
+    facts.type = PictureTypeOfContent(head);
+    if (hash) {
+        // The whole picture is read for its hash anyway, so its header comes from memory.
+        if (const std::optional<QByteArray> bytes = readWhole(path)) {
+            facts.sha256 = sha256Of(bytes->constData(), size_t(bytes->size()));
+            if (pixels)
+                facts.size = PicturePixelSize(facts.type, QString(), *bytes);
+            return facts;
+        }
+    }
+    if (pixels)
+        facts.size = PicturePixelSize(facts.type, path, head);
+    return facts;
 }

@@ -19,3 +19,17 @@ QSize PicturePixelSize(const QString& type, const QString& path, const QByteArra
 
 // The SHA-256 of the file's bytes in lower-case hex; empty when the file cannot be read.
 QString Sha256OfFile(const QString& path);
+
+// What ReadPictureFacts() learnt; a fact not asked for stays empty.
+struct PictureFacts
+{
+    QString type;   // PictureTypeOfContent()
+    QSize size;     // PicturePixelSize(); invalid when not known
+    QString sha256; // empty when not known
+
+    friend bool operator==(const PictureFacts&, const PictureFacts&) = default;
+};
+
+// The type, and the pixel size and SHA-256 when asked for, of the picture whose bytes are kept at `path` and whose
+// first bytes are `head`, reading the file at most once. Safe to call from any thread.
+PictureFacts ReadPictureFacts(const QString& path, const QByteArray& head, bool pixels, bool hash);

@@ -9,6 +9,7 @@
 #include "app/batch/PictureManifest.h"
 #include "app/batch/PictureNames.h"
 #include "common/AppError.h"
+#include "extract/IntegerText.h"
 #include "extract/PageImageExtraction.h"
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QScopeGuard>
 
 #include <optional>
 #include <utility>
@@ -66,6 +68,11 @@ void waitFor(Command& command)
 PictureRules rulesOf(const BatchOptions& options, const std::optional<PictureNameTemplate>& names)
 {
     PictureRules rules;
+    // Checked when the command line was read; extraction reads it again and reports a slip.
+    try {
+        rules.threshold = qint64(StrToInt(options.minimumSizeText)) * 1024;
+    } catch (const AppError&) {
+    }
     rules.minWidth = options.minWidth;
     rules.minHeight = options.minHeight;
     rules.types = options.types;
@@ -153,8 +160,13 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
                                     PictureReading{options.largestCandidates, options.backgrounds});
         m_downloader.setContext(m_pane.downloadContext());
         PageImageExtraction extraction(m_downloader, m_store, messages);
-        if (options.json || options.hasPictureRules())
+        if (options.json || options.hasPictureRules()) {
             extraction.setSelection(&manifest);
+            m_store.setObserver([&manifest](const QString& address, const StoredPicture& picture) {
+                manifest.arrived(address, picture);
+            });
+        }
+        const auto noObserver = qScopeGuard([this] { m_store.setObserver(nullptr); });
         if (m_cancelled)
             return;
         const bool started = extraction.start(host, images);

@@ -1,6 +1,5 @@
 #include "app/batch/PictureManifest.h"
 
-#include "save/PictureFacts.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -37,7 +36,60 @@ QJsonObject ManifestPicture::toJson() const
     return object;
 }
 
-PictureManifest::PictureManifest(PictureRules rules) : m_rules(std::move(rules)) {}
+PictureManifest::PictureManifest(PictureRules rules) : m_rules(std::move(rules))
+{
+    // One reader beside the downloads, which need the other processors.
+    m_readers.setMaxThreadCount(1);
+}
+
+PictureManifest::~PictureManifest()
+{
+    // Readings nobody will ask for; the one under way is waited for.
+    m_readers.clear();
+}
+
+bool PictureManifest::wantsPixels(bool aboveMinimum) const
+{
+    return m_rules.manifest ||
+           (aboveMinimum && (m_rules.minWidth > 0 || m_rules.minHeight > 0 || m_rules.needPixels));
+}
+
+bool PictureManifest::wantsHash(bool aboveMinimum) const
+{
+    return m_rules.manifest || (aboveMinimum && (m_rules.unique || m_rules.needHash));
+}
+
+void PictureManifest::arrived(const QString& address, const StoredPicture& picture)
+{
+    if (!picture.measured() || !picture.kept())
+        return;
+    const bool above = picture.size > m_rules.threshold;
+    Reading reading{wantsPixels(above), wantsHash(above), {}};
+    if (!reading.pixels && !reading.hash)
+        return;
+    auto task = std::make_shared<std::packaged_task<PictureFacts()>>(
+        [path = picture.path, head = picture.head, pixels = reading.pixels, hash = reading.hash] {
+            return ReadPictureFacts(path, head, pixels, hash);
+        });
+    reading.facts = task->get_future().share();
+    m_readers.start([task] { (*task)(); });
+    m_readings.insert(address, reading);
+}
+
+PictureFacts PictureManifest::factsOf(const QString& address, const StoredPicture& picture, bool aboveMinimum)
+{
+    const bool pixels = wantsPixels(aboveMinimum);
+    const bool hash = wantsHash(aboveMinimum);
+    const auto reading = m_readings.constFind(address);
+    if (reading != m_readings.constEnd() && (reading->pixels || !pixels) && (reading->hash || !hash))
+        return reading->facts.get();
+    // Not read meanwhile: read it now, once.
+    std::promise<PictureFacts> promise;
+    promise.set_value(ReadPictureFacts(picture.path, picture.head, pixels, hash));
+    const Reading now{pixels, hash, promise.get_future().share()};
+    m_readings.insert(address, now);
+    return now.facts.get();
+}
 
 bool PictureManifest::keep(int position, const QString& address, const StoredPicture* picture, bool aboveMinimum)
 {
@@ -51,17 +103,10 @@ bool PictureManifest::keep(int position, const QString& address, const StoredPic
         entry.failure = picture ? picture->failure : QStringLiteral("the picture has no address");
     } else {
         entry.bytes = picture->size;
-        entry.type = PictureTypeOfContent(picture->head);
-        const bool pixels =
-            m_rules.manifest || (aboveMinimum && (m_rules.minWidth > 0 || m_rules.minHeight > 0 || m_rules.needPixels));
-        if (pixels)
-            entry.size = PicturePixelSize(entry.type, picture->path, picture->head);
-        const bool hash = m_rules.manifest || (aboveMinimum && (m_rules.unique || m_rules.needHash));
-        if (hash) {
-            const auto known = m_hashOfAddress.constFind(address);
-            entry.sha256 = known != m_hashOfAddress.constEnd() ? *known : Sha256OfFile(picture->path);
-            m_hashOfAddress.insert(address, entry.sha256);
-        }
+        const PictureFacts facts = factsOf(address, *picture, aboveMinimum);
+        entry.type = facts.type;
+        entry.size = facts.size;
+        entry.sha256 = facts.sha256;
         if (!aboveMinimum)
             entry.dropped = QStringLiteral("size");
         else

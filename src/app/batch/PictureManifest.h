@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extract/PageImageExtraction.h"
+#include "save/PictureFacts.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -10,6 +11,9 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+
+#include <future>
 
 // One picture of the page as a batch run saw it.
 struct ManifestPicture
@@ -35,6 +39,7 @@ struct ManifestPicture
 // What a batch run asks of the pictures beyond the byte minimum.
 struct PictureRules
 {
+    qint64 threshold = 0;    // bytes; a picture must be larger to be listed
     int minWidth = 0; // pixels; 0: no rule
     int minHeight = 0;
     QStringList types;       // content types to keep ("jpg", "png" …); empty: all
@@ -46,12 +51,17 @@ struct PictureRules
 
 // Batch mode's selection: applies the pixel, type and duplicate rules to the pictures above the minimum, in
 // document order, and writes down what it learnt of every picture for the manifest. Reads headers and hashes only
-// as far as the rules and the manifest need them.
+// as far as the rules and the manifest need them, on a thread of its own as each picture comes in, so that the
+// work is done by the time the last download ends.
 class PictureManifest final : public PictureSelection
 {
 public:
     explicit PictureManifest(PictureRules rules);
+    ~PictureManifest() override;
+    Q_DISABLE_COPY_MOVE(PictureManifest)
 
+    // A picture came in (PictureStore's observer): its facts are read meanwhile.
+    void arrived(const QString& address, const StoredPicture& picture);
     bool keep(int position, const QString& address, const StoredPicture* picture, bool aboveMinimum) override;
 
     // Every picture of the page in document order, once extraction is done.
@@ -60,16 +70,27 @@ public:
     ManifestPicture& row(int row) { return m_pictures[m_rows.at(row)]; }
     int rowCount() const { return int(m_rows.size()); }
     QJsonArray toJson() const;
-    // Seconds spent reading headers and hashing.
+    // Seconds the extraction spent on the rules and the manifest, waiting for facts included.
     double seconds() const { return m_seconds; }
 
 private:
+    struct Reading
+    {
+        bool pixels = false;
+        bool hash = false;
+        std::shared_future<PictureFacts> facts;
+    };
+
+    bool wantsPixels(bool aboveMinimum) const;
+    bool wantsHash(bool aboveMinimum) const;
+    PictureFacts factsOf(const QString& address, const StoredPicture& picture, bool aboveMinimum);
     bool passes(ManifestPicture& entry);
 
     PictureRules m_rules;
     QList<ManifestPicture> m_pictures;
-    QList<int> m_rows;                       // the kept pictures' indexes in m_pictures
-    QHash<QString, int> m_firstByHash;       // SHA-256 → position of the first kept picture
-    QHash<QString, QString> m_hashOfAddress; // an address met twice is hashed once
+    QList<int> m_rows;                  // the kept pictures' indexes in m_pictures
+    QHash<QString, int> m_firstByHash;  // SHA-256 → position of the first kept picture
+    QHash<QString, Reading> m_readings; // by address: an address met twice is read once
     double m_seconds = 0;
+    QThreadPool m_readers; // last: it goes first, waiting for the readings under way
 };

@@ -1,6 +1,7 @@
 #include "save/PictureFacts.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -110,7 +111,14 @@ TEST_P(PictureFactsTest, ReadsTypeAndPixelsFromTheHeader)
     const QByteArray head = c.bytes.left(4096);
     const QString type = PictureTypeOfContent(head);
     EXPECT_EQ(type, QString::fromLatin1(c.type));
-    EXPECT_EQ(PicturePixelSize(type, write(c.bytes), head), c.size);
+    const QString path = write(c.bytes);
+    EXPECT_EQ(PicturePixelSize(type, path, head), c.size);
+    // In one reading of the file, with its hash.
+    const PictureFacts facts = ReadPictureFacts(path, head, true, true);
+    EXPECT_EQ(facts.type, type);
+    EXPECT_EQ(facts.size, c.size);
+    EXPECT_EQ(facts.sha256,
+              QString::fromLatin1(QCryptographicHash::hash(c.bytes, QCryptographicHash::Sha256).toHex()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
