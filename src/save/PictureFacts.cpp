@@ -270,10 +270,13 @@ QSize PicturePixelSize(const QString& type, const QString& path, const QByteArra
 {
     if (type.isEmpty())
         return {};
-    const QSize fromHeader = headerSize(type, path, head);
-    // A JPEG without a frame header is broken or no picture at all; Qt's reader would only complain about it.
-    if (type == QLatin1String("jpg") && !fromHeader.isValid())
-        return {};
+    std::optional<QSize> fromHeader;
+    if (type == QLatin1String("jpg")) {
+        // A JPEG without a frame header is broken or no picture at all; Qt's reader would only complain about it.
+        fromHeader = headerSize(type, path, head);
+        if (!fromHeader->isValid())
+            return {};
+    }
     // SVG is drawn, not read: Qt's reader would parse the whole document for what the root element says.
     const QByteArray format = qtFormatOf(type);
     if (type != QLatin1String("svg") && qtReads(format)) {
@@ -281,7 +284,7 @@ QSize PicturePixelSize(const QString& type, const QString& path, const QByteArra
         if (fromQt.isValid())
             return fromQt;
     }
-    return fromHeader;
+    return fromHeader ? *fromHeader : headerSize(type, path, head);
 }
 
 namespace {

@@ -240,7 +240,7 @@ QString BatchUsage()
         "  --scroll          scroll the page to its bottom first, so that pictures it adds on scroll are found\n"
         "  --thumb-height N  thumbnail height of the gallery page (default 100)\n"
         "  --overwrite       replace the numbered pictures of an earlier save into the same folder\n"
-        "  --json            print the summary as one JSON object\n"
+        "  --json            print the summary as one JSON object, with every picture of the page\n"
         "  --connections N   download up to N pictures at a time from one host (default 6; 1: one after another)\n"
         "  --max-mb N        a picture larger than N MiB fails instead of filling the disk (default 1024)\n"
         "\n"
