@@ -4,6 +4,7 @@
 #include "app/batch/BatchOptions.h"
 #include "app/batch/BatchProgress.h"
 #include "app/batch/BatchSummary.h"
+#include "common/AppError.h"
 #include "extract/PictureStore.h"
 #include "fakes/FakeBrowserPane.h"
 #include "fakes/FakeDownloader.h"
@@ -377,6 +378,30 @@ TEST_F(BatchPictureRulesTest, HostileStemsAreSavedInsideThePictureFolder)
     EXPECT_EQ(QDir(m_options.outputFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{s("QxImg") + kDate});
     EXPECT_EQ(QDir(m_work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{s("out")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchPictureRulesTest, NamedPicturesOfAnEarlierSaveStayUnlessTheCommandLineConsents)
+{
+    m_pane.pictures.clear();
+    add(QStringLiteral("sun.png"), kBig);
+    m_options.nameTemplate = QStringLiteral("{stem}");
+    run();
+    ASSERT_EQ(savedFiles(), QStringList{QStringLiteral("sun.png")});
+
+    m_downloader.serve(kHost + QStringLiteral("sun.png"), kSmall);
+    m_summary = {};
+    EXPECT_THROW(run(), AppError);
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/sun.png")), kBig);
+
+    m_options.overwrite = true;
+    m_summary = {};
+    run();
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("sun.png")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/sun.png")), kSmall);
 }
 
 } // namespace
