@@ -9,7 +9,7 @@ namespace {
 
 constexpr size_t RequestsPerConnection = 1000;
 constexpr time_t IdleConnectionSeconds = 5;
-// Three browser panes keep up to six connections each; the downloader needs one more.
+// Three browser panes keep up to six connections each, and the downloader up to six more.
 constexpr size_t Workers = 32;
 
 } // namespace
@@ -38,9 +38,10 @@ QString BenchHttpServer::url(const QString& path) const
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
 }
 
-void BenchHttpServer::serve(const QString& path, const QByteArray& body, const QString& contentType)
+void BenchHttpServer::serve(const QString& path, const QByteArray& body, const QString& contentType,
+                            std::chrono::microseconds delay)
 {
-    m_routes[path.toStdString()] = Route{body.toStdString(), contentType.toStdString()};
+    m_routes[path.toStdString()] = Route{body.toStdString(), contentType.toStdString(), delay};
 }
 
 void BenchHttpServer::start()
@@ -52,6 +53,8 @@ void BenchHttpServer::start()
             response.set_content("not found", "text/plain");
             return;
         }
+        if (route->second.delay > std::chrono::microseconds::zero())
+            std::this_thread::sleep_for(route->second.delay);
         response.set_content(route->second.body.data(), route->second.body.size(), route->second.contentType.c_str());
     });
     m_thread = std::thread([this] { m_server->listen_after_bind(); });

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,7 +17,9 @@ class Server;
 // would be, so that what a benchmark measures is the client: Nagle's algorithm off (otherwise every small answer on a
 // kept-alive connection waits for the client's delayed acknowledgement, some 40 ms), up to 1,000 requests per
 // connection, and enough workers that the connections a browser keeps open never make a download wait for one.
-// The routes are fixed before serving starts, so answering takes no lock and records nothing.
+// The routes are fixed before serving starts, so answering takes no lock and records nothing. A route may wait a
+// while before it answers, standing in for a server that is some milliseconds away; the wait holds only the worker
+// of that connection, so answers on other connections go on meanwhile.
 class BenchHttpServer final
 {
 public:
@@ -29,7 +32,8 @@ public:
     QString url(const QString& path) const; // "http://127.0.0.1:<port><path>"; path as sent, already encoded
 
     // Only before start().
-    void serve(const QString& path, const QByteArray& body, const QString& contentType);
+    void serve(const QString& path, const QByteArray& body, const QString& contentType,
+               std::chrono::microseconds delay = std::chrono::microseconds::zero());
     void start();
 
 private:
@@ -37,6 +41,7 @@ private:
     {
         std::string body;
         std::string contentType;
+        std::chrono::microseconds delay;
     };
 
     std::unique_ptr<httplib::Server> m_server;

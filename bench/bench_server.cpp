@@ -1,7 +1,8 @@
 // Serves the benchmark page on 127.0.0.1: one HTML page of many pictures, a share of them above the extraction
-// threshold, and writes the curl configurations that make the same downloads as the program, one after another in
-// one process. Prints the page address on its first line and serves until its standard input closes or it gets
-// SIGTERM.
+// threshold. One server runs for each latency asked for, on a port of its own, and waits that long before it answers
+// each picture request (the page itself comes at once). For each it writes the curl configurations of the floor:
+// every picture once, each into a new file. Prints one line per latency, "<milliseconds> <page address>", and serves
+// until its standard input closes or it gets SIGTERM.
 #include "BenchHttpServer.h"
 
 #include <QByteArray>
@@ -9,14 +10,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QStringList>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <poll.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,8 +98,9 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 QByteArray configHead()
 {
-    // One process, one easy handle: curl keeps the connection alive between the listed transfers.
-    return "silent\nshow-error\nfail\n";
+    // One process: curl keeps its connections alive between the listed transfers. curl 7.88 draws the meter of
+    // --parallel even when silent.
+    return "silent\nshow-error\nfail\nno-progress-meter\n";
 }
 
 QByteArray transfer(const QString& url, const QString& output)
@@ -117,6 +123,46 @@ bool parseShape(const QCommandLineParser& parser, PageShape& shape)
         return false;
     }
     return true;
+}
+
+// "0,2,5": whole milliseconds, none twice.
+bool parseLatencies(const QString& text, QList<int>& latencies)
+{
+    latencies.clear();
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int value = item.trimmed().toInt(&ok);
+        if (!ok || value < 0 || latencies.contains(value)) {
+            std::fprintf(stderr, "bench_server: the latencies must be different whole milliseconds, as 0,2,5\n");
+            return false;
+        }
+        latencies.append(value);
+    }
+    return true;
+}
+
+// The curl configurations of one latency's server, in FOLDER/latency-<ms>.
+bool writeConfigs(const QDir& folder, const BenchHttpServer& server, const QStringList& picturePaths)
+{
+    if (!QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "bench_server: cannot create %s\n", qPrintable(folder.path()));
+        return false;
+    }
+    // Every distinct picture once, each into a file of its own, as each download of the program lands in a fresh
+    // file: writing over the same file again and again would be no floor, since ext4 then flushes the data to disk
+    // at every close. Run with --parallel, curl makes these transfers several at a time.
+    const QDir fetchFolder(folder.filePath(QStringLiteral("fetch")));
+    QByteArray fetchConfig = configHead();
+    for (int index = 0; index < picturePaths.size(); ++index) {
+        fetchConfig +=
+            transfer(server.url(picturePaths.at(index)), fetchFolder.filePath(QStringLiteral("%1.jpg").arg(index + 1)));
+    }
+    // One transfer that waits for nothing: what curl spends on starting, connecting and ending, to be taken off
+    // the floor, since the program's figures are timed inside a process that is already running.
+    const QByteArray startupConfig = configHead() + transfer(server.url(QStringLiteral("/page.html")),
+                                                             folder.filePath(QStringLiteral("startup.bin")));
+    return writeFile(folder.filePath(QStringLiteral("fetch.curl")), fetchConfig) &&
+           writeFile(folder.filePath(QStringLiteral("startup.curl")), startupConfig);
 }
 
 void waitForStop()
@@ -148,10 +194,10 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Serves a page of pictures on 127.0.0.1 and writes curl configurations for the same "
-                       "downloads into FOLDER: extract.curl (every picture once, then the large ones twice, into "
-                       "FOLDER/extract), save.curl (the large ones once, into FOLDER/save; both folders must exist "
-                       "when curl runs) and startup.curl (the first picture alone, for curl's start-up time)."));
+        QStringLiteral("Serves a page of pictures on 127.0.0.1, one server per latency, and writes into "
+                       "FOLDER/latency-<ms> the curl configurations of each: fetch.curl (every picture once, into "
+                       "FOLDER/latency-<ms>/fetch, which must exist when curl runs) and startup.curl (the page alone, "
+                       "for curl's start-up time). Prints \"<ms> <page address>\" for each latency."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("where the curl configurations go"));
     parser.addOption({QStringLiteral("pictures"), QStringLiteral("pictures on the page"), QStringLiteral("N"),
@@ -162,65 +208,49 @@ int main(int argc, char* argv[])
                       QStringLiteral("60")});
     parser.addOption({QStringLiteral("small-kb"), QStringLiteral("size of a small picture"), QStringLiteral("KB"),
                       QStringLiteral("4")});
+    parser.addOption({QStringLiteral("latency-ms"),
+                      QStringLiteral("the wait before each picture's answer, one server per value"),
+                      QStringLiteral("MS[,MS...]"), QStringLiteral("0")});
     parser.process(app);
 
     PageShape shape;
-    if (parser.positionalArguments().size() != 1 || !parseShape(parser, shape)) {
+    QList<int> latencies;
+    if (parser.positionalArguments().size() != 1 || !parseShape(parser, shape) ||
+        !parseLatencies(parser.value(QStringLiteral("latency-ms")), latencies)) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
         return 2;
     }
     const QDir folder(QDir(parser.positionalArguments().first()).absolutePath());
-    if (!QDir().mkpath(folder.path())) {
-        std::fprintf(stderr, "bench_server: cannot create %s\n", qPrintable(folder.path()));
-        return 2;
-    }
 
-    BenchHttpServer server;
     QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>bench</title></head><body>\n";
-    QStringList allUrls;
-    QStringList largeUrls;
+    QStringList paths;
+    QList<QByteArray> pictures;
     for (int index = 0; index < shape.pictures; ++index) {
         const int number = index + 1;
-        const bool large = isLarge(index, shape);
-        const QString path = picturePath(number);
-        server.serve(path, pictureBytes(number, (large ? shape.largeKb : shape.smallKb) * 1024),
-                     QStringLiteral("image/jpeg"));
-        page += "<img src=\"" + path.toUtf8() + "\" width=\"40\" height=\"40\">\n";
-        allUrls.append(server.url(path));
-        if (large)
-            largeUrls.append(server.url(path));
+        paths.append(picturePath(number));
+        pictures.append(pictureBytes(number, (isLarge(index, shape) ? shape.largeKb : shape.smallKb) * 1024));
+        page += "<img src=\"" + paths.last().toUtf8() + "\" width=\"40\" height=\"40\">\n";
     }
     page += "</body></html>\n";
-    server.serve(QStringLiteral("/page.html"), page, QStringLiteral("text/html; charset=utf-8"));
 
-    // Extraction measures every picture, then the kept ones twice more: once for the list, once for the gallery.
-    // Each transfer lands in a file of its own, as each probe of the program lands in a fresh file: writing over the
-    // same file again and again would be no floor, since ext4 then flushes the data to disk at every close.
-    const QStringList extractUrls = allUrls + largeUrls + largeUrls;
-    const QDir extractFolder(folder.filePath(QStringLiteral("extract")));
-    QByteArray extractConfig = configHead();
-    for (int transferNumber = 0; transferNumber < extractUrls.size(); ++transferNumber) {
-        extractConfig += transfer(extractUrls.at(transferNumber),
-                                  extractFolder.filePath(QStringLiteral("%1.bin").arg(transferNumber + 1)));
+    std::vector<std::unique_ptr<BenchHttpServer>> servers;
+    for (const int latency : latencies) {
+        auto server = std::make_unique<BenchHttpServer>();
+        for (int index = 0; index < shape.pictures; ++index) {
+            server->serve(paths.at(index), pictures.at(index), QStringLiteral("image/jpeg"),
+                          std::chrono::milliseconds(latency));
+        }
+        server->serve(QStringLiteral("/page.html"), page, QStringLiteral("text/html; charset=utf-8"));
+        if (!writeConfigs(QDir(folder.filePath(QStringLiteral("latency-%1").arg(latency))), *server, paths))
+            return 2;
+        servers.push_back(std::move(server));
     }
-    QByteArray saveConfig = configHead();
-    const QDir saveFolder(folder.filePath(QStringLiteral("save")));
-    for (int row = 0; row < largeUrls.size(); ++row)
-        saveConfig += transfer(largeUrls.at(row), saveFolder.filePath(QStringLiteral("%1.jpg").arg(row + 1)));
+    pictures.clear(); // each server holds its own copy
 
-    // One transfer: what curl spends on starting, connecting and ending, to be taken off the floors, since the
-    // program's figures are timed inside a process that is already running.
-    const QByteArray startupConfig =
-        configHead() + transfer(allUrls.first(), folder.filePath(QStringLiteral("startup.bin")));
-
-    if (!writeFile(folder.filePath(QStringLiteral("extract.curl")), extractConfig) ||
-        !writeFile(folder.filePath(QStringLiteral("save.curl")), saveConfig) ||
-        !writeFile(folder.filePath(QStringLiteral("startup.curl")), startupConfig))
-        return 2;
-
-    server.start();
-
-    std::printf("%s\n", qPrintable(server.url(QStringLiteral("/page.html"))));
+    for (size_t index = 0; index < servers.size(); ++index) {
+        servers[index]->start();
+        std::printf("%d %s\n", latencies.at(int(index)), qPrintable(servers[index]->url(QStringLiteral("/page.html"))));
+    }
     std::fflush(stdout);
     waitForStop();
     return 0;

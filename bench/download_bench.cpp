@@ -3,13 +3,14 @@
 // probe (the scratch file removed, downloaded again and measured). The difference between two layers is what that
 // layer adds to each of the N + 2K downloads of an extraction.
 #include "BenchHttpServer.h"
-#include "extract/SizeProbe.h"
-#include "platform/CurlDownloader.h"
+#include "platform/CurlMultiDownloader.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -81,61 +82,94 @@ void RawCurlIntoNewFile(benchmark::State& state)
 }
 BENCHMARK(RawCurlIntoNewFile)->Arg(SmallBytes)->Arg(LargeBytes)->Unit(benchmark::kMicrosecond);
 
-void CurlDownloaderIntoNewFile(benchmark::State& state)
+// One download at a time through the program's downloader, waiting for each answer on the event loop.
+void downloadOneByOne(benchmark::State& state, const DownloadContext& context, const QString& fileName)
 {
     const int bytes = int(state.range(0));
     const QString url = setup().url(bytes);
-    const QString path = setup().folder.filePath(QStringLiteral("service.bin"));
-    CurlDownloader downloader;
+    const QString path = setup().folder.filePath(fileName);
+    CurlMultiDownloader downloader;
+    downloader.setContext(context);
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&downloader, &Downloader::finished, [&](Downloader::Id, const DownloadResult& result) {
+        ok = result && result.size == bytes;
+        loop.quit();
+    });
     for (auto _ : state) {
         QFile::remove(path);
-        if (!downloader.downloadUrlToFile(url, path)) {
+        downloader.start(url, path);
+        loop.exec();
+        if (!ok) {
             state.SkipWithError("download failed");
             break;
         }
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(CurlDownloaderIntoNewFile)->Arg(SmallBytes)->Arg(LargeBytes)->Unit(benchmark::kMicrosecond);
+
+void DownloaderIntoNewFile(benchmark::State& state)
+{
+    downloadOneByOne(state, {}, QStringLiteral("service.bin"));
+}
+BENCHMARK(DownloaderIntoNewFile)->Arg(SmallBytes)->Arg(LargeBytes)->Unit(benchmark::kMicrosecond);
 
 // With a page's context, as an extraction sends it: Referer and User-Agent on every request.
-void CurlDownloaderWithPageContext(benchmark::State& state)
+void DownloaderWithPageContext(benchmark::State& state)
 {
-    const int bytes = int(state.range(0));
-    const QString url = setup().url(bytes);
-    const QString path = setup().folder.filePath(QStringLiteral("context.bin"));
-    CurlDownloader downloader;
-    downloader.setContext(DownloadContext{setup().server.url(QStringLiteral("/page.html")),
-                                          QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) QtWebEngine/6.4.2"), {}});
+    downloadOneByOne(state,
+                     DownloadContext{setup().server.url(QStringLiteral("/page.html")),
+                                     QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) QtWebEngine/6.4.2"), {}},
+                     QStringLiteral("context.bin"));
+}
+BENCHMARK(DownloaderWithPageContext)->Arg(SmallBytes)->Arg(LargeBytes)->Unit(benchmark::kMicrosecond);
+
+// 300 small pictures through the event-driven downloader, at most 1 or 6 at a time: what running several downloads
+// at once gains on a local connection, where the server answers at once.
+void CurlMultiDownloaderManyPictures(benchmark::State& state)
+{
+    constexpr int Pictures = 300;
+    const int connections = int(state.range(0));
+    DownloadLimits limits;
+    limits.connectionsPerHost = connections;
+    limits.connections = connections;
+    CurlMultiDownloader downloader(limits);
+    const QString url = setup().url(SmallBytes);
+    QStringList paths;
+    for (int i = 1; i <= Pictures; ++i)
+        paths << setup().folder.filePath(QStringLiteral("many-%1.jpg").arg(i));
+    QEventLoop loop;
+    int left = 0;
+    bool failed = false;
+    QObject::connect(&downloader, &Downloader::finished, [&](Downloader::Id, const DownloadResult& result) {
+        failed = failed || !result;
+        if (--left == 0)
+            loop.quit();
+    });
     for (auto _ : state) {
-        QFile::remove(path);
-        if (!downloader.downloadUrlToFile(url, path)) {
+        left = Pictures;
+        for (const QString& path : std::as_const(paths))
+            downloader.start(url, path);
+        loop.exec();
+        if (failed) {
             state.SkipWithError("download failed");
             break;
         }
     }
-    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetItemsProcessed(state.iterations() * Pictures);
 }
-BENCHMARK(CurlDownloaderWithPageContext)->Arg(SmallBytes)->Arg(LargeBytes)->Unit(benchmark::kMicrosecond);
-
-// One probe of an extraction: what each of the N + 2K downloads costs in the program.
-void SizeProbeOfOnePicture(benchmark::State& state)
-{
-    const int bytes = int(state.range(0));
-    const QString url = setup().url(bytes);
-    CurlDownloader downloader;
-    SizeProbe probe(downloader, setup().folder.filePath(QStringLiteral("probe.bin")));
-    for (auto _ : state) {
-        const std::optional<qint64> size = probe.ProbeSize(url);
-        if (size != bytes) {
-            state.SkipWithError("probe failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * bytes);
-}
-BENCHMARK(SizeProbeOfOnePicture)->Arg(SmallBytes)->Arg(LargeBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CurlMultiDownloaderManyPictures)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The event-driven downloader needs an application object for its event loop.
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

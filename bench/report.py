@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""Prints the benchmark table from the results that bench/run.sh gathered.
+"""Prints the benchmark tables from the results that bench/run.sh gathered.
 
-    report.py RESULTS_DIR PICTURES LARGE
+    report.py RESULTS_DIR PICTURES LARGE LATENCIES
 
-RESULTS_DIR holds curl-startup.jsonl, extract-floor.jsonl, save-floor.jsonl, batch.jsonl and window.jsonl (lines
-of measure.py, one per round), and download.json and lists.json (Google Benchmark's JSON). Every figure is the
+LATENCIES is the list of milliseconds the server waited before each picture ("0,2,5"). For each latency L,
+RESULTS_DIR/latency-L holds curl-startup.jsonl, floor.jsonl, batch.jsonl and window.jsonl (lines of measure.py,
+one per round); RESULTS_DIR holds download.json and lists.json (Google Benchmark's JSON). Every figure is the
 median of the rounds.
 
-The program's times come from timers inside a running process, so each curl floor is the wall time of its curl run
-less that of a one-transfer curl run of the same round: what remains is the downloads, not curl starting and ending.
+The program's times come from timers inside a running process, so the curl floor is the wall time of its curl run
+less that of a one-transfer curl run (the page, which is served without waiting): what remains is the downloads, not
+curl starting and ending. That run is the same at every latency, so the median of all of them is taken off, and one
+start-up slowed by the machine's load moves no floor.
 
 A run whose counts differ from the page's (PICTURES found, LARGE kept and saved, none failed) is named under the
-table and makes the exit code 1, since its times are not those of the work the table describes.
+tables and makes the exit code 1, since its times are not those of the work the tables describe.
 """
 
 import json
@@ -58,11 +61,6 @@ def ratio_text(value):
     return "-" if value is None else f"{value:.2f}"
 
 
-def floor_times(floor_runs, startup_runs):
-    """Per round: the floor's wall time less curl's start-up in the same round."""
-    startups = {run["run"]: run["wall"] for run in startup_runs}
-    fallback = median(startups.values()) or 0.0
-    return {run["run"]: run["wall"] - startups.get(run["run"], fallback) for run in floor_runs}
 
 
 def check_counts(runs, label, pictures, large, problems):
@@ -107,8 +105,7 @@ def micro_benchmark_rows(path, program, floor_name):
     return rows
 
 
-def print_table(rows):
-    header = ("Measure", "Figure", "Compared with", "Ratio", "Target")
+def print_table(header, rows):
     widths = [max(len(row[column]) for row in rows + [header]) for column in range(len(header))]
     rule = "  ".join("-" * width for width in widths)
     print(rule)
@@ -119,91 +116,137 @@ def print_table(rows):
     print(rule)
 
 
+class Latency:
+    """The rounds measured at one latency, and their medians."""
+
+    def __init__(self, folder, milliseconds, pictures, large, problems):
+        self.milliseconds = milliseconds
+        where = os.path.join(folder, f"latency-{milliseconds}")
+        self.startup = load_runs(where, "curl-startup")
+        self.floor_runs = load_runs(where, "floor")
+        self.batch = load_runs(where, "batch")
+        self.window = load_runs(where, "window")
+        for runs, label in ((self.startup, "curl start-up"), (self.floor_runs, "curl floor")):
+            for run in runs:
+                if run.get("exitCode") != 0:
+                    problems.append(f"{label} at {milliseconds} ms, run {run['run']}: "
+                                    f"curl exit code {run.get('exitCode')}")
+        check_counts(self.batch, f"batch at {milliseconds} ms,", pictures, large, problems)
+        check_counts(self.window, f"window at {milliseconds} ms,", pictures, large, problems)
+        self.floors = {}  # per round, once take_off_startup has run
+
+    def take_off_startup(self, startup_seconds):
+        """Per round: the floor's wall time less curl's start-up."""
+        self.floors = {run["run"]: run["wall"] - startup_seconds for run in self.floor_runs}
+
+    def by_round(self, runs, value):
+        """Per round: value(run), or None where it is missing."""
+        return {run["run"]: value(run) for run in runs}
+
+    def batch_both(self):
+        return self.by_round(self.batch, lambda run: total(output_value(run, "seconds", "extract"),
+                                                           output_value(run, "seconds", "save")))
+
+    def median_of(self, runs, *keys):
+        return median(output_value(run, *keys) for run in runs)
+
+    def within_rounds(self, figures, bases):
+        """Ratios taken within each round: the measures of one round ran back to back, so these are the ratios
+        least moved by the load that other programs put on the machine."""
+        ratios = (ratio(figures[run], bases.get(run)) for run in sorted(figures))
+        return [value for value in ratios if value is not None]
+
+
+def total(*values):
+    return None if any(value is None for value in values) else sum(values)
+
+
+def end_to_end_rows(latencies, pictures, large):
+    def row(label, figures, target="-"):
+        return (label, *figures, target)
+
+    floors = [median(latency.floors.values()) for latency in latencies]
+    batch_extract = [latency.median_of(latency.batch, "seconds", "extract") for latency in latencies]
+    batch_save = [latency.median_of(latency.batch, "seconds", "save") for latency in latencies]
+    batch_both = [median(latency.batch_both().values()) for latency in latencies]
+    window_extract = [latency.median_of(latency.window, "seconds", "extract") for latency in latencies]
+    window_save = [latency.median_of(latency.window, "seconds", "save") for latency in latencies]
+    window_rss = [latency.median_of(latency.window, "maxRssKb") for latency in latencies]
+    batch_rss = [median(run["maxRssKb"] for run in latency.batch) for latency in latencies]
+    window_pss = [median(run["treePssPeakKb"] for run in latency.window) for latency in latencies]
+    batch_pss = [median(run["treePssPeakKb"] for run in latency.batch) for latency in latencies]
+    return [
+        row(f"curl floor: the {pictures:,} pictures once, 6 connections", map(seconds_text, floors)),
+        row("Batch: extraction", map(seconds_text, batch_extract)),
+        row(f"Batch: saving ({large} pictures)", map(seconds_text, batch_save)),
+        row("Batch: extraction + saving", map(seconds_text, batch_both)),
+        row("  batch (extraction + saving) / curl floor", map(ratio_text, map(ratio, batch_both, floors)),
+            "<= 1.2 at 5 ms"),
+        row("Window: extraction", map(seconds_text, window_extract)),
+        row("Window: saving", map(seconds_text, window_save)),
+        row("  window extraction / batch extraction", map(ratio_text, map(ratio, window_extract, batch_extract)),
+            "<= 1.1"),
+        row("Peak RSS, window (its own process)", map(megabytes_text, window_rss), "<= 390 MB"),
+        row("Peak RSS, batch (largest process)", map(megabytes_text, batch_rss), "<= 290 MB"),
+        row("Peak Pss, window, all processes", map(megabytes_text, window_pss)),
+        row("Peak Pss, batch, all processes", map(megabytes_text, batch_pss)),
+    ]
+
+
+def print_rounds(latencies):
+    def series(values, text):
+        return ", ".join(text(value) for value in values) or "-"
+
+    print("Round by round (curl start-up: " +
+          ", ".join(seconds_text(run["wall"]) for latency in latencies for run in latency.startup) + "):")
+    for latency in latencies:
+        floors = latency.floors
+        batch_both = latency.batch_both()
+        batch_extract = latency.by_round(latency.batch, lambda run: output_value(run, "seconds", "extract"))
+        window_extract = latency.by_round(latency.window, lambda run: output_value(run, "seconds", "extract"))
+        print(f"  {latency.milliseconds} ms:")
+        print(f"    curl floor:                   {series((floors[run] for run in sorted(floors)), seconds_text)}")
+        print(f"    batch extraction + saving:    {series(batch_both.values(), seconds_text)}")
+        ratios = latency.within_rounds(batch_both, floors)
+        if ratios:
+            print(f"      / curl floor:               {series(ratios, ratio_text)}  "
+                  f"(median {ratio_text(statistics.median(ratios))})")
+        print(f"    window extraction:            {series(window_extract.values(), seconds_text)}")
+        ratios = latency.within_rounds(window_extract, batch_extract)
+        if ratios:
+            print(f"      / batch extraction:         {series(ratios, ratio_text)}  "
+                  f"(median {ratio_text(statistics.median(ratios))})")
+
+
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) != 5:
         sys.exit(__doc__)
     folder, pictures, large = argv[1], int(argv[2]), int(argv[3])
-    startup = load_runs(folder, "curl-startup")
-    extract_floor = load_runs(folder, "extract-floor")
-    save_floor = load_runs(folder, "save-floor")
-    batch = load_runs(folder, "batch")
-    window = load_runs(folder, "window")
-
     problems = []
-    for runs, label in ((startup, "curl-startup"), (extract_floor, "extract-floor"), (save_floor, "save-floor")):
-        for run in runs:
-            if run.get("exitCode") != 0:
-                problems.append(f"{label} run {run['run']}: curl exit code {run.get('exitCode')}")
-    check_counts(batch, "batch", pictures, large, problems)
-    check_counts(window, "window", pictures, large, problems)
+    latencies = [Latency(folder, int(milliseconds), pictures, large, problems) for milliseconds in argv[4].split(",")]
+    startup_seconds = median(run["wall"] for latency in latencies for run in latency.startup) or 0.0
+    for latency in latencies:
+        latency.take_off_startup(startup_seconds)
 
-    extract_floors = floor_times(extract_floor, startup)
-    save_floors = floor_times(save_floor, startup)
-    extract_floor_s = median(extract_floors.values())
-    save_floor_s = median(save_floors.values())
+    header = ("Latency per picture request", *(f"{latency.milliseconds} ms" for latency in latencies), "Aim")
+    print_table(header, end_to_end_rows(latencies, pictures, large))
+    rounds = max(len(latency.batch) for latency in latencies)
+    rss_source = next((run.get("maxRssSource") for latency in latencies for run in latency.batch), "-")
+    print(f"Medians of {rounds} rounds of {pictures:,} pictures ({large} kept and saved); each round ran, at each "
+          "latency in turn, curl's start-up, the curl floor, the batch run and the window run back to back.")
+    print("Floor: curl --parallel --parallel-max 6 --config, one process, every picture once, each into a new file; "
+          "less curl's start-up (median of the one-transfer runs, which wait for nothing).")
+    print(f"Window RSS: its own getrusage; batch RSS: {rss_source}, the process or its largest descendant; "
+          "Pss: summed over the whole process tree, sampled every 0.1 s.")
+    print()
 
-    def batch_median(*keys):
-        return median(output_value(run, *keys) for run in batch)
-
-    def window_median(*keys):
-        return median(output_value(run, *keys) for run in window)
-
-    batch_extract, batch_save = batch_median("seconds", "extract"), batch_median("seconds", "save")
-    window_extract, window_save = window_median("seconds", "extract"), window_median("seconds", "save")
-    batch_wall, window_wall = median(run["wall"] for run in batch), median(run["wall"] for run in window)
-    batch_rss, window_rss = median(run["maxRssKb"] for run in batch), median(run["maxRssKb"] for run in window)
-    batch_pss = median(run["treePssPeakKb"] for run in batch)
-    window_pss = median(run["treePssPeakKb"] for run in window)
-    downloads = pictures + 2 * large
-
-    rows = [
-        (f"Extraction, batch ({downloads:,} downloads)", seconds_text(batch_extract),
-         f"curl floor {seconds_text(extract_floor_s)}", ratio_text(ratio(batch_extract, extract_floor_s)), "<= 1.15"),
-        (f"Saving, batch ({large} pictures)", seconds_text(batch_save), f"curl floor {seconds_text(save_floor_s)}",
-         ratio_text(ratio(batch_save, save_floor_s)), "<= 1.1"),
-        ("Extraction, window", seconds_text(window_extract), f"curl floor {seconds_text(extract_floor_s)}",
-         ratio_text(ratio(window_extract, extract_floor_s)), "-"),
-        ("Saving, window", seconds_text(window_save), f"curl floor {seconds_text(save_floor_s)}",
-         ratio_text(ratio(window_save, save_floor_s)), "-"),
-        ("Extraction, window vs batch", seconds_text(window_extract), f"batch {seconds_text(batch_extract)}",
-         ratio_text(ratio(window_extract, batch_extract)), "-"),
-        ("Page load (window: with opening it), window vs batch", seconds_text(window_median("seconds", "load")),
-         f"batch {seconds_text(batch_median('seconds', 'load'))}",
-         ratio_text(ratio(window_median("seconds", "load"), batch_median("seconds", "load"))), "-"),
-        ("Whole process (start to exit), window vs batch", seconds_text(window_wall),
-         f"batch {seconds_text(batch_wall)}", ratio_text(ratio(window_wall, batch_wall)), "-"),
-        ("Peak RSS, window's own process (getrusage)", megabytes_text(window_median("maxRssKb")), "-", "-", "-"),
-        ("Peak RSS, largest process, window vs batch", megabytes_text(window_rss), f"batch {megabytes_text(batch_rss)}",
-         ratio_text(ratio(window_rss, batch_rss)), "-"),
-        ("Peak Pss, all processes, window vs batch", megabytes_text(window_pss), f"batch {megabytes_text(batch_pss)}",
-         ratio_text(ratio(window_pss, batch_pss)), "-"),
-    ]
-    rows += micro_benchmark_rows(os.path.join(folder, "download.json"), "download_bench", "RawCurlIntoNewFile")
+    rows = micro_benchmark_rows(os.path.join(folder, "download.json"), "download_bench", "RawCurlIntoNewFile")
     rows += micro_benchmark_rows(os.path.join(folder, "lists.json"), "lists_bench", None)
-    print_table(rows)
+    if rows:
+        print_table(("Measure", "Figure", "Compared with", "Ratio", "Target"), rows)
+        print()
 
-    rss_source = (batch or window or [{}])[0].get("maxRssSource", "-")
-    print(f"Medians of {len(batch)} rounds; each round ran curl's start-up, both curl floors, the batch run and the "
-          f"window run back to back.")
-    print("Floors: curl --config, one process, one transfer after another on a kept-alive connection, each into a "
-          "new file; less curl's start-up (one-transfer run) of the same round.")
-    print(f"Largest process: {rss_source}, the process or its largest descendant; Pss: summed over the whole process "
-          f"tree, sampled every 0.1 s.")
-    print("Round by round:")
-    print("  curl start-up:    " + ", ".join(seconds_text(run["wall"]) for run in startup))
-    print("  extraction floor: " + ", ".join(seconds_text(extract_floors[run["run"]]) for run in extract_floor))
-    print("  save floor:       " + ", ".join(seconds_text(save_floors[run["run"]]) for run in save_floor))
-    for label, runs, key in (("batch extract:   ", batch, "extract"), ("window extract:  ", window, "extract"),
-                             ("batch save:      ", batch, "save"), ("window save:     ", window, "save")):
-        print(f"  {label} " + ", ".join(seconds_text(output_value(run, "seconds", key)) for run in runs))
-    # Within one round the measures ran back to back, so a ratio taken within the round is the one least moved by
-    # the load that other programs put on the machine.
-    for label, floors, key in (("extraction", extract_floors, "extract"), ("saving", save_floors, "save")):
-        ratios = [ratio(output_value(run, "seconds", key), floors.get(run["run"])) for run in batch]
-        ratios = [value for value in ratios if value is not None]
-        if ratios:
-            print(f"  batch {label} / floor: " + ", ".join(f"{value:.2f}" for value in ratios) +
-                  f"  (median {statistics.median(ratios):.2f})")
+    print_rounds(latencies)
     if problems:
         print("Runs that did not do the described work:")
         for problem in problems:

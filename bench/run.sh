@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Runs the benchmarks against a build tree and prints one table (make bench builds the tree first):
-#   - extraction and saving of a batch run on a page of 1,000 pictures, 300 of them above the minimum, against the
-#     floor of curl making the same downloads one after another in one process with keep-alive;
-#   - the same extraction and save through the main window, against the batch run: time and peak memory;
+# Runs the benchmarks against a build tree and prints the tables (make bench builds the tree first):
+#   - on a page of 1,000 pictures, 300 of them above the minimum, served with 0, 2 and 5 ms of latency per picture
+#     request: extraction plus saving of a batch run, the same through the main window, and the floor of curl
+#     fetching each picture once over 6 parallel connections in one process; times, ratios and peak memory;
 #   - what one download costs in libcurl alone, in the download service and in a size probe;
 #   - the list-editing micro-benchmarks.
-# Everything talks to 127.0.0.1 only. BENCH_RUNS (default 3) sets the runs of each measure; the table shows medians.
+# Everything talks to 127.0.0.1 only. BENCH_RUNS (default 3) sets the rounds of each measure; the table shows medians.
+# BENCH_LATENCIES (default 0,2,5) sets the latencies, in whole milliseconds.
 #
 # Usage: bench/run.sh <build dir>
 set -euo pipefail
@@ -21,6 +22,12 @@ if [[ ! $runs =~ ^[1-9][0-9]*$ ]]; then
     echo "bench: BENCH_RUNS must be a whole number of at least 1" >&2
     exit 2
 fi
+latency_list=${BENCH_LATENCIES:-0,2,5}
+if [[ ! $latency_list =~ ^[0-9]+(,[0-9]+)*$ ]]; then
+    echo "bench: BENCH_LATENCIES must be whole milliseconds separated by commas, as 0,2,5" >&2
+    exit 2
+fi
+IFS=, read -r -a latencies <<< "$latency_list"
 pictures=1000
 large=300
 min_kb=50
@@ -61,14 +68,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# The server keeps serving for as long as this script holds the write end of its input open (descriptor 7).
+# The server keeps serving for as long as this script holds the write end of its input open (descriptor 7). It runs
+# one server per latency and prints "<ms> <page address>" for each.
 mkfifo "$work/server.in"
-"$server_bin" "$work/server" --pictures "$pictures" --large "$large" \
+"$server_bin" "$work/server" --pictures "$pictures" --large "$large" --latency-ms "$latency_list" \
     < "$work/server.in" > "$work/server.out" 2> "$work/server.err" &
 server_pid=$!
 exec 7> "$work/server.in"
 for _ in $(seq 300); do
-    [[ -s $work/server.out ]] && break
+    [[ $(wc -l < "$work/server.out") -ge ${#latencies[@]} ]] && break
     if ! kill -0 "$server_pid" 2> /dev/null; then
         cat "$work/server.err" >&2
         echo "bench: the benchmark server did not start" >&2
@@ -76,40 +84,51 @@ for _ in $(seq 300); do
     fi
     sleep 0.1
 done
-url=$(head -n 1 "$work/server.out")
-if [[ $url != http://127.0.0.1:* ]]; then
-    echo "bench: the benchmark server gave no page address" >&2
-    exit 2
-fi
+declare -A urls
+while read -r latency address; do
+    urls[$latency]=$address
+done < "$work/server.out"
+for latency in "${latencies[@]}"; do
+    if [[ ${urls[$latency]:-} != http://127.0.0.1:* ]]; then
+        echo "bench: the benchmark server gave no page address for $latency ms" >&2
+        exit 2
+    fi
+done
 
 # The measured programs must not hold the server's input open.
 measure() { python3 "$here/measure.py" "$@" 7>&-; }
 
-echo "bench: page $url ($pictures pictures, $large above $min_kb KB); $runs runs of each measure" >&2
+echo "bench: page of $pictures pictures, $large above $min_kb KB, at ${latency_list//,/, } ms of latency;" \
+    "$runs rounds" >&2
 echo "bench: load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)" >&2
 # The measures take turns, so that a change in the machine's load meets them all alike.
 for run in $(seq "$runs"); do
-    echo "bench: round $run of $runs" >&2
-    measure "$results/curl-startup.jsonl" curl-startup -- curl --config "$work/server/startup.curl"
-    # Fresh, empty folders: every transfer creates its file, as every download of the program does.
-    rm -rf "$work/server/extract" "$work/server/save"
-    mkdir "$work/server/extract" "$work/server/save"
-    measure "$results/extract-floor.jsonl" extract-floor -- curl --config "$work/server/extract.curl"
-    rm -rf "$work/server/extract"
-    measure "$results/save-floor.jsonl" save-floor -- curl --config "$work/server/save.curl"
-    saved_by_curl=$(find "$work/server/save" -type f | wc -l)
-    if [[ $saved_by_curl -ne $large ]]; then
-        echo "bench: the save floor wrote $saved_by_curl files instead of $large" >&2
-    fi
-    rm -rf "$work/server/save"
+    for latency in "${latencies[@]}"; do
+        echo "bench: round $run of $runs, $latency ms" >&2
+        url=${urls[$latency]}
+        configs=$work/server/latency-$latency
+        out=$results/latency-$latency
+        mkdir -p "$out"
+        measure "$out/curl-startup.jsonl" curl-startup -- curl --config "$configs/startup.curl"
+        # A fresh, empty folder: every transfer creates its file, as every download of the program does.
+        rm -rf "$configs/fetch"
+        mkdir "$configs/fetch"
+        measure "$out/floor.jsonl" floor -- curl --parallel --parallel-max 6 --config "$configs/fetch.curl"
+        fetched=$(find "$configs/fetch" -type f | wc -l)
+        if [[ $fetched -ne $pictures ]]; then
+            echo "bench: the curl floor at $latency ms wrote $fetched files instead of $pictures" >&2
+        fi
+        rm -rf "$configs/fetch"
 
-    # Each batch run gets a fresh folder, so its save never meets the pictures of an earlier one.
-    mkdir -p "$work/batch-$run/cwd" "$work/batch-$run/out"
-    measure "$results/batch.jsonl" batch --cwd "$work/batch-$run/cwd" --json-output -- \
-        "$webpix_bin" --batch "$url" --min-kb "$min_kb" --out "$work/batch-$run/out" --json
-    rm -rf "$work/batch-$run"
+        # Each batch run gets a fresh folder, so its save never meets the pictures of an earlier one.
+        batch_dir=$work/batch-$run-$latency
+        mkdir -p "$batch_dir/cwd" "$batch_dir/out"
+        measure "$out/batch.jsonl" batch --cwd "$batch_dir/cwd" --json-output -- \
+            "$webpix_bin" --batch "$url" --min-kb "$min_kb" --out "$batch_dir/out" --json
+        rm -rf "$batch_dir"
 
-    measure "$results/window.jsonl" window --json-output -- "$window_bin" "$url" --min-kb "$min_kb"
+        measure "$out/window.jsonl" window --json-output -- "$window_bin" "$url" --min-kb "$min_kb"
+    done
 done
 echo "bench: load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)" >&2
 stop_server
@@ -123,7 +142,7 @@ echo "bench: lists_bench" >&2
 echo
 echo "WebPix benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 status=0
-python3 "$here/report.py" "$results" "$pictures" "$large" || status=$?
+python3 "$here/report.py" "$results" "$pictures" "$large" "$latency_list" || status=$?
 if [[ $status -ne 0 ]]; then
     # The output of the odd runs goes away with the scratch folder; keep it where it can be read.
     kept=$(mktemp -d "${TMPDIR:-/tmp}/webpix-bench-results.XXXXXX")

@@ -4,10 +4,9 @@
 // the process's own peak memory. Message boxes answer OK and the folder chooser picks a scratch folder.
 #include "app/AppSettings.h"
 #include "app/Tfrmimgurl.h"
-#include "extract/ScratchFile.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
-#include "platform/CurlDownloader.h"
+#include "support/RealEngine.h"
 #include "platform/WebEnginePane.h"
 
 #include <QAbstractButton>
@@ -49,7 +48,7 @@ long peakResidentKb(int who)
 void prepareEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", WEBPIX_BENCH_PLATFORM);
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.split(' ').contains("--disable-gpu"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? "--disable-gpu" : flags + " --disable-gpu");
@@ -107,25 +106,13 @@ int main(int argc, char* argv[])
 
     QElapsedTimer total;
     total.start();
-    ScratchFile scratch;
-    // As in the program: downloads run on this thread and the panes go on working between their chunks.
-    CurlDownloader downloader([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    RealEngine engine;
     FakeShell shell;
     shell.folderToChoose = saveDir.path();
     FakeMessageBoxes messages;
-    QList<WebEnginePane*> panes;
 
-    Platform platform;
-    platform.createBrowserPane = [&panes](QWidget* parent) {
-        auto* pane = new WebEnginePane(parent);
-        panes.append(pane);
-        return pane;
-    };
-    platform.downloader = &downloader;
-    platform.shell = &shell;
-    platform.messages = &messages;
-    platform.scratchFilePath = scratch.path();
-    platform.applicationTitle = QStringLiteral("WebPix");
+    const Platform platform = engine.platform(shell, messages);
+    const QList<WebEnginePane*>& panes = engine.panes();
     AppSettings settings = AppSettings::builtIn(QCoreApplication::applicationDirPath());
     settings.defaultAddress = pageUrl;
     settings.homePage = pageUrl;
@@ -150,16 +137,21 @@ int main(int argc, char* argv[])
     }
     minimum->setText(parser.value(QStringLiteral("min-kb")));
 
-    // The whole extraction runs inside the click, as it does for the user.
+    // A command runs on after its click, while the event loop goes on, until the window is no longer busy.
+    const auto runCommand = [&window](QAbstractButton* button) {
+        button->click();
+        while (window->isBusy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     step.restart();
-    extractButton->click();
+    runCommand(extractButton);
     const double extractSeconds = secondsOf(step);
     const QString keptText = countLabel->text();
 
     double saveSeconds = 0;
     if (!parser.isSet(QStringLiteral("no-save"))) {
         step.restart();
-        saveButton->click();
+        runCommand(saveButton);
         saveSeconds = secondsOf(step);
     }
     const double totalSeconds = secondsOf(total);

@@ -44,10 +44,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The linked libraries come from dpkg-shlibdeps (package dpkg-dev). Debian's symbols file of Qt WebEngine Core also
 # names libqt6webenginecore6-bin, which holds QtWebEngineProcess, the program that renders the pages; Qt's xcb and
-# offscreen platform plugins ship in libqt6gui6, which shlibdeps names as well. What it cannot see is the font: the
-# Chinese texts need a CJK font.
+# offscreen platform plugins ship in libqt6gui6, which shlibdeps names as well. What it cannot see is what the
+# program reads at run time: a CJK font for the Chinese texts (the preview pages ask for Noto Sans CJK SC) and Qt's
+# Chinese translations for the texts of Qt's own dialogs and menus.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n")
 # Opening the picture folder after saving goes through xdg-open; without it the folder simply does not open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # In a Wayland session the program runs natively with the Wayland platform plugin, otherwise through XWayland.

@@ -8,6 +8,7 @@
 
 class BrowserPane;
 class MessageBoxes;
+enum class PaneKind;
 class Shell;
 class Downloader;
 class QWidget;
@@ -15,7 +16,7 @@ class QWidget;
 // What the main window needs from the world around it; the program passes the real parts, tests pass fakes.
 struct Platform
 {
-    std::function<BrowserPane*(QWidget* parent)> createBrowserPane;
+    std::function<BrowserPane*(QWidget* parent, PaneKind kind)> createBrowserPane;
     Downloader* downloader = nullptr;
     Shell* shell = nullptr;
     MessageBoxes* messages = nullptr;

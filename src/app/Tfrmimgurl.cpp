@@ -2,10 +2,15 @@
 #include "app/Tfrmimgurl.h"
 
 #include "app/AddressEdit.h"
+#include "app/CaptionEditKey.h"
+#include "app/CheckOnPressDelegate.h"
 #include "app/DateText.h"
+#include "app/EscapeKeyFilter.h"
+#include "app/FolderReportingShell.h"
 #include "app/Gauge.h"
 #include "app/PictureToolTip.h"
 #include "app/ProgressCounter.h"
+#include "app/WindowPlacement.h"
 #include "common/AppError.h"
 #include "extract/PageImageExtraction.h"
 #include "extract/PictureStore.h"
@@ -17,10 +22,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QApplication>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -29,16 +30,20 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 
 Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QWidget* parent)
     : QMainWindow(parent)
     , m_settings(settings)
     , m_platform(platform)
+    , m_shell(std::make_unique<FolderReportingShell>(
+          *platform.shell, [this](const QString& folder, bool shown) { reportPictureFolder(folder, shown); }))
     , m_store(std::make_unique<PictureStore>(platform.scratchFolder))
     , m_images(new ImageListModel(ImageListModel::Kind::ImageList, this))
     , m_bin(new ImageListModel(ImageListModel::Kind::RecycleBin, this))
     , m_deleteList(new ImageListModel(ImageListModel::Kind::DeleteList, this))
 {
+    m_platform.shell = m_shell.get();
     m_images->setToolTipText(
         [store = m_store.get()](const ImageEntry& row) { return PictureToolTip(store->find(row.address)); });
     buildLayout();
@@ -85,13 +90,12 @@ void Tfrmimgurl::commandStarted(std::function<void()> cancel)
 {
     m_cancelRunning = std::move(cancel);
     pnl10->setText(standardHint());
-    // Esc reaches the window wherever the focus is, the browser panes included.
-    qApp->installEventFilter(this);
+    m_escape->start();
 }
 
 void Tfrmimgurl::commandEnded(const QString& error)
 {
-    qApp->removeEventFilter(this);
+    m_escape->stop();
     m_cancelRunning = nullptr;
     if (!error.isEmpty())
         showError(error);
@@ -143,8 +147,12 @@ void Tfrmimgurl::bindEvents()
     connect(lv1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { guarded([this, column] { lv1ColumnClick(column); }); });
 
-    // A click anywhere in a list counts, on a row or not; the handler looks at the selection afterwards.
+    // A click anywhere in a list counts, on a row or not; the handler looks at the selection afterwards. It runs
+    // as the button comes up, before the list's own handling, so a check box turns over as the button goes down.
+    lv1->setItemDelegate(new CheckOnPressDelegate(lv1));
     lv1->viewport()->installEventFilter(this);
+    EditCaptionOnF2(lv2);
+    EditCaptionOnF2(lv3);
     lv2->viewport()->installEventFilter(this);
     pnl12->installEventFilter(this);
     connect(lv1, &QWidget::customContextMenuRequested, this,
@@ -155,11 +163,6 @@ void Tfrmimgurl::bindEvents()
 
 bool Tfrmimgurl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_cancelRunning && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && QApplication::activeModalWidget() == nullptr) {
-        cancelCommand();
-        return true;
-    }
     const bool release = event->type() == QEvent::MouseButtonRelease;
     if (release && watched == lv1->viewport()) {
         guarded([this] { lv1Click(); });
@@ -188,15 +191,23 @@ void Tfrmimgurl::FormCreate()
 {
     statCurrentDirectory->setText(QDir::toNativeSeparators(QDir::currentPath()));
     statDateText->setText(DateText(m_platform.today(), m_platform.locale));
+    // The panel is 55 wide as designed, wider where the date text needs it.
+    statDateText->setFixedWidth(qMax(statDateText->width(), statDateText->sizeHint().width()));
     wb1->navigate(m_settings.homePage);
 
-    const QSize outer(1366, 850);
+    const WindowPlacement placement = placementOnScreen();
     const QSize frame = frameGeometry().size() - geometry().size();
-    resize(outer - frame);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->availableGeometry();
-        move(desktop.center() - QPoint(outer.width() / 2, outer.height() / 2));
-    }
+    resize(placement.frame.size() - frame);
+    move(placement.frame.topLeft());
+}
+
+// 1366 × 850 centred, the minimum 1360 × 850; a smaller screen cuts both down to its available area.
+WindowPlacement Tfrmimgurl::placementOnScreen() const
+{
+    const QSize designed(1366, 850);
+    const QScreen* screen = this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), designed);
+    return PlaceWindow(designed, QSize(1360, 850), available);
 }
 
 void Tfrmimgurl::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/AutoSizeLabel.h"
 #include "app/Platform.h"
 #include "extract/PageImageExtraction.h"
 
@@ -12,7 +13,9 @@
 #include <memory>
 
 class AddressEdit;
+class EscapeKeyFilter;
 class BrowserPane;
+class FolderReportingShell;
 class Gauge;
 class ImageListModel;
 class ProgressCounter;
@@ -26,6 +29,7 @@ class QTabWidget;
 class QTableView;
 class PictureStore;
 class SaveCommand;
+struct WindowPlacement;
 
 // The one window of the program. It owns every control and binds each event to its handler; the handlers are
 // short and hand the work to the subsystems (extraction, preview pages, list editing, saving).
@@ -90,8 +94,9 @@ private:
     void buildMenus();
     void createCommands();
     void bindEvents();
-    BrowserPane* createPane(QWidget* parent, const char* name);
+    BrowserPane* createPane(QWidget* parent, const char* name, PaneKind kind);
     void applySkin();
+    WindowPlacement placementOnScreen() const;
 
     // Runs a handler inside the one guard: an error ends the handler, shows its text in the error box, and the
     // window goes on. A handler never starts while another runs.
@@ -111,9 +116,11 @@ private:
     int selectedRow(const QTableView* view) const;
     QStringList imageAddresses() const;
     void showCount();
+    void reportPictureFolder(const QString& folder, bool shown);
 
     AppSettings m_settings;
     Platform m_platform;
+    std::unique_ptr<FolderReportingShell> m_shell; // m_platform.shell, passing the desktop's on
     std::unique_ptr<PictureStore> m_store;
     std::unique_ptr<ExtractionHost> m_extractionHost;
     PageImageExtraction* m_extraction = nullptr;
@@ -143,8 +150,8 @@ private:
     QPushButton* btn12 = nullptr;
     QLineEdit* edtdaxiao = nullptr;
     QLineEdit* edt3 = nullptr;
-    QLabel* lbl1 = nullptr;
-    QLabel* lbl9 = nullptr;
+    AutoSizeLabel* lbl1 = nullptr;
+    AutoSizeLabel* lbl9 = nullptr;
     QLabel* pnl10 = nullptr;
     Gauge* g1 = nullptr;
     ProgressCounter* pb1 = nullptr;
@@ -160,6 +167,7 @@ private:
     QTableView* lv3 = nullptr;
     QLabel* statCurrentDirectory = nullptr;
     QLabel* statDateText = nullptr;
+    QLabel* statFolderNotice = nullptr; // made when a picture folder could not be shown
     QMenu* pm1 = nullptr;
     QMenu* pm2 = nullptr;
     QAction* N1 = nullptr;
@@ -176,6 +184,7 @@ private:
 
     bool m_busy = false;
     std::function<void()> m_cancelRunning; // set while a long command runs
+    EscapeKeyFilter* m_escape = nullptr;   // Esc cancels it
     bool m_closePending = false;
     QList<std::function<void()>> m_deferred;
 };

@@ -1,6 +1,8 @@
 // Extraction, preview pages and saving: the handlers hand the work to their subsystems.
 #include "app/Tfrmimgurl.h"
 
+#include "app/EscapeKeyFilter.h"
+#include "app/FolderReportingShell.h"
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
 #include "extract/PageImageExtraction.h"
@@ -49,6 +51,7 @@ Tfrmimgurl::~Tfrmimgurl() = default;
 
 void Tfrmimgurl::createCommands()
 {
+    m_escape = new EscapeKeyFilter([this] { cancelCommand(); }, this);
     m_extractionHost = std::make_unique<ExtractionHostAdapter>(*this);
     m_extraction =
         new PageImageExtraction(*m_platform.downloader, *m_store, *m_platform.messages, m_platform.locale, this);

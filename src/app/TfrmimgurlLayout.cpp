@@ -2,9 +2,11 @@
 #include "app/Tfrmimgurl.h"
 
 #include "app/AddressEdit.h"
+#include "app/AutoSizeLabel.h"
 #include "app/FixedLineLabel.h"
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
+#include "app/WindowPlacement.h"
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
 
@@ -54,9 +56,10 @@ QLabel* captionPanel(QWidget* parent, const char* name, const QString& caption, 
     return label;
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& caption, const QFont& font, const QColor& colour)
+template <typename Label = QLabel>
+Label* label(QWidget* parent, const char* name, const QString& caption, const QFont& font, const QColor& colour)
 {
-    auto* result = named(new QLabel(caption, parent), name);
+    auto* result = named(new Label(caption, parent), name);
     result->setFont(font);
     QPalette palette = result->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -126,7 +129,7 @@ void Tfrmimgurl::buildLayout()
     setObjectName(QStringLiteral("frmimgurl"));
     setWindowTitle(m_settings.windowCaption());
     setFont(tahoma(11));
-    setMinimumSize(1360, 850);
+    setMinimumSize(placementOnScreen().minimum);
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -167,12 +170,12 @@ void Tfrmimgurl::buildLayout()
     pgc1->addTab(ts3, QStringLiteral("图片编辑     "));
     commandsAndTabs->addWidget(pgc1, 1);
 
-    wb1 = createPane(ts1, "wb1");
+    wb1 = createPane(ts1, "wb1", PaneKind::Browse);
     auto* browseLayout = new QVBoxLayout(ts1);
     browseLayout->setContentsMargins(0, 0, 0, 0);
     browseLayout->addWidget(wb1->widget());
 
-    wb2 = createPane(ts2, "wb2");
+    wb2 = createPane(ts2, "wb2", PaneKind::Preview);
     auto* previewLayout = new QVBoxLayout(ts2);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addWidget(wb2->widget());
@@ -212,9 +215,9 @@ void Tfrmimgurl::buildLayout()
     applySkin();
 }
 
-BrowserPane* Tfrmimgurl::createPane(QWidget* parent, const char* name)
+BrowserPane* Tfrmimgurl::createPane(QWidget* parent, const char* name, PaneKind kind)
 {
-    BrowserPane* pane = m_platform.createBrowserPane(parent);
+    BrowserPane* pane = m_platform.createBrowserPane(parent, kind);
     pane->setObjectName(QLatin1String(name));
     pane->widget()->setObjectName(QLatin1String(name));
     return pane;
@@ -264,10 +267,9 @@ void Tfrmimgurl::buildCommandPanel(QFrame* panel)
     edtdaxiao = named(new QLineEdit(QStringLiteral("50"), panel), "edtdaxiao");
     placed(edtdaxiao, 83, 96, 39, 21);
 
-    lbl1 = label(panel, "lbl1", QStringLiteral("0"), tahoma(13, true), Qt::red);
-    placed(lbl1, 97, 125, 8, 16);
-    lbl1->setMinimumWidth(8);
-    lbl1->adjustSize();
+    // The count grows to the right from the left edge of the blank.
+    lbl1 = label<AutoSizeLabel>(panel, "lbl1", QStringLiteral("0"), tahoma(13, true), Qt::red);
+    lbl1->move(97, 125);
 
     btn2 = button(panel, "btn2", QStringLiteral("② 解析图片"));
     placed(btn2, 22, 185, 123, 35);
@@ -314,7 +316,7 @@ void Tfrmimgurl::buildEditTab(QWidget* tab)
     auto* header = captionPanel(pnl4, "pnl13", QStringLiteral("图片预览"), Qt::AlignCenter);
     header->setFixedHeight(38);
     pictureColumn->addWidget(header);
-    wb3 = createPane(pnl4, "wb3");
+    wb3 = createPane(pnl4, "wb3", PaneKind::Preview);
     pictureColumn->addWidget(wb3->widget(), 1);
     row->addWidget(pnl4);
 
@@ -343,7 +345,7 @@ void Tfrmimgurl::buildEditTab(QWidget* tab)
     binBar->setFixedHeight(38);
     label(binBar, "lbl10", QStringLiteral("图片回收站："), tahoma(13, true), Qt::black)->move(18, 10);
     label(binBar, "lbl6", QStringLiteral("您选中了第          张，撤销数据！"), tahoma(11), Qt::black)->move(120, 11);
-    lbl9 = label(binBar, "lbl9", QStringLiteral("0"), tahoma(13, true), Qt::red);
+    lbl9 = label<AutoSizeLabel>(binBar, "lbl9", QStringLiteral("0"), tahoma(13, true), Qt::red);
     lbl9->move(184, 9);
     btn4 = button(binBar, "btn4", QStringLiteral("撤销"));
     placed(btn4, 300, 5, 80, 25);

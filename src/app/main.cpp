@@ -1,11 +1,13 @@
 #include "app/AppSettings.h"
 #include "app/ApplicationTitle.h"
+#include "app/QtTranslations.h"
 #include "app/Tfrmimgurl.h"
 #include "app/batch/BatchMain.h"
 #include "extract/ScratchFile.h"
 #include "platform/CurlMultiDownloader.h"
 #include "platform/DesktopShell.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/UserSettings.h"
 #include "platform/WebEnginePane.h"
 
 #include <QApplication>
@@ -18,15 +20,18 @@ int main(int argc, char* argv[])
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    InstallQtChineseTranslations();
 
     ScratchFile scratch;
     QtMessageBoxes messages;
     DesktopShell shell;
     // Downloads run several at a time from the event loop, so the window paints by itself meanwhile.
-    CurlMultiDownloader downloader;
+    DownloadLimits limits;
+    limits.maxBytes = MaxPictureBytes(UserSettings());
+    CurlMultiDownloader downloader(limits);
 
     Platform platform;
-    platform.createBrowserPane = [](QWidget* parent) { return new WebEnginePane(parent); };
+    platform.createBrowserPane = [](QWidget* parent, PaneKind kind) { return new WebEnginePane(parent, kind); };
     platform.downloader = &downloader;
     platform.shell = &shell;
     platform.messages = &messages;

@@ -9,6 +9,14 @@
 
 class QWidget;
 
+// What a pane shows: web pages the user browses, or the pages the program writes into its preview file (a local
+// file whose pictures are web addresses).
+enum class PaneKind
+{
+    Browse,
+    Preview,
+};
+
 // A picture element of the loaded document, as its DOM reports it.
 struct PictureElement
 {

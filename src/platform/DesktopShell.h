@@ -12,7 +12,7 @@ public:
     void setOwner(QWidget* owner) { m_owner = owner; }
 
     std::optional<QString> chooseFolder() override;
-    void openFolder(const QString& path) override;
+    bool openFolder(const QString& path) override;
     void deleteFileSilently(const QString& path) override;
 
 private:

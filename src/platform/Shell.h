@@ -12,7 +12,8 @@ public:
 
     // Directories only, no new-folder button; nullopt when the user cancels.
     virtual std::optional<QString> chooseFolder() = 0;
-    virtual void openFolder(const QString& path) = 0;
+    // Shows the folder in the desktop's file manager; false when it could not be shown.
+    virtual bool openFolder(const QString& path) = 0;
     // No confirmation, no error shown.
     virtual void deleteFileSilently(const QString& path) = 0;
 };

@@ -1,12 +1,14 @@
 #include "platform/WebEnginePane.h"
 
 #include "common/AppError.h"
+#include "platform/GuardedPage.h"
 
 #include <QDateTime>
 #include <QEventLoop>
 #include <QNetworkCookie>
 #include <QTimer>
 #include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -17,15 +19,8 @@
 
 namespace {
 
-// Links that would open a new window open in the same pane, as an embedded browser has no windows of its own.
-class SingleWindowPage final : public QWebEnginePage
-{
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    QWebEnginePage* createWindow(WebWindowType) override { return this; }
-};
+// The engine's code for a load that was given up (net::ERR_ABORTED).
+constexpr int kAborted = -3;
 
 const char* const kPicturesScript = R"JS(
 (function () {
@@ -34,10 +29,20 @@ const char* const kPicturesScript = R"JS(
     var type = document.contentType || "";
     if (type !== "text/html" && type !== "application/xhtml+xml")
         return { error: "nothtml" };
-    var images = document.images, pictures = [];
-    for (var i = 0; i < images.length; ++i)
-        pictures.push([String(images[i].name || ""), String(images[i].src || "")]);
-    return { pictures: pictures };
+    // Each distinct address crosses over once, however many pictures share it: a page may repeat a data: address
+    // of megabytes a hundred times.
+    var images = document.images, addresses = [], indexOf = new Map(), pictures = [];
+    for (var i = 0; i < images.length; ++i) {
+        var src = String(images[i].src || "");
+        var index = indexOf.get(src);
+        if (index === undefined) {
+            index = addresses.length;
+            indexOf.set(src, index);
+            addresses.push(src);
+        }
+        pictures.push([String(images[i].name || ""), index]);
+    }
+    return { addresses: addresses, pictures: pictures };
 })()
 )JS";
 
@@ -114,17 +119,54 @@ WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile)
     : BrowserPane(parent)
     , m_view(new QWebEngineView(parent))
 {
-    auto* page = new SingleWindowPage(profile ? profile : QWebEngineProfile::defaultProfile(), m_view);
+    auto* page = new GuardedPage(profile ? profile : QWebEngineProfile::defaultProfile(), m_view);
     m_view->setPage(page);
     // The program writes its own pages in GBK.
     page->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
     connect(page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        // Only a page that could not be fetched at all is replaced by the engine's error page. A load given up for
+        // another (a new address, a link that became a download) leaves the page before it, and a server's answer
+        // with an error status ("not found") is a page of the server's own.
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            if (!info.isErrorPage())
+                m_pageFailed = false;
+            break;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            if (info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain && info.errorCode() != kAborted)
+                m_pageFailed = true;
+            break;
+        default:
+            break;
+        }
+    });
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loading = false;
         m_lastLoadOk = ok;
         Q_EMIT documentComplete();
     });
     m_cookies = cookieCopyOf(page->profile());
+}
+
+WebEnginePane::WebEnginePane(QWidget* parent, PaneKind kind, QWebEngineProfile* profile)
+    : WebEnginePane(parent, profile)
+{
+    if (kind != PaneKind::Preview)
+        return;
+    QWebEngineSettings* settings = m_view->page()->settings();
+    // The preview file is local and its pictures are on the web, which a local page may not load by default.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    // The captions ask for a face this system lacks; the engine then takes its default family.
+    const QString family = previewFontFamily();
+    settings->setFontFamily(QWebEngineSettings::StandardFont, family);
+    settings->setFontFamily(QWebEngineSettings::SansSerifFont, family);
+}
+
+QString WebEnginePane::previewFontFamily()
+{
+    return QStringLiteral("Noto Sans CJK SC");
 }
 
 WebEnginePane::~WebEnginePane() = default;
@@ -171,6 +213,7 @@ QVariant WebEnginePane::evaluate(const QString& script, int timeoutMs)
         answer->loop.quit();
     });
     if (!answer->arrived) {
+        const GuardedPage::ProgramWait wait;
         QTimer::singleShot(timeoutMs, &answer->loop, &QEventLoop::quit);
         answer->loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
@@ -182,6 +225,7 @@ QVariant WebEnginePane::evaluate(const QString& script, int timeoutMs)
 bool WebEnginePane::waitForLoad(int timeoutMs)
 {
     if (m_loading) {
+        const GuardedPage::ProgramWait wait;
         QEventLoop loop;
         connect(this, &BrowserPane::documentComplete, &loop, &QEventLoop::quit);
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
@@ -194,6 +238,9 @@ QList<PictureElement> WebEnginePane::documentPictures()
 {
     if (currentUrl().isEmpty())
         throw AppError(QStringLiteral("浏览页面还没有打开网页，请先跳转网址。"));
+    // The engine's error page stands in for the page; its pictures are the engine's own, not the page's.
+    if (m_pageFailed && !m_loading)
+        throw AppError(QStringLiteral("网页没有打开：%1\n请检查网址后重新跳转。").arg(currentUrl().toDisplayString()));
     const QVariantMap answer = evaluate(QString::fromLatin1(kPicturesScript)).toMap();
     const QString error = answer.value(QStringLiteral("error")).toString();
     if (error == QLatin1String("nothtml"))
@@ -201,12 +248,16 @@ QList<PictureElement> WebEnginePane::documentPictures()
     if (!error.isEmpty() || !answer.contains(QStringLiteral("pictures")))
         throw AppError(QStringLiteral("浏览页面还没有打开网页，请先跳转网址。"));
 
+    // Pictures that share an address share its text too.
+    QStringList addresses;
+    for (const QVariant& address : answer.value(QStringLiteral("addresses")).toList())
+        addresses.append(address.toString());
     QList<PictureElement> pictures;
     const QVariantList items = answer.value(QStringLiteral("pictures")).toList();
     pictures.reserve(items.size());
     for (const QVariant& item : items) {
         const QVariantList fields = item.toList();
-        pictures.append(PictureElement{fields.value(0).toString(), fields.value(1).toString()});
+        pictures.append(PictureElement{fields.value(0).toString(), addresses.value(fields.value(1).toInt())});
     }
     return pictures;
 }

@@ -20,6 +20,9 @@ class WebEnginePane final : public BrowserPane
 
 public:
     explicit WebEnginePane(QWidget* parent, QWebEngineProfile* profile = nullptr);
+    // A preview pane shows the program's own pages: local files whose pictures are web addresses, captioned in
+    // Chinese. It loads those pictures and sets its text in an installed Chinese sans-serif face.
+    WebEnginePane(QWidget* parent, PaneKind kind, QWebEngineProfile* profile = nullptr);
     ~WebEnginePane() override;
 
     QWidget* widget() override;
@@ -47,6 +50,8 @@ public:
     // A cookie of the browser as the downloader takes it. A cookie without a domain belongs to originHost alone;
     // nullopt when there is neither.
     static std::optional<DownloadCookie> downloadCookieFrom(const QNetworkCookie& cookie, const QString& originHost);
+    // The face of the preview pages' text; fonts-noto-cjk installs it.
+    static QString previewFontFamily();
 
 private:
     class CookieCopy;
@@ -56,4 +61,5 @@ private:
     QPointer<CookieCopy> m_cookies; // the profile's cookies; the profile owns the copy and shares it between panes
     bool m_loading = false;
     bool m_lastLoadOk = false;
+    bool m_pageFailed = false; // the last page asked for could not be loaded; the pane shows the engine's error page
 };

@@ -6,10 +6,93 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Which file the program wrote under a name, so that closing removes that file and nothing that took its place.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+QHash<QString, FileIdentity>& writtenFiles()
+{
+    static QHash<QString, FileIdentity> files;
+    return files;
+}
+
+QString& previewFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString absolutePath(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+[[noreturn]] void cannotCreate(const QString& path, const QString& reason)
+{
+    const QString fullPath = QDir::toNativeSeparators(absolutePath(path));
+    throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, reason));
+}
+
+QString systemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+class Descriptor final
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Q_DISABLE_COPY_MOVE(Descriptor)
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, const QByteArray& content)
+{
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+} // namespace
 
 QString PreviewFilePath()
 {
-    return QDir::currentPath() + QStringLiteral("/Preview.html");
+    const QString folder = previewFolder().isEmpty() ? QDir::currentPath() : previewFolder();
+    return folder + QStringLiteral("/Preview.html");
+}
+
+void SetPreviewFileFolder(const QString& folder)
+{
+    previewFolder() = folder;
 }
 
 void WritePreviewFile(const QString& path, const QList<QByteArray>& lines)
@@ -23,21 +106,36 @@ void WritePreviewFile(const QString& path, const QList<QByteArray>& lines)
     for (const QByteArray& line : lines)
         content.append(line).append(kLineEnd);
 
-    // Unbuffered, so that the page reaches the file in a single write and a short write is seen here.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        const QString fullPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, file.errorString()));
-    }
-    if (!content.isEmpty() && file.write(content) != content.size())
+    // No link is followed and nothing is emptied before it is known to be a regular file; O_NONBLOCK keeps a FIFO of
+    // that name from holding the open until some reader comes.
+    const QByteArray encoded = QFile::encodeName(path);
+    const Descriptor file(::open(encoded.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (file.get() < 0)
+        cannotCreate(path, systemMessage(errno));
+    struct stat status = {};
+    if (::fstat(file.get(), &status) != 0)
+        cannotCreate(path, systemMessage(errno));
+    if (!S_ISREG(status.st_mode))
+        cannotCreate(path, QStringLiteral("It is not a regular file."));
+    if (::ftruncate(file.get(), 0) != 0)
+        cannotCreate(path, systemMessage(errno));
+    writtenFiles().insert(absolutePath(path), FileIdentity{status.st_dev, status.st_ino});
+
+    // The page reaches the file in a single write where the system allows it, and a short write is seen here.
+    if (!writeAll(file.get(), content))
         throw AppError(QStringLiteral("Stream write error"));
-    file.close();
 }
 
 void RemovePreviewFile(Shell& shell)
 {
     const QString path = PreviewFilePath();
-    // A directory of that name is not ours to delete.
-    if (QFileInfo(path).isFile())
-        shell.deleteFileSilently(path);
+    const auto written = writtenFiles().constFind(absolutePath(path));
+    if (written == writtenFiles().constEnd())
+        return;
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        !(FileIdentity{status.st_dev, status.st_ino} == *written))
+        return;
+    shell.deleteFileSilently(path);
+    writtenFiles().remove(absolutePath(path));
 }

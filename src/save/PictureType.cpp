@@ -132,7 +132,40 @@ bool isSvg(QByteArrayView head)
     return false;
 }
 
+// Text has no control bytes but tab, line breaks, form feed and escape; every binary format has some (a zero in a
+// length field at the latest) within its first bytes. Bytes from 0x80 up are left alone: text in GBK, Latin-1 or
+// UTF-8 all uses them.
+bool isText(QByteArrayView head)
+{
+    for (const char c : head) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\x1B') || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool IsSurelyNotAPicture(const QByteArray& bytes)
+{
+    const QByteArrayView head(bytes);
+    if (head.isEmpty() || !ExtensionForContent(bytes).isEmpty())
+        return false;
+    // Text with a UTF-16 byte-order mark is full of zeros.
+    if (startsWith(head, "\xFF\xFE") || startsWith(head, "\xFE\xFF"))
+        return true;
+    qsizetype at = startsWith(head, "\xEF\xBB\xBF") ? 3 : 0;
+    while (at < head.size() && isXmlSpace(head[at]))
+        ++at;
+    // Markup that is no SVG (ExtensionForContent said so): an HTML page or some other XML document.
+    if (at + 1 < head.size() && head[at] == '<') {
+        const char next = head[at + 1];
+        if (next == '!' || next == '?' || next == '/' || (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))
+            return true;
+    }
+    return isText(head);
+}
 
 QString ExtensionForContent(const QByteArray& bytes)
 {

@@ -10,6 +10,11 @@
 // bytes are `head` (a few KiB are enough); empty when the bytes are none of these.
 QString ExtensionForContent(const QByteArray& head);
 
+// True when the first bytes of a file are recognisably no picture: an HTML page, plain text (JSON and scripts
+// included) or XML whose root is not <svg>. A login or error page that a server sends with a 200 answer, even one
+// labelled as a picture, is such a file. Bytes of a kind this program does not know (a binary format) are not.
+bool IsSurelyNotAPicture(const QByteArray& head);
+
 // ".jpg", ".gif" or ".png" when the address contains "jpg", "gif" or "png" (case-sensitive, anywhere, tried in that
 // order); empty otherwise.
 QString ExtensionForAddress(const QString& address);

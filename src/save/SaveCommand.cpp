@@ -3,7 +3,10 @@
 #include "common/AppError.h"
 #include "extract/PictureStore.h"
 #include "platform/MessageBoxes.h"
+#include "platform/PartialDownloadFile.h"
 #include "platform/Shell.h"
+#include "save/NumberedPictures.h"
+#include "save/PictureFolderLock.h"
 #include "save/PictureType.h"
 
 #include <QCoreApplication>
@@ -17,17 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Every extension a saved picture can get; a file with any of them under a picture's number is an earlier save.
-const QStringList& pictureExtensions()
-{
-    static const QStringList extensions{
-        QStringLiteral(".jpg"),  QStringLiteral(".png"), QStringLiteral(".gif"),
-        QStringLiteral(".webp"), QStringLiteral(".bmp"), QStringLiteral(".avif"),
-        QStringLiteral(".ico"),  QStringLiteral(".tif"), QStringLiteral(".svg"),
-    };
-    return extensions;
-}
 
 std::filesystem::path toFsPath(const QString& path)
 {
@@ -77,6 +69,8 @@ SaveCommand::SaveCommand(Downloader& downloader, Shell& shell, MessageBoxes& mes
     connect(&m_downloader, &Downloader::finished, this, &SaveCommand::downloaded);
 }
 
+SaveCommand::~SaveCommand() = default;
+
 bool SaveCommand::start(const QStringList& addresses, const QString& dateText)
 {
     if (addresses.isEmpty()) {
@@ -90,10 +84,17 @@ bool SaveCommand::start(const QStringList& addresses, const QString& dateText)
     SaveOutcome outcome;
     outcome.folder = PictureFolderPath(*chosen, dateText);
     const auto total = static_cast<int>(addresses.size());
-    if (!confirmOverwrite(outcome.folder, total))
-        return false;
     makeFolder(outcome.folder);
+    // Held until the last picture is in place; a second save into this folder meanwhile is refused.
+    auto lock = std::make_unique<PictureFolderLock>(outcome.folder);
+    if (!confirmOverwrite(outcome.folder))
+        return false;
+    // Pictures named by a template leave the folder's other pictures alone.
+    if (m_stems.isEmpty())
+        RemoveNumberedPicturesAbove(outcome.folder, total);
+    removeLeftoverPartialFiles(outcome.folder);
 
+    m_lock = std::move(lock);
     m_outcome = outcome;
     m_addresses = addresses;
     m_total = total;
@@ -123,34 +124,44 @@ void SaveCommand::cancel()
     m_downloader.cancelAll();
     m_downloads.clear();
     m_keptRows.clear();
-    m_running = false;
     m_outcome.cancelled = true;
+    end();
+}
+
+void SaveCommand::end()
+{
+    m_running = false;
+    m_lock.reset();
     Q_EMIT finished();
 }
 
-bool SaveCommand::confirmOverwrite(const QString& folder, int count)
+bool SaveCommand::confirmOverwrite(const QString& folder)
 {
     // A second save on the same day lands in the same folder under the same numbers; the user decides once whether
     // the earlier pictures may go.
-    if (!QFileInfo(folder).isDir())
+    if (m_stems.isEmpty() ? NumberedPictures(folder).isEmpty() : !holdsNamedPictures(folder))
         return true;
-    for (int number = 1; number <= count; ++number) {
-        const auto stem = folder + QLatin1Char('/') + stemOf(number);
-        for (const auto& extension : pictureExtensions()) {
-            if (QFileInfo::exists(stem + extension)) {
-                const auto question = QStringLiteral("图片文件夹中已有同名图片，是否覆盖？");
-                return m_messages.show(MessageRequest::question(question));
-            }
-        }
-    }
-    return true;
+    const auto question = QStringLiteral("图片文件夹中已有同名图片，是否覆盖？");
+    return m_messages.show(MessageRequest::question(question));
 }
 
 QString SaveCommand::landingPath(int number) const
 {
     // A hidden name first: the picture's type is only known once its bytes are here, and an earlier picture under
-    // the final name survives a failed download. The process number tells whose leftover it is after a crash.
-    return m_outcome.folder + QStringLiteral("/.%1.%2.download").arg(number).arg(::getpid());
+    // the final name survives a failed download. Named as a download's temporary file, with the process number, so
+    // that the next save removes it when this process was killed before it could.
+    return m_outcome.folder + QStringLiteral("/.%1.%2-0-0.part").arg(number).arg(::getpid());
+}
+
+bool SaveCommand::holdsNamedPictures(const QString& folder) const
+{
+    for (const QString& stem : m_stems) {
+        for (const QString& extension : SavedPictureExtensions()) {
+            if (QFileInfo::exists(folder + QLatin1Char('/') + stem + extension))
+                return true;
+        }
+    }
+    return false;
 }
 
 QString SaveCommand::stemOf(int number) const
@@ -200,6 +211,10 @@ void SaveCommand::downloaded(Downloader::Id id, const DownloadResult& result)
 SaveCommand::RowResult SaveCommand::land(int number, const QString& address, const QString& landing,
                                          const QByteArray& head)
 {
+    if (IsSurelyNotAPicture(head)) {
+        QFile::remove(landing);
+        return RowResult::Skipped;
+    }
     auto extension = ExtensionForContent(head);
     if (extension.isEmpty())
         extension = ExtensionForAddress(address);
@@ -215,6 +230,8 @@ SaveCommand::RowResult SaveCommand::land(int number, const QString& address, con
         QFile::remove(landing);
         return RowResult::Failed;
     }
+    if (m_stems.isEmpty())
+        RemoveOtherFilesOfNumber(m_outcome.folder, number, extension);
     Q_EMIT pictureSaved(number - 1, fileName);
     return RowResult::Saved;
 }
@@ -242,7 +259,9 @@ void SaveCommand::finish()
 {
     if (!m_running)
         return;
+    // Every picture is in: nothing is left to cancel while the notice waits for the user.
     m_running = false;
+    m_lock.reset();
     m_messages.show(MessageRequest::notice(CompletionMessage(m_outcome)));
     m_shell.openFolder(m_outcome.folder);
     Q_EMIT finished();

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class MessageBoxes;
+class PictureFolderLock;
 class PictureStore;
 class Shell;
 
@@ -20,7 +23,7 @@ struct SaveOutcome
 {
     int saved = 0;
     int failed = 0;  // the download or the final rename failed
-    int skipped = 0; // downloaded, but neither the content nor the address told what kind of picture it is
+    int skipped = 0; // downloaded, but no picture (a page, text) or of a kind neither content nor address told
     QString folder;  // the picture folder
     bool cancelled = false; // the user stopped the save; the rows not counted were not saved
 
@@ -41,12 +44,15 @@ public:
     // `store` may be null: then every picture is downloaded.
     SaveCommand(Downloader& downloader, Shell& shell, MessageBoxes& messages, const PictureStore* store = nullptr,
                 QObject* parent = nullptr);
+    ~SaveCommand() override;
 
     // Picture n (the 1-based row position) goes to "<folder>/<n><ext>". Runs the steps before the first picture:
-    // the empty-list notice, the folder chooser, the overwrite question and the picture folder. Returns false when
+    // the empty-list notice, the folder chooser, the picture folder and the overwrite question. Returns false when
     // the command ended there (nothing to save, or the user cancelled); throws AppError when the picture folder
-    // cannot be made, before anything is saved. Otherwise progress() follows with (0, N) and after each row, then
-    // finished(), after the completion notice and the opening of the folder.
+    // cannot be made or another save is writing into it, before anything is saved. Otherwise progress() follows
+    // with (0, N) and after each row, then finished(), after the completion notice and the opening of the folder.
+    // Once the user agreed to replace an earlier save, each number ends with one file and the earlier save's
+    // pictures past the last row are gone.
     bool start(const QStringList& addresses, const QString& dateText);
     // Stops the save at once: the pictures saved so far stay, nothing half-written is left, the folder is not
     // opened and no notice is shown; finished() follows at once.
@@ -72,9 +78,11 @@ private:
         Skipped,
     };
 
-    bool confirmOverwrite(const QString& folder, int count);
+    bool confirmOverwrite(const QString& folder);
+    void end();
     QString landingPath(int number) const;
     QString stemOf(int number) const;
+    bool holdsNamedPictures(const QString& folder) const;
     void copyNextKept();
     void downloaded(Downloader::Id id, const DownloadResult& result);
     RowResult land(int number, const QString& address, const QString& landing, const QByteArray& head);
@@ -93,5 +101,6 @@ private:
     QStringList m_stems;
     QList<int> m_keptRows; // rows written from kept bytes, still to do
     QHash<Downloader::Id, int> m_downloads; // running download → row
+    std::unique_ptr<PictureFolderLock> m_lock; // held while the save writes into the folder
     SaveOutcome m_outcome;
 };

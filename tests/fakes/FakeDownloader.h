@@ -18,7 +18,8 @@ class FakeDownloader final : public Downloader
 
 public:
     void serve(const QString& address, const QByteArray& bytes) { m_content.insert(address, bytes); }
-    void serveSize(const QString& address, qint64 size) { serve(address, QByteArray(size, 'x')); }
+    // Binary bytes of no known kind: the address tells the type, as for a picture format the program does not know.
+    void serveSize(const QString& address, qint64 size) { serve(address, QByteArray(size, '\0')); }
     void fail(const QString& address) { m_content.remove(address); }
 
     // Runs when a download finishes, before its result is written, e.g. to look at the window meanwhile.

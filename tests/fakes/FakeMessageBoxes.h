@@ -5,9 +5,14 @@
 #include <QList>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 
-// Records every box shown and answers from a script; unscripted boxes are answered OK.
+// Records every box shown. Questions ("提示", OK/Cancel: only OK is consent) take their answers from a script, in
+// order; a question the test did not script fails the test and is answered Cancel, as Esc or the close button would
+// answer it. Every other box (notices, the error box, the count after an extraction, whose answer is not used) is
+// answered OK and takes nothing from the script.
 class FakeMessageBoxes final : public MessageBoxes
 {
 public:
@@ -21,7 +26,13 @@ public:
         m_shown.append(request);
         if (whileShown)
             whileShown(request);
-        return m_answers.isEmpty() ? true : m_answers.takeFirst();
+        if (request != MessageRequest::question(request.text))
+            return true;
+        if (m_answers.isEmpty()) {
+            ADD_FAILURE() << "unscripted question: " << request.text.toStdString();
+            return false;
+        }
+        return m_answers.takeFirst();
     }
 
     const QList<MessageRequest>& shown() const { return m_shown; }

@@ -1,6 +1,7 @@
 #include "support/TestHttpServer.h"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -12,9 +13,60 @@ constexpr auto StopCheckInterval = std::chrono::milliseconds(10);
 // Large enough that a client never sees the end of a stalled body.
 constexpr size_t StalledBodyLength = 1 << 20;
 
+// Enough workers that every connection a test opens is served at once: one waits on a connection for its life.
+constexpr size_t Workers = 48;
+
+constexpr auto ReverseOrderPatience = std::chrono::seconds(10);
+
 std::string toStd(const QString& text)
 {
     return text.toStdString();
+}
+
+// The server's worker pool, counting the connections it has taken and not yet closed: each task is one connection,
+// from its acceptance to its close.
+class ConnectionCountingPool final : public httplib::TaskQueue
+{
+public:
+    ConnectionCountingPool(std::atomic<int>& open, std::atomic<int>& most) : m_pool(Workers), m_open(open), m_most(most)
+    {
+    }
+
+    void enqueue(std::function<void()> connection) override
+    {
+        const int now = ++m_open;
+        int most = m_most.load();
+        while (now > most && !m_most.compare_exchange_weak(most, now)) {
+        }
+        m_pool.enqueue([this, connection = std::move(connection)] {
+            connection();
+            --m_open;
+        });
+    }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    httplib::ThreadPool m_pool;
+    std::atomic<int>& m_open;
+    std::atomic<int>& m_most;
+};
+
+QByteArray gzip(const QByteArray& bytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("zlib cannot compress");
+    QByteArray compressed(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(bytes.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
+    stream.avail_out = static_cast<uInt>(compressed.size());
+    const int result = deflate(&stream, Z_FINISH);
+    compressed.truncate(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("zlib cannot compress");
+    return compressed;
 }
 
 } // namespace
@@ -26,6 +78,9 @@ TestHttpServer::TestHttpServer() : m_server(std::make_unique<httplib::Server>())
     // Small answers on a kept-alive connection must not wait for the client's delayed acknowledgement.
     m_server->set_tcp_nodelay(true);
     m_server->set_keep_alive_max_count(1000);
+    m_server->new_task_queue = [this] {
+        return new ConnectionCountingPool(m_openConnections, m_mostConnectionsAtOnce);
+    };
     m_server->Get(".*",
                   [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); });
     m_port = m_server->bind_to_any_port("127.0.0.1");
@@ -39,7 +94,11 @@ TestHttpServer::TestHttpServer() : m_server(std::make_unique<httplib::Server>())
 
 TestHttpServer::~TestHttpServer()
 {
-    m_stopping = true; // ends stalled and slow answers, which would otherwise keep their worker busy
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true; // ends stalled, slow and held answers, which would otherwise keep their worker busy
+    }
+    m_turns.notify_all();
     m_server->stop();
     m_thread.join();
 }
@@ -49,22 +108,24 @@ QString TestHttpServer::url(const QString& path) const
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
 }
 
-void TestHttpServer::serve(const QString& path, const QByteArray& body, const QString& contentType)
+void TestHttpServer::serve(const QString& path, const QByteArray& body, const QString& contentType, int status)
 {
     const std::lock_guard lock(m_mutex);
     Route& route = routeLocked(path);
     route.kind = Route::Kind::Body;
     route.body = body;
     route.contentType = contentType;
+    route.status = status;
 }
 
-void TestHttpServer::serveSlowly(const QString& path, const QByteArray& body, int chunkBytes, int pauseMs)
+void TestHttpServer::serveSlowly(const QString& path, const QByteArray& body, int chunkBytes, int pauseMs,
+                                 const QString& contentType)
 {
     const std::lock_guard lock(m_mutex);
     Route& route = routeLocked(path);
     route.kind = Route::Kind::SlowBody;
     route.body = body;
-    route.contentType = QStringLiteral("application/octet-stream");
+    route.contentType = contentType;
     route.chunkBytes = qMax(1, chunkBytes);
     route.pauseMs = qMax(0, pauseMs);
 }
@@ -90,6 +151,51 @@ void TestHttpServer::stall(const QString& path)
 {
     const std::lock_guard lock(m_mutex);
     routeLocked(path).kind = Route::Kind::Stall;
+}
+
+void TestHttpServer::serveTruncated(const QString& path, const QByteArray& body, int sentBytes)
+{
+    const std::lock_guard lock(m_mutex);
+    Route& route = routeLocked(path);
+    route.kind = Route::Kind::Truncated;
+    route.body = body;
+    route.contentType = QStringLiteral("application/octet-stream");
+    route.sentBytes = qBound(0, sentBytes, static_cast<int>(body.size()));
+}
+
+void TestHttpServer::serveChunked(const QString& path, const QByteArray& body)
+{
+    const std::lock_guard lock(m_mutex);
+    Route& route = routeLocked(path);
+    route.kind = Route::Kind::Chunked;
+    route.body = body;
+    route.contentType = QStringLiteral("application/octet-stream");
+}
+
+QByteArray TestHttpServer::serveGzipped(const QString& path, const QByteArray& body)
+{
+    const QByteArray compressed = gzip(body);
+    const std::lock_guard lock(m_mutex);
+    Route& route = routeLocked(path);
+    route.kind = Route::Kind::Body;
+    route.body = compressed;
+    route.contentType = QStringLiteral("image/jpeg");
+    route.contentEncoding = QStringLiteral("gzip");
+    return compressed;
+}
+
+void TestHttpServer::delay(const QString& path, int milliseconds)
+{
+    const std::lock_guard lock(m_mutex);
+    routeLocked(path).delayMs = qMax(0, milliseconds);
+}
+
+void TestHttpServer::answerInReverseOrder(int count)
+{
+    const std::lock_guard lock(m_mutex);
+    m_reverseCount = qMax(0, count);
+    m_reverseArrived = 0;
+    m_reverseNext = -1;
 }
 
 void TestHttpServer::requireReferer(const QString& path, const QString& refererPrefix)
@@ -128,6 +234,23 @@ int TestHttpServer::connectionCount() const
     return static_cast<int>(m_connections.size());
 }
 
+int TestHttpServer::mostConnectionsAtOnce() const
+{
+    return m_mostConnectionsAtOnce.load();
+}
+
+QStringList TestHttpServer::requestOrder() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_requestOrder;
+}
+
+QStringList TestHttpServer::answerOrder() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_answerOrder;
+}
+
 TestHttpServer::Route& TestHttpServer::routeLocked(const QString& path)
 {
     return m_routes[path];
@@ -141,13 +264,48 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
         headers.insert(QString::fromStdString(name), QString::fromStdString(value));
 
     Route route;
+    bool held = false;
     {
-        const std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_requests[path].append(headers);
+        m_requestOrder.append(path);
         m_connections.insert(
             QStringLiteral("%1:%2").arg(QString::fromStdString(request.remote_addr)).arg(request.remote_port));
         route = m_routes.value(path);
+        if (m_reverseArrived < m_reverseCount) {
+            const int ticket = m_reverseArrived++;
+            if (m_reverseArrived == m_reverseCount) {
+                m_reverseNext = ticket;
+                m_turns.notify_all();
+            }
+            held = waitForTurnInReverse(lock, ticket);
+        }
     }
+    if (route.delayMs > 0 && !sleepUnlessStopping(route.delayMs))
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_answerOrder.append(path);
+    }
+    // The next held answer goes once this one has been sent whole (or has failed).
+    const httplib::ContentProviderResourceReleaser releaseNext = [this, held](bool) {
+        if (held)
+            releaseNextInReverse();
+    };
+    if (held && route.kind == Route::Kind::Body && route.refererPrefix.isEmpty() && route.cookie.isEmpty()) {
+        response.status = 200;
+        if (!route.contentEncoding.isEmpty())
+            response.set_header("Content-Encoding", toStd(route.contentEncoding));
+        response.set_content_provider(
+            static_cast<size_t>(route.body.size()), toStd(route.contentType),
+            [route](size_t offset, size_t length, httplib::DataSink& sink) {
+                return sink.write(route.body.constData() + offset, length);
+            },
+            releaseNext);
+        return;
+    }
+    if (held)
+        releaseNextInReverse();
 
     const bool refererOk = route.refererPrefix.isEmpty() ||
                            QString::fromStdString(request.get_header_value("Referer")).startsWith(route.refererPrefix);
@@ -168,7 +326,9 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
         response.set_content("not found", "text/plain");
         return;
     case Route::Kind::Body:
-        response.status = 200;
+        response.status = route.status;
+        if (!route.contentEncoding.isEmpty())
+            response.set_header("Content-Encoding", toStd(route.contentEncoding));
         response.set_content(route.body.constData(), static_cast<size_t>(route.body.size()), toStd(route.contentType));
         return;
     case Route::Kind::SlowBody:
@@ -189,6 +349,28 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
         return;
     case Route::Kind::Redirect:
         response.set_redirect(toStd(route.location), route.status);
+        return;
+    case Route::Kind::Truncated:
+        response.status = 200;
+        response.set_content_provider(static_cast<size_t>(route.body.size()), toStd(route.contentType),
+                                      [route](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset >= static_cast<size_t>(route.sentBytes))
+                                              return false; // closes the connection short of the length
+                                          return sink.write(route.body.constData() + offset,
+                                                            static_cast<size_t>(route.sentBytes) - offset);
+                                      });
+        return;
+    case Route::Kind::Chunked:
+        response.status = 200;
+        response.set_chunked_content_provider(
+            toStd(route.contentType), [route](size_t offset, httplib::DataSink& sink) {
+                const size_t size = static_cast<size_t>(route.body.size());
+                if (offset < size)
+                    sink.write(route.body.constData() + offset, std::min<size_t>(size - offset, 16 * 1024));
+                else
+                    sink.done();
+                return true;
+            });
         return;
     case Route::Kind::Stall:
         response.status = 200;
@@ -212,4 +394,23 @@ bool TestHttpServer::sleepUnlessStopping(int milliseconds) const
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(StopCheckInterval, end - now));
     }
     return false;
+}
+
+bool TestHttpServer::waitForTurnInReverse(std::unique_lock<std::mutex>& lock, int ticket)
+{
+    const auto deadline = std::chrono::steady_clock::now() + ReverseOrderPatience;
+    const bool myTurn = m_turns.wait_until(lock, deadline, [&] { return m_stopping || m_reverseNext == ticket; });
+    return myTurn && !m_stopping;
+}
+
+void TestHttpServer::releaseNextInReverse()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_reverseNext >= 0)
+            --m_reverseNext;
+        if (m_reverseNext < 0)
+            m_reverseCount = m_reverseArrived = 0;
+    }
+    m_turns.notify_all();
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,7 +23,7 @@ struct Response;
 // A small HTTP server on 127.0.0.1 for tests and benchmarks. It listens on a free port from construction to
 // destruction and answers GET (and HEAD) from a table of scripted routes; any other path gets 404. Paths are given
 // decoded, as "/图 片.jpg", and match the request's percent-decoded path. Keep-alive is on, so a client that reuses
-// its connection shows up as one connection in connectionCount().
+// its connection shows up as one connection in connectionCount(). Up to 48 connections are served at once.
 class TestHttpServer final
 {
 public:
@@ -34,15 +35,29 @@ public:
     int port() const { return m_port; }
     QString url(const QString& path) const; // "http://127.0.0.1:<port><path>", path as given (not encoded)
 
+    // status: a page of another status than 200 with a body of its own, like a server's "not found" page.
     void serve(const QString& path, const QByteArray& body,
-               const QString& contentType = QStringLiteral("application/octet-stream"));
+               const QString& contentType = QStringLiteral("application/octet-stream"), int status = 200);
     // Sends the body in chunks of chunkBytes with a pause of pauseMs before each chunk after the first.
-    void serveSlowly(const QString& path, const QByteArray& body, int chunkBytes, int pauseMs);
+    void serveSlowly(const QString& path, const QByteArray& body, int chunkBytes, int pauseMs,
+                     const QString& contentType = QStringLiteral("application/octet-stream"));
     void serveStatus(const QString& path, int status);
     // toPath may be a path on this server or a whole address.
     void redirect(const QString& path, const QString& toPath, int status = 302);
     // Sends the headers of a large body and then nothing, until the server stops.
     void stall(const QString& path);
+    // Announces the length of body, sends its first sentBytes and closes the connection.
+    void serveTruncated(const QString& path, const QByteArray& body, int sentBytes);
+    // Sends the body in chunks, without announcing its length.
+    void serveChunked(const QString& path, const QByteArray& body);
+    // Sends body gzip-compressed with "Content-Encoding: gzip", whatever the client asks for; gives the bytes sent.
+    QByteArray serveGzipped(const QString& path, const QByteArray& body);
+    // The route's answers wait this long before they start.
+    void delay(const QString& path, int milliseconds);
+    // Holds the next `count` requests (any path) until all of them have come, then answers them from the last that
+    // came to the first, each after the answer before it has been sent whole. Held requests that stay fewer than
+    // `count` are answered after 10 s, so that a test that fails does not hang.
+    void answerInReverseOrder(int count);
 
     // Hot-link protection: 403 unless the Referer starts with refererPrefix and the Cookie header contains cookie.
     // Either check may be set alone; both keep the route's answer otherwise.
@@ -54,6 +69,9 @@ public:
     int requestCount(const QString& path) const;
     QList<QMap<QString, QString>> requestHeaders(const QString& path) const; // one map per request, in order
     int connectionCount() const;                                             // distinct client connections so far
+    int mostConnectionsAtOnce() const; // the largest number of client connections that were open at the same time
+    QStringList requestOrder() const;  // the paths of all requests, in the order they came
+    QStringList answerOrder() const;   // the same, in the order their answers started
 
 private:
     struct Route
@@ -65,7 +83,9 @@ private:
             SlowBody,
             Status,
             Redirect,
-            Stall
+            Stall,
+            Truncated,
+            Chunked
         };
         Kind kind = Kind::Missing;
         QByteArray body;
@@ -74,6 +94,9 @@ private:
         QString location;
         int chunkBytes = 0;
         int pauseMs = 0;
+        int delayMs = 0;
+        int sentBytes = 0;
+        QString contentEncoding;
         QString refererPrefix;
         QString cookie;
         QStringList setCookies;
@@ -82,14 +105,24 @@ private:
     Route& routeLocked(const QString& path);
     void handle(const httplib::Request& request, httplib::Response& response);
     bool sleepUnlessStopping(int milliseconds) const;
+    bool waitForTurnInReverse(std::unique_lock<std::mutex>& lock, int ticket);
+    void releaseNextInReverse();
 
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     int m_port = 0;
+    std::atomic<int> m_openConnections{0};
+    std::atomic<int> m_mostConnectionsAtOnce{0};
 
     mutable std::mutex m_mutex; // guards everything below; handlers run on the server's worker threads
     QHash<QString, Route> m_routes;
     QHash<QString, QList<QMap<QString, QString>>> m_requests;
     QSet<QString> m_connections;
+    QStringList m_requestOrder;
+    QStringList m_answerOrder;
+    std::condition_variable m_turns; // held requests wait here for their turn
+    int m_reverseCount = 0;          // of the current reverse-order group
+    int m_reverseArrived = 0;
+    int m_reverseNext = -1; // the ticket whose answer goes next
 };

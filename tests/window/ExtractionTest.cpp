@@ -204,6 +204,7 @@ TEST_F(ExtractionWindowTest, TheRecycleBinAndTheDeleteListSurviveAnExtraction)
     auto* lv1 = find<QTableView>("lv1");
     lv1->model()->setData(lv1->model()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
     QTest::mouseClick(lv1->viewport(), Qt::LeftButton, {}, lv1->visualRect(lv1->model()->index(0, 1)).center());
+    messages.answerNext(true);
     click("btn3");
     ASSERT_EQ(column("lv2", 1), QStringList{picture(1)});
     ASSERT_EQ(column("lv3", 1), QStringList{picture(2)});
@@ -225,8 +226,8 @@ TEST_F(ExtractionWindowTest, ClosingDuringExtractionWaitsUntilItHasEnded)
     };
     extract({{picture(1), 70000}});
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(QFile::exists(previewFile()) == false || shell.deletedFiles == QStringList{previewFile()});
     EXPECT_EQ(shell.deletedFiles, QStringList{previewFile()});
+    EXPECT_FALSE(QFile::exists(previewFile()));
 }
 
 TEST_F(ExtractionWindowTest, PictureRequestsLookLikeTheBrowsePagesOwn)

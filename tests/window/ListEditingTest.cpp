@@ -11,22 +11,9 @@
 
 namespace {
 
-class ListEditingWindowTest : public ExtractionWindowTest
+class ListEditingWindowTest : public EditTabWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ExtractionWindowTest::SetUp();
-        QList<PagePicture> pictures;
-        for (int number = 1; number <= 5; ++number)
-            pictures.append({address(number), 60000});
-        extract(pictures);
-        messages.clear();
-        find<QTabWidget>("pgc1")->setCurrentIndex(2);
-    }
-
-    static QString address(int number) { return QStringLiteral("https://img.example.com/%1.jpg").arg(number); }
-
     void clickRow(const char* list, int row)
     {
         auto* view = find<QTableView>(list);
@@ -56,6 +43,7 @@ TEST_F(ListEditingWindowTest, SingleDeleteMovesTheSelectedRowToTheBinOnlyAfterOk
     EXPECT_EQ(captions("lv1").size(), 5);
     EXPECT_TRUE(captions("lv2").isEmpty());
 
+    messages.answerNext(true);
     click("btn3");
     EXPECT_EQ(captions("lv1"), (QStringList{"第 01 张", "第 02 张", "第 04 张", "第 05 张"}));
     EXPECT_EQ(captions("lv2"), QStringList{"第 03 张"});
@@ -66,6 +54,7 @@ TEST_F(ListEditingWindowTest, SingleDeleteMovesTheSelectedRowToTheBinOnlyAfterOk
 
 TEST_F(ListEditingWindowTest, SingleDeleteWithNoSelectedRowAsksAndChangesNothing)
 {
+    messages.answerNext(true);
     click("btn3");
     EXPECT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(captions("lv1").size(), 5);
@@ -76,6 +65,7 @@ TEST_F(ListEditingWindowTest, ThePopUpItemDeletesTheSelectedRowWhateverTheSelect
 {
     clickRow("lv1", 3);
     find<QLabel>("lbl9")->setText(QStringLiteral("1"));
+    messages.answerNext(true);
     trigger("N1");
     EXPECT_EQ(captions("lv2"), QStringList{"第 04 张"});
 }
@@ -84,6 +74,7 @@ TEST_F(ListEditingWindowTest, UndoRestoresTheBinRowNamedByTheSelectedNumber)
 {
     for (int row : {0, 0, 0}) { // A, B, C into the bin
         clickRow("lv1", row);
+        messages.answerNext(true);
         click("btn3");
     }
     ASSERT_EQ(captions("lv2"), (QStringList{"第 01 张", "第 02 张", "第 03 张"}));
@@ -110,6 +101,7 @@ TEST_F(ListEditingWindowTest, UndoRestoresTheBinRowNamedByTheSelectedNumber)
 TEST_F(ListEditingWindowTest, TheSelectedNumberFollowsWhicheverListWasClickedLast)
 {
     clickRow("lv1", 0);
+    messages.answerNext(true);
     click("btn3");
     clickRow("lv1", 3);
     EXPECT_EQ(textOf("lbl9"), QStringLiteral("3"));
@@ -124,12 +116,14 @@ TEST_F(ListEditingWindowTest, EmptyingTheBinAndDeletingABinRowAskFirst)
 {
     for (int row : {0, 0, 0}) {
         clickRow("lv1", row);
+        messages.answerNext(true);
         click("btn3");
     }
     clickRow("lv2", 1);
     messages.answerNext(false);
     trigger("N2");
     EXPECT_EQ(captions("lv2").size(), 3);
+    messages.answerNext(true);
     trigger("N2");
     EXPECT_EQ(captions("lv2"), (QStringList{"第 01 张", "第 03 张"}));
     EXPECT_EQ(captions("lv1").size(), 2); // nothing copied anywhere
@@ -137,6 +131,7 @@ TEST_F(ListEditingWindowTest, EmptyingTheBinAndDeletingABinRowAskFirst)
     messages.answerNext(false);
     click("btn12");
     EXPECT_EQ(captions("lv2").size(), 2);
+    messages.answerNext(true);
     click("btn12");
     EXPECT_TRUE(captions("lv2").isEmpty());
     EXPECT_EQ(textOf("lbl9"), QStringLiteral("2"));
@@ -150,6 +145,7 @@ TEST_F(ListEditingWindowTest, BatchDeleteRemovesTheCheckedRowsListedAtTheLastCli
     ASSERT_EQ(captions("lv3"), (QStringList{"第 02 张", "第 05 张"}));
     check(2); // counts only after the next click
     messages.clear();
+    messages.answerNext(true);
     click("btn6");
     EXPECT_EQ(messages.texts(), (QStringList{"你确定要删除吗？", "删除成功"}));
     EXPECT_EQ(captions("lv1"), (QStringList{"第 01 张", "第 03 张", "第 04 张"}));
@@ -172,6 +168,7 @@ TEST_F(ListEditingWindowTest, BatchDeleteMatchesCaptionsExactlyAndRemovesEveryMa
 {
     // A row of the bin restored next to its namesake: two rows captioned 第 01 张.
     clickRow("lv1", 0);
+    messages.answerNext(true);
     click("btn3");
     extract({{address(7), 60000}, {address(8), 60000}});
     find<QTabWidget>("pgc1")->setCurrentIndex(2);
@@ -186,6 +183,7 @@ TEST_F(ListEditingWindowTest, BatchDeleteMatchesCaptionsExactlyAndRemovesEveryMa
     auto* deleteList = find<QTableView>("lv3")->model();
     deleteList->setData(deleteList->index(1, 0), QStringLiteral("第 2 张"));
     messages.clear();
+    messages.answerNext(true);
     click("btn6");
     EXPECT_EQ(captions("lv1"), QStringList{"第 02 张"});
     EXPECT_EQ(captions("lv2"), (QStringList{"第 01 张", "第 2 张"}));
@@ -195,6 +193,7 @@ TEST_F(ListEditingWindowTest, BatchDeleteMatchesCaptionsExactlyAndRemovesEveryMa
 TEST_F(ListEditingWindowTest, BatchDeleteWithAnEmptyDeleteListRemindsTheUserAndSetsTheCount)
 {
     clickRow("lv1", 0);
+    messages.answerNext(true);
     click("btn3");
     messages.clear();
     click("btn6");

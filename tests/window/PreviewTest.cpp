@@ -81,6 +81,7 @@ TEST_F(PreviewWindowTest, ARowClickShowsItsPictureInTheSingleImagePaneWhichIsThe
 TEST_F(PreviewWindowTest, ABinRowClickShowsItsPictureToo)
 {
     clickRow("lv1", 0);
+    messages.answerNext(true);
     click("btn3");
     wb3().navigations.clear();
     clickRow("lv2", 0);

@@ -62,6 +62,7 @@ TEST_F(SaveWindowTest, NumbersFollowTheRowsAsTheyStandNotTheirCaptions)
     find<QTabWidget>("pgc1")->setCurrentIndex(2);
     auto* images = find<QTableView>("lv1");
     QTest::mouseClick(images->viewport(), Qt::LeftButton, {}, images->visualRect(images->model()->index(0, 1)).center());
+    messages.answerNext(true);
     click("btn3");
     auto* bin = find<QTableView>("lv2");
     QTest::mouseClick(bin->viewport(), Qt::LeftButton, {}, bin->visualRect(bin->model()->index(0, 1)).center());

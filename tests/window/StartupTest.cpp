@@ -1,7 +1,9 @@
 #include "window/WindowFixture.h"
+#include "support/Eventually.h"
 
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
+#include "preview/PreviewFile.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -142,7 +144,7 @@ TEST_F(WindowTest, TabsListsAndMenusAreLaidOutAsDesigned)
 
 TEST_F(WindowTest, AnErrorInTheCreateHandlerIsReportedAndTheWindowStillOpens)
 {
-    platform.createBrowserPane = [this](QWidget* parent) {
+    platform.createBrowserPane = [this](QWidget* parent, PaneKind) {
         auto* pane = new FakeBrowserPane(parent);
         pane->refuseNavigation = panes.isEmpty(); // the browse pane refuses the home page
         panes.append(pane);
@@ -163,14 +165,12 @@ TEST_F(WindowTest, ExitCommandClosesLikeTheCloseButtonAndRemovesThePreviewFile)
         SCOPED_TRACE(way);
         shell.deletedFiles.clear();
         openWindow();
-        QFile leftOver(previewFile());
-        ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
-        leftOver.close();
+        WritePreviewFile(previewFile(), {"<p>a page</p>"});
         if (QByteArray(way) == "menu")
             trigger("N12");
         else
             window->close();
-        QTRY_VERIFY(!window->isVisible());
+        EXPECT_EVENTUALLY(!window->isVisible());
         EXPECT_EQ(shell.deletedFiles, QStringList{previewFile()});
         EXPECT_TRUE(messages.shown().isEmpty());
     }

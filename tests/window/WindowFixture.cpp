@@ -1,5 +1,7 @@
 #include "window/WindowFixture.h"
 
+#include "support/ListTexts.h"
+
 #include <QAbstractButton>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -12,7 +14,7 @@ void WindowTest::SetUp()
     previousDir = QDir::currentPath();
     QDir::setCurrent(workDir.path());
 
-    platform.createBrowserPane = [this](QWidget* parent) {
+    platform.createBrowserPane = [this](QWidget* parent, PaneKind) {
         auto* pane = new FakeBrowserPane(parent);
         panes.append(pane);
         return pane;
@@ -111,15 +113,22 @@ void ExtractionWindowTest::extract(const QList<PagePicture>& pictures)
 
 QStringList ExtractionWindowTest::column(const char* list, int column) const
 {
-    const QAbstractItemModel* model = find<QTableView>(list)->model();
-    QStringList texts;
-    for (int row = 0; row < model->rowCount(); ++row)
-        texts.append(model->index(row, column).data().toString());
-    return texts;
+    return ColumnTexts(find<QTableView>(list), column);
 }
 
 QByteArray ExtractionWindowTest::previewBytes() const
 {
     QFile file(previewFile());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void EditTabWindowTest::SetUp()
+{
+    ExtractionWindowTest::SetUp();
+    QList<PagePicture> pictures;
+    for (int number = 1; number <= 5; ++number)
+        pictures.append({address(number), 60000});
+    extract(pictures);
+    messages.clear();
+    find<QTabWidget>("pgc1")->setCurrentIndex(2);
 }

@@ -82,3 +82,12 @@ protected:
     QStringList column(const char* list, int column) const;
     QByteArray previewBytes() const;
 };
+
+// The window after an extraction of five pictures of 60 KB each, with the edit tab in front.
+class EditTabWindowTest : public ExtractionWindowTest
+{
+protected:
+    void SetUp() override;
+
+    static QString address(int number) { return QStringLiteral("https://img.example.com/%1.jpg").arg(number); }
+};

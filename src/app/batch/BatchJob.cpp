@@ -18,7 +18,6 @@
 #include "save/PictureType.h"
 #include "save/SaveCommand.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScopeGuard>
@@ -41,19 +40,6 @@ double secondsSince(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
 }
-
-// The gallery page is written where the extraction writes it, the current folder; a run without a window works
-// in a folder of its own, so that nobody's files are touched, and a read-only working folder does no harm.
-class WorkingFolder final
-{
-public:
-    explicit WorkingFolder(const QString& folder) : m_previous(QDir::currentPath()) { QDir::setCurrent(folder); }
-    ~WorkingFolder() { QDir::setCurrent(m_previous); }
-    Q_DISABLE_COPY_MOVE(WorkingFolder)
-
-private:
-    QString m_previous;
-};
 
 // Runs the event loop until the command's finished signal; batch mode has no other loop running meanwhile.
 template <typename Command>
@@ -155,7 +141,10 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
     QElapsedTimer timer;
     timer.start();
     {
-        const WorkingFolder working(m_galleryFolder);
+        // Nobody looks at the gallery of a run without a window: it stays in the private folder, so that a read-only
+        // working folder or a "Preview.html" of the user's there is no matter.
+        SetPreviewFileFolder(m_galleryFolder);
+        const auto restorePreviewFolder = qScopeGuard([] { SetPreviewFileFolder(QString()); });
         HeadlessExtractionHost host(m_pane, options.minimumSizeText, options.thumbnailHeightText, m_progress,
                                     PictureReading{options.largestCandidates, options.backgrounds});
         m_downloader.setContext(m_pane.downloadContext());

@@ -7,6 +7,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QUrl>
 
 #include <optional>
 #include <utility>
@@ -24,6 +25,7 @@ const QString kConnections = QStringLiteral("connections");
 const QString kMaxMegabytes = QStringLiteral("max-mb");
 constexpr qint64 kMostMegabytes = qint64(1) << 30; // far beyond any disk, small enough to count in bytes
 constexpr int kMostConnections = 64;
+const QString kLoadTimeout = QStringLiteral("load-timeout");
 const QString kMinWidth = QStringLiteral("min-width");
 const QString kMinHeight = QStringLiteral("min-height");
 const QString kType = QStringLiteral("type");
@@ -69,10 +71,10 @@ std::optional<int> pixels(const QString& text)
 
 bool IsBatchCommandLine(const QStringList& arguments)
 {
-    static const QStringList names{kBatch,        kMinimum,  kOut,         kScroll,  kThumbnailHeight,
-                                   kOverwrite,    kJson,     kHelp,        kVersion, kConnections,
-                                   kMaxMegabytes, kMinWidth, kMinHeight,   kType,    kUnique,
-                                   kName,         kSrcset,   kBackgrounds, kFrom};
+    static const QStringList names{kBatch,       kMinimum,      kOut,         kScroll,   kThumbnailHeight,
+                                   kOverwrite,   kJson,         kHelp,        kVersion,  kConnections,
+                                   kMaxMegabytes, kLoadTimeout, kMinWidth,    kMinHeight, kType,
+                                   kUnique,      kName,         kSrcset,      kBackgrounds, kFrom};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("-h"))
@@ -101,6 +103,7 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
         QCommandLineOption(kJson),
         QCommandLineOption(kConnections, QString(), QStringLiteral("N")),
         QCommandLineOption(kMaxMegabytes, QString(), QStringLiteral("N")),
+        QCommandLineOption(kLoadTimeout, QString(), QStringLiteral("SECONDS")),
         QCommandLineOption(kMinWidth, QString(), QStringLiteral("N")),
         QCommandLineOption(kMinHeight, QString(), QStringLiteral("N")),
         QCommandLineOption(kType, QString(), QStringLiteral("TYPES")),
@@ -142,6 +145,9 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
         if (addresses.size() > 1)
             return invalid(QStringLiteral("--batch takes one address, got %1").arg(addresses.size()));
         options.url = addresses.first();
+        const QString addressProblem = PageAddressProblem(options.url);
+        if (!addressProblem.isEmpty())
+            return invalid(addressProblem);
     }
 
     for (const auto& [name, target] :
@@ -220,11 +226,41 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
         }
     }
 
+    if (parser.isSet(kLoadTimeout)) {
+        bool ok = false;
+        options.loadTimeoutSeconds = parser.value(kLoadTimeout).toInt(&ok);
+        if (!ok || options.loadTimeoutSeconds < 1 || options.loadTimeoutSeconds > 24 * 3600)
+            return invalid(QStringLiteral("--load-timeout needs a number of seconds from 1 to 86400"));
+    }
+
     options.scroll = parser.isSet(kScroll);
     options.overwrite = parser.isSet(kOverwrite);
     options.json = parser.isSet(kJson);
     options.action = BatchOptions::Action::Run;
     return options;
+}
+
+QString PageAddressProblem(const QString& url)
+{
+    // Read as WebEnginePane::urlFromUserText reads it.
+    const QUrl address = QUrl::fromUserInput(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid())
+        return QStringLiteral("\"%1\" is no web page address").arg(url);
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (address.host().isEmpty())
+            return QStringLiteral("\"%1\" is no web page address: it names no host").arg(url);
+        return {};
+    }
+    if (scheme == QLatin1String("file")) {
+        if (address.path().isEmpty() || address.path() == QLatin1String("/"))
+            return QStringLiteral("\"%1\" is no web page address: it names no file").arg(url);
+        return {};
+    }
+    if (scheme == QLatin1String("data") || scheme == QLatin1String("about"))
+        return {};
+    return QStringLiteral("\"%1\" is no web page address: a page is loaded from http, https or file addresses")
+        .arg(url);
 }
 
 QString BatchUsage()
@@ -243,6 +279,7 @@ QString BatchUsage()
         "  --json            print the summary as one JSON object, with every picture of the page\n"
         "  --connections N   download up to N pictures at a time from one host (default 6; 1: one after another)\n"
         "  --max-mb N        a picture larger than N MiB fails instead of filling the disk (default 1024)\n"
+        "  --load-timeout S  extract what the page holds once it has loaded for S seconds (default 60)\n"
         "\n"
         "Choosing, naming and finding pictures:\n"
         "  --min-width N     keep pictures at least N pixels wide (a picture whose size is unknown is kept)\n"

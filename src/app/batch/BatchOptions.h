@@ -24,6 +24,7 @@ struct BatchOptions
     bool json = false;                                   // summary as one JSON object
     int connections = 6;                                 // downloads at once to one host; 1: one after another
     qint64 maxMegabytes = 1024;                          // one picture's bytes at most, in MiB
+    int loadTimeoutSeconds = 60;                         // how long the page may take to load
     QString error;                                       // why the command line is Invalid
 
     // Choosing and naming the pictures; the defaults change nothing.
@@ -51,9 +52,13 @@ QStringList PageAddressesFromText(const QString& text);
 bool IsBatchCommandLine(const QStringList& arguments);
 
 // Reads the arguments (the program's name first). A relative --out is taken below `currentDirectory`, which is
-// also the default. The minimum is checked with the minimum box's own rule, so a typing slip ends the run before
-// the page is loaded.
+// also the default. The minimum is checked with the minimum box's own rule and the address with
+// PageAddressProblem, so a typing slip ends the run before the page is loaded.
 BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& currentDirectory);
+
+// Why the engine cannot load `url` as a web page (no host, a scheme that is no page's such as javascript:), or
+// empty when it can. The address is read as the address bar reads it.
+QString PageAddressProblem(const QString& url);
 
 // The text of --help.
 QString BatchUsage();

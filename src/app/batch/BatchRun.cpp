@@ -4,14 +4,17 @@
 #include "app/batch/BatchJob.h"
 #include "app/batch/BatchProgress.h"
 #include "app/batch/BatchSummary.h"
+#include "app/batch/OutputFolderCheck.h"
 #include "app/batch/PageScroller.h"
 #include "app/batch/PictureNames.h"
-#include "app/batch/StopSignals.h"
 #include "common/AppError.h"
-#include "extract/PictureStore.h"
 #include "extract/ScratchFile.h"
+#include "app/batch/StopSignals.h"
+#include "extract/PictureStore.h"
 #include "platform/CurlMultiDownloader.h"
+#include "platform/GuardedPage.h"
 #include "platform/WebEnginePane.h"
+#include "save/SaveCommand.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -30,7 +33,8 @@
 
 namespace {
 
-constexpr int kLoadTimeoutMs = 60000;
+// How long a page that still loads gets to answer whether it holds a document of its own yet.
+constexpr int kDocumentCheckTimeoutMs = 5000;
 // The window's size: pages that lay out or lazy-load by viewport see what they would see there.
 constexpr int kViewWidth = 1366;
 constexpr int kViewHeight = 850;
@@ -38,6 +42,23 @@ constexpr int kViewHeight = 850;
 double secondsSince(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// True when the pane holds the requested page's document already, though it has not finished loading (a picture,
+// frame or script that never ends keeps the load open); before the page's answer comes it holds an empty one.
+const char* const kPageDocumentScript = R"JS(
+(function () {
+    return !!(document && document.documentElement && document.URL && document.URL !== "about:blank");
+})()
+)JS";
+
+bool holdsPageDocument(WebEnginePane& pane)
+{
+    try {
+        return pane.evaluate(QString::fromLatin1(kPageDocumentScript), kDocumentCheckTimeoutMs).toBool();
+    } catch (const AppError&) {
+        return false;
+    }
 }
 
 void writeOut(FILE* stream, const QByteArray& text)
@@ -68,15 +89,16 @@ QStringList BatchRun::pageAddresses() const
         return {m_options.url};
     QFile file;
     bool opened = false;
-    if (m_options.fromFile == QLatin1String("-"))
+    if (m_options.fromFile == QLatin1String("-")) {
         opened = file.open(stdin, QIODevice::ReadOnly);
-    else {
+    } else {
         file.setFileName(m_options.fromFile);
         opened = file.open(QIODevice::ReadOnly);
     }
-    if (!opened)
+    if (!opened) {
         throw AppError(
             QStringLiteral("cannot read the page addresses from %1: %2").arg(m_options.fromFile, file.errorString()));
+    }
     const QStringList addresses = PageAddressesFromText(QString::fromUtf8(file.readAll()));
     if (addresses.isEmpty())
         throw AppError(QStringLiteral("%1 lists no page address").arg(m_options.fromFile));
@@ -87,21 +109,26 @@ int BatchRun::exec()
 {
     BatchProgress progress = BatchProgress::toStandardError();
     StopSignals stopSignals;
+    // Nobody could answer a page's alert, confirmation or prompt, and its box would stall the run: each is answered
+    // at once, and the log says so.
+    GuardedPage::answerEveryDialog([&progress](const QString& line) { progress.phase(line); });
+    const auto restoreDialogs = qScopeGuard([] { GuardedPage::answerEveryDialog({}); });
     const bool manyPages = !m_options.fromFile.isEmpty();
     int worst = 0;
-    // A script reading JSON gets an object whatever happened; the text summary only follows a finished run.
-    // With many pages each text summary starts with its page, and a page that failed says why in its place.
+    // A script reading JSON gets an object whatever happened; the text summary only follows a finished run. With
+    // many pages each text summary starts with its page, and a page that failed says why in its place.
     const auto report = [this, manyPages](const BatchSummary& summary) {
         const bool finished = summary.exitCode != 2 || summary.cancelled;
-        if (m_options.json)
+        if (m_options.json) {
             writeOut(stdout, summary.toJson() + '\n');
-        else if (manyPages)
+        } else if (manyPages) {
             writeOut(stdout,
                      (QStringLiteral("page:             %1\n").arg(summary.url) +
                       (finished ? summary.toText() : QStringLiteral("error:            %1\n").arg(summary.error)))
                          .toLocal8Bit());
-        else if (finished)
+        } else if (finished) {
             writeOut(stdout, summary.toText().toLocal8Bit());
+        }
     };
     const auto fail = [&stopSignals](BatchSummary& summary, const AppError& error) {
         if (stopSignals.received() == 0) {
@@ -115,7 +142,13 @@ int BatchRun::exec()
     if (!manyPages)
         first.url = WebEnginePane::urlFromUserText(m_options.url).toString();
     try {
+        const QString dateText = DateText(QDate::currentDate(), QLocale::system());
         const QStringList pages = pageAddresses();
+        if (!manyPages) {
+            const QString outputProblem = OutputFolderProblem(PictureFolderPath(m_options.outputFolder, dateText));
+            if (!outputProblem.isEmpty())
+                throw AppError(outputProblem);
+        }
         const ScratchFile scratch;
         DownloadLimits limits;
         limits.connectionsPerHost = m_options.connections;
@@ -153,6 +186,15 @@ int BatchRun::exec()
             const QString pageScratch = scratch.directoryPath() + QStringLiteral("/page-%1").arg(index + 1);
             QDir().mkpath(pageScratch);
             try {
+                if (manyPages) {
+                    const QString addressProblem = PageAddressProblem(options.url);
+                    if (!addressProblem.isEmpty())
+                        throw AppError(addressProblem);
+                    const QString outputProblem =
+                        OutputFolderProblem(PictureFolderPath(options.outputFolder, dateText));
+                    if (!outputProblem.isEmpty())
+                        throw AppError(outputProblem);
+                }
                 PictureStore store(pageScratch);
                 BatchJob job(*pane, downloader, store, scratch.directoryPath(), progress);
                 running = &job;
@@ -167,14 +209,14 @@ int BatchRun::exec()
                     progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
                 }
                 if (stopSignals.received() == 0)
-                    job.run(options, DateText(QDate::currentDate(), QLocale::system()), summary);
+                    job.run(options, dateText, summary);
             } catch (const AppError& error) {
                 fail(summary, error);
             }
             QDir(pageScratch).removeRecursively();
-            if (stopSignals.received() != 0)
+            if (stopSignals.received() != 0) {
                 first = summary; // reported below as the stopped run
-            else {
+            } else {
                 report(summary);
                 worst = qMax(worst, summary.exitCode);
             }
@@ -208,15 +250,22 @@ void BatchRun::load(WebEnginePane& pane, const QString& address, BatchProgress& 
     QElapsedTimer timer;
     timer.start();
     pane.navigate(address);
-    const bool loaded = pane.waitForLoad(kLoadTimeoutMs);
+    const int timeoutSeconds = m_options.loadTimeoutSeconds;
+    const bool loaded = pane.waitForLoad(timeoutSeconds * 1000);
     summary.loadSeconds = secondsSince(timer);
     QObject::disconnect(pane.view()->page(), &QWebEnginePage::loadingChanged, &pane, nullptr);
     if (loaded)
         return;
+    if (pane.isLoading() && holdsPageDocument(pane)) {
+        progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the pictures "
+                                      "it holds so far")
+                           .arg(timeoutSeconds));
+        return;
+    }
 
     QString reason;
     if (pane.isLoading())
-        reason = QStringLiteral("the page did not finish loading within %1 seconds").arg(kLoadTimeoutMs / 1000);
+        reason = QStringLiteral("the page did not finish loading within %1 seconds").arg(timeoutSeconds);
     else if (!failure.isEmpty())
         reason = failure;
     else

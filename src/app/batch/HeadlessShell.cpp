@@ -11,9 +11,10 @@ std::optional<QString> HeadlessShell::chooseFolder()
     return m_chosenFolder;
 }
 
-void HeadlessShell::openFolder(const QString&)
+bool HeadlessShell::openFolder(const QString&)
 {
     // The summary names the folder; a script has no use for a folder window.
+    return true;
 }
 
 void HeadlessShell::deleteFileSilently(const QString& path)

@@ -10,7 +10,7 @@ public:
     explicit HeadlessShell(QString chosenFolder);
 
     std::optional<QString> chooseFolder() override;
-    void openFolder(const QString& path) override;
+    bool openFolder(const QString& path) override;
     void deleteFileSilently(const QString& path) override;
 
 private:

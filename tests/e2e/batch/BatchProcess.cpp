@@ -8,16 +8,22 @@
 
 BatchProcessResult RunWebpix(const QStringList& arguments, const QString& workingFolder, int timeoutMs)
 {
-    return RunWebpixAndSignal(arguments, workingFolder, 0, {}, timeoutMs);
+    return RunWebpixAndSignal(arguments, workingFolder, 0, {}, {}, timeoutMs);
 }
 
 BatchProcessResult RunWebpixAndSignal(const QStringList& arguments, const QString& workingFolder, int signalNumber,
-                                      const std::function<bool(const QByteArray& errorSoFar)>& when, int timeoutMs)
+                                      const std::function<bool(const QByteArray& errorSoFar)>& when,
+                                      const QString& temporaryFolder, int timeoutMs)
 {
     QProcess process;
     process.setProgram(QStringLiteral(WEBPIX_PROGRAM));
     process.setArguments(arguments);
     process.setWorkingDirectory(workingFolder);
+    if (!temporaryFolder.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temporaryFolder);
+        process.setProcessEnvironment(environment);
+    }
     QElapsedTimer timer;
     timer.start();
     process.start();

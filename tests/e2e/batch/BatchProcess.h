@@ -20,7 +20,8 @@ struct BatchProcessResult
 // end within the time.
 BatchProcessResult RunWebpix(const QStringList& arguments, const QString& workingFolder, int timeoutMs = 120000);
 
-// The same, sending the program `signalNumber` once what it wrote on its standard error so far satisfies `when`.
+// The same, sending the program `signalNumber` once what it wrote on its standard error so far satisfies `when`,
+// with `temporaryFolder` as its TMPDIR when given.
 BatchProcessResult RunWebpixAndSignal(const QStringList& arguments, const QString& workingFolder, int signalNumber,
                                       const std::function<bool(const QByteArray& errorSoFar)>& when,
-                                      int timeoutMs = 120000);
+                                      const QString& temporaryFolder = {}, int timeoutMs = 120000);

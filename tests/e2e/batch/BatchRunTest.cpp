@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -94,6 +95,24 @@ protected:
         m_server.serve(QStringLiteral("/pics/edge.jpg"), jpeg(50 * 1024), QStringLiteral("image/jpeg"));
     }
 
+    // The program's own requests for a path; the browser engine asks for pictures too, with an Accept of its own.
+    int programRequests(const QString& path) const
+    {
+        int count = 0;
+        for (const auto& headers : m_server.requestHeaders(path))
+            count += headers.value(QStringLiteral("Accept")).contains(QLatin1String("image/")) ? 0 : 1;
+        return count;
+    }
+    QMap<QString, int> programRequestCounts(int pictures) const
+    {
+        QMap<QString, int> counts;
+        for (int i = 0; i < pictures; ++i) {
+            const QString path = QStringLiteral("/mixed/p%1.jpg").arg(i);
+            counts.insert(path, programRequests(path));
+        }
+        return counts;
+    }
+
     TestHttpServer m_server;
     QTemporaryDir m_work;
     QTemporaryDir m_out;
@@ -121,11 +140,65 @@ TEST_F(BatchRunTest, PlainPageSavesThePicturesAboveTheMinimumWithTheirBytes)
     EXPECT_THAT(text(result.err), HasSubstr("[2/2] saved"));
     // The gallery file is gone again, and nothing else was left in the working folder.
     EXPECT_TRUE(QDir(m_work.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-    // Picture downloads name the page, as the browser's own requests do.
+    // Picture downloads name the page, as the browser's own requests do; the program asks once for each picture.
     const auto requests = m_server.requestHeaders(QStringLiteral("/pics/a.jpg"));
-    ASSERT_GE(requests.size(), 4); // the engine's, the probe, the list's and the gallery's size, the save
+    EXPECT_EQ(programRequests(QStringLiteral("/pics/a.jpg")), 1);
     for (const auto& headers : requests)
         EXPECT_EQ(headers.value(QStringLiteral("Referer")), address);
+}
+
+TEST_F(BatchRunTest, OneConnectionOrSixGiveTheSameFilesAndEachPictureIsFetchedOnce)
+{
+    // Pictures that take their time, some longer than those after them, so that they come back out of order.
+    QString body;
+    QList<QByteArray> bytes;
+    for (int i = 0; i < 10; ++i) {
+        const QString path = QStringLiteral("/mixed/p%1.jpg").arg(i);
+        bytes.append(i % 3 == 0 ? jpeg(30 * 1024, char('a' + i)) : jpeg((55 + i) * 1024, char('a' + i)));
+        m_server.serve(path, bytes.last(), QStringLiteral("image/jpeg"));
+        m_server.delay(path, (i * 37) % 60);
+        body += QStringLiteral("<img src=\"p%1.jpg\">").arg(i);
+    }
+    body += QStringLiteral("<img src=\"p1.jpg\"><img src=\"gone.jpg\">"); // again, and one that fails
+    m_server.serve(QStringLiteral("/mixed/page.html"), page(body), QStringLiteral("text/html"));
+    const QString address = m_server.url(QStringLiteral("/mixed/page.html"));
+
+    QList<QPair<QStringList, QList<QByteArray>>> savedByRun;
+    QList<QJsonObject> summaries;
+    for (const char* connections : {"1", "6"}) {
+        SCOPED_TRACE(connections);
+        QTemporaryDir out;
+        const QMap<QString, int> before = programRequestCounts(10);
+        const BatchProcessResult result = run({QStringLiteral("--batch"), address, QStringLiteral("--json"),
+                                               QStringLiteral("--connections"), QString::fromLatin1(connections),
+                                               QStringLiteral("--out"), out.path()});
+        ASSERT_EQ(result.exitCode, 1) << text(result.err);
+        QJsonObject summary = QJsonDocument::fromJson(result.out).object();
+        summary.remove(QStringLiteral("seconds"));
+        summary.remove(QStringLiteral("folder"));
+        summaries.append(summary);
+        const QString folder = out.path() + QStringLiteral("/") +
+                               QDir(out.path()).entryList({QStringLiteral("QxImg*")}, QDir::Dirs).value(0);
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QList<QByteArray> contents;
+        for (const QString& name : names)
+            contents.append(readFile(folder + QLatin1Char('/') + name));
+        savedByRun.append({names, contents});
+        // Extraction and saving together: one request for every distinct picture, the repeated one included.
+        const QMap<QString, int> after = programRequestCounts(10);
+        for (int i = 0; i < 10; ++i) {
+            const QString path = QStringLiteral("/mixed/p%1.jpg").arg(i);
+            EXPECT_EQ(after.value(path) - before.value(path), 1) << path.toStdString();
+        }
+    }
+    EXPECT_EQ(summaries.at(0), summaries.at(1));
+    EXPECT_EQ(summaries.at(0).value(QStringLiteral("kept")).toInt(), 7);
+    EXPECT_EQ(savedByRun.at(0), savedByRun.at(1));
+    ASSERT_EQ(savedByRun.at(0).first.size(), 7);
+    // Numbered in document order: p1, p2, p4, p5, p7, p8 and p1 again.
+    EXPECT_EQ(savedByRun.at(0).second.at(0), bytes.at(1));
+    EXPECT_EQ(savedByRun.at(0).second.at(2), bytes.at(4));
+    EXPECT_EQ(savedByRun.at(0).second.at(6), bytes.at(1));
 }
 
 TEST_F(BatchRunTest, MinimumFromTheCommandLine)
@@ -254,6 +327,181 @@ TEST_F(BatchRunTest, EarlierPicturesAreReplacedOnlyWithOverwrite)
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), newer);
 }
 
+// Alerts, confirmations and prompts while the page loads, while its pictures are probed and while it scrolls: nobody
+// could answer them, so each is answered at once and named on stderr, and the run ends as usual.
+TEST_F(BatchRunTest, PageDialogsAreAnsweredAtOnceAndNamed)
+{
+    m_server.serve(QStringLiteral("/nagging.html"), page(QStringLiteral(R"(
+<img src="a.jpg"><div style="height:3000px"></div>
+<script>
+alert("Welcome\nto the shop");
+var asked = 0;
+var timer = setInterval(function () {
+    if (++asked >= 3)
+        clearInterval(timer);
+    document.title = String(confirm("Stay?"));
+}, 100);
+window.addEventListener("scroll", function ask() {
+    window.removeEventListener("scroll", ask);
+    prompt("Your name?", "guest");
+});
+</script>)")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/a.jpg"), m_big, QStringLiteral("image/jpeg"));
+
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/nagging.html")), QStringLiteral("--scroll")});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_THAT(text(result.err),
+                HasSubstr("webpix: the page opened an alert \"Welcome to the shop\"; dismissed it\n"));
+    EXPECT_THAT(text(result.err), HasSubstr("webpix: the page opened a confirmation \"Stay?\"; answered Cancel\n"));
+    EXPECT_THAT(text(result.err), HasSubstr("webpix: the page opened a prompt \"Your name?\"; answered Cancel\n"));
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("1.jpg")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+}
+
+// A pop-up the page opens by itself would take the pane over and give its own pictures for the page's.
+TEST_F(BatchRunTest, APopUpThePageOpensByItselfIsRefused)
+{
+    m_server.serve(QStringLiteral("/shop.html"),
+                   page(QStringLiteral("<img src=\"a.jpg\"><script>window.open(\"popup.html\");"
+                                       "setTimeout(function () { window.open(\"popup.html\", \"_blank\"); }, 0);"
+                                       "</script>")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/popup.html"), page(QStringLiteral("<img src=\"ad.jpg\">")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/a.jpg"), m_big, QStringLiteral("image/jpeg"));
+    m_server.serve(QStringLiteral("/ad.jpg"), jpeg(70 * 1024, 'x'), QStringLiteral("image/jpeg"));
+
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html")), QStringLiteral("--json")});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_EQ(QJsonDocument::fromJson(result.out).object().value(QStringLiteral("found")).toInt(), 1);
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("1.jpg")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/popup.html")), 0);
+}
+
+TEST_F(BatchRunTest, AnOutputFolderThatCannotBeMadeFailsBeforeThePageLoads)
+{
+    servePlainPage();
+    QFile blocker(m_out.filePath(QStringLiteral("a-file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString out = m_out.filePath(QStringLiteral("a-file/pictures"));
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html")),
+                                           QStringLiteral("--out"), out, QStringLiteral("--json")});
+
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(text(result.err),
+                HasSubstr(text(QStringLiteral("webpix: cannot save into %1/QxImg").arg(out).toUtf8())));
+    EXPECT_THAT(text(result.err), HasSubstr("a-file is not a folder"));
+    EXPECT_EQ(QJsonDocument::fromJson(result.out).object().value(QStringLiteral("exitCode")).toInt(), 2);
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/shop.html")), 0);
+}
+
+// A frame that never ends keeps the page loading for good; its pictures are there all the same.
+TEST_F(BatchRunTest, APageThatNeverFinishesLoadingGivesThePicturesItHolds)
+{
+    m_server.serve(QStringLiteral("/endless.html"),
+                   page(QStringLiteral("<img src=\"a.jpg\"><iframe src=\"never\"></iframe>")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/a.jpg"), m_big, QStringLiteral("image/jpeg"));
+    m_server.stall(QStringLiteral("/never"));
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/endless.html")),
+                                           QStringLiteral("--load-timeout"), QStringLiteral("2")});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_THAT(text(result.err), HasSubstr("the page did not finish loading within 2 seconds; extracting the "
+                                            "pictures it holds so far"));
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("1.jpg")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+}
+
+// A server that takes the connection and never answers leaves no page to read.
+TEST_F(BatchRunTest, AServerThatNeverAnswersEndsWithTwoAfterTheLoadBound)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/shop.html").arg(silent.serverPort());
+
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), address, QStringLiteral("--load-timeout"), QStringLiteral("2")});
+
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(text(result.err), HasSubstr("the page did not finish loading within 2 seconds\n"));
+    EXPECT_TRUE(QDir(m_out.path()).isEmpty());
+}
+
+// A login page sent in place of a picture, even labelled as one, and a local text file behind a picture address of
+// a local page are no pictures: they are skipped, not saved under a picture's name.
+TEST_F(BatchRunTest, PagesAndTextAreSkippedWhateverTheirAddressSays)
+{
+    const QByteArray login = page(QStringLiteral("<form>Sign in</form>") + QString(60 * 1024, QLatin1Char(' ')));
+    m_server.serve(QStringLiteral("/shop.html"), page(QStringLiteral("<img src=\"login.jpg\"><img src=\"a.jpg\">")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/login.jpg"), login, QStringLiteral("image/jpeg"));
+    m_server.serve(QStringLiteral("/a.jpg"), m_big, QStringLiteral("image/jpeg"));
+
+    const BatchProcessResult web =
+        run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html")), QStringLiteral("--json")});
+
+    // A picture that was not saved makes the run end with 1.
+    ASSERT_EQ(web.exitCode, 1) << text(web.err);
+    const QJsonObject summary = QJsonDocument::fromJson(web.out).object();
+    EXPECT_EQ(summary.value(QStringLiteral("saved")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("skipped")).toInt(), 1);
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("2.jpg")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.jpg")), m_big);
+
+    QTemporaryDir local;
+    QFile secret(local.filePath(QStringLiteral("passwd")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("root:x:0:0:root:/root:/bin/bash\n");
+    secret.close();
+    QFile localPage(local.filePath(QStringLiteral("page.html")));
+    ASSERT_TRUE(localPage.open(QIODevice::WriteOnly));
+    localPage.write(page(QStringLiteral("<img src=\"passwd#.png\">")));
+    localPage.close();
+    QTemporaryDir localOut;
+
+    const BatchProcessResult file =
+        run({QStringLiteral("--batch"), localPage.fileName(), QStringLiteral("--min-kb"), QStringLiteral("0"),
+             QStringLiteral("--out"), localOut.path(), QStringLiteral("--json")});
+
+    ASSERT_EQ(file.exitCode, 1) << text(file.err);
+    const QJsonObject fileSummary = QJsonDocument::fromJson(file.out).object();
+    EXPECT_EQ(fileSummary.value(QStringLiteral("kept")).toInt(), 1);
+    EXPECT_EQ(fileSummary.value(QStringLiteral("skipped")).toInt(), 1);
+    EXPECT_TRUE(QDir(fileSummary.value(QStringLiteral("folder")).toString()).isEmpty());
+}
+
+// Nobody looks at a batch run's gallery: it is written in the run's private folder, so a "Preview.html" of the
+// user's in the working folder, even a link to another file, is left as it was.
+TEST_F(BatchRunTest, TheGalleryLeavesTheWorkingFolderAlone)
+{
+    servePlainPage();
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("notes.txt"));
+    QFile notes(target);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("my notes");
+    notes.close();
+    const QString link = m_work.filePath(QStringLiteral("Preview.html"));
+    ASSERT_TRUE(QFile::link(target, link));
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html"))});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_EQ(savedFiles().size(), 2);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(target), QByteArray("my notes"));
+}
+
 // Answers that need no page: the engine never starts, so they come back at once.
 TEST_F(BatchRunTest, CommandLineAnswersWithoutAPage)
 {
@@ -276,6 +524,15 @@ TEST_F(BatchRunTest, CommandLineAnswersWithoutAPage)
          2,
          "",
          "Unknown option 'fast'"},
+        // Addresses that no page can come from fail at once, not after the load bound.
+        {{QStringLiteral("--batch"), QStringLiteral("http://")},
+         2,
+         "",
+         "webpix: \"http://\" is no web page address: it names no host\n"},
+        {{QStringLiteral("--batch"), QStringLiteral("javascript:alert(1)")},
+         2,
+         "",
+         "webpix: \"javascript:alert(1)\" is no web page address"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -302,10 +559,9 @@ TEST_F(BatchRunTest, AStopSignalEndsTheRunCleanlyWithTheShellsExitCode)
         m_server.serveSlowly(QStringLiteral("/p%1.jpg").arg(i), jpeg(60 * 1024), 4096, 150);
     }
     m_server.serve(QStringLiteral("/slow.html"), page(body), QStringLiteral("text/html"));
-    const auto scratchFolders = [] {
-        return QDir(QDir::tempPath()).entryList({QStringLiteral("webpix-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-    };
-    const QStringList scratchBefore = scratchFolders();
+    // The run's temporary folder, to see that it leaves nothing there.
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
 
     const struct
     {
@@ -316,7 +572,8 @@ TEST_F(BatchRunTest, AStopSignalEndsTheRunCleanlyWithTheShellsExitCode)
         SCOPED_TRACE(c.signalNumber);
         const BatchProcessResult result = RunWebpixAndSignal(
             {QStringLiteral("--batch"), m_server.url(QStringLiteral("/slow.html")), QStringLiteral("--out"), m_out.path()},
-            m_work.path(), c.signalNumber, [](const QByteArray& err) { return err.contains("probed"); });
+            m_work.path(), c.signalNumber, [](const QByteArray& err) { return err.contains("probed"); },
+            temporary.path());
 
         ASSERT_TRUE(result.finished) << text(result.err);
         EXPECT_EQ(result.exitCode, c.exitCode) << text(result.err);
@@ -325,7 +582,11 @@ TEST_F(BatchRunTest, AStopSignalEndsTheRunCleanlyWithTheShellsExitCode)
         // Stopped before saving: no picture folder, nothing half-written, no scratch folder left.
         EXPECT_EQ(QDir(m_out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         EXPECT_EQ(QDir(m_work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-        EXPECT_EQ(scratchFolders(), scratchBefore);
+        EXPECT_EQ(QDir(temporary.path())
+                      .entryList({QStringLiteral("webpix-*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join(QLatin1Char(' '))
+                      .toStdString(),
+                  "");
     }
 }
 

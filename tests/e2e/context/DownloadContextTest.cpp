@@ -1,10 +1,11 @@
-#include "platform/CurlDownloader.h"
+#include "platform/CurlMultiDownloader.h"
 #include "platform/WebEnginePane.h"
 #include "support/TestHttpServer.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QNetworkCookie>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -78,9 +79,13 @@ protected:
                                     CookieTimeoutMs));
     }
 
-    DownloadResult downloadPicture(CurlDownloader& downloader)
+    DownloadResult downloadPicture(Downloader& downloader)
     {
-        return downloader.downloadUrlToFile(m_server.url(PicturePath), m_dir.filePath(QStringLiteral("1.jpg")));
+        QSignalSpy finished(&downloader, &Downloader::finished);
+        downloader.start(m_server.url(PicturePath), m_dir.filePath(QStringLiteral("1.jpg")));
+        if (!finished.wait(LoadTimeoutMs))
+            return DownloadResult::failure(QStringLiteral("no answer"));
+        return finished.first().at(1).value<DownloadResult>();
     }
 
     static inline const QString PagePath = QStringLiteral("/shop/item.html");
@@ -104,12 +109,12 @@ TEST_F(DownloadContextTest, PictureDownloadWithThePaneContextLooksLikeThePagesOw
     EXPECT_EQ(context.userAgent, m_profile.httpUserAgent());
     EXPECT_FALSE(context.userAgent.isEmpty());
 
-    CurlDownloader plain;
+    CurlMultiDownloader plain;
     const DownloadResult refused = downloadPicture(plain);
     EXPECT_FALSE(refused);
     EXPECT_EQ(refused.error, QStringLiteral("HTTP 403"));
 
-    CurlDownloader downloader;
+    CurlMultiDownloader downloader;
     downloader.setContext(context);
     const DownloadResult result = downloadPicture(downloader);
     ASSERT_TRUE(result) << result.error.toStdString();
@@ -193,7 +198,7 @@ TEST_F(DownloadContextTest, CookiesFollowTheProfileStore)
         CookieTimeoutMs));
 
     // Without the session the picture is refused again.
-    CurlDownloader downloader;
+    CurlMultiDownloader downloader;
     downloader.setContext(first->downloadContext());
     EXPECT_FALSE(downloadPicture(downloader));
 }

@@ -1,16 +1,20 @@
 // The main window with the real browser engine and the real download service against a page served on 127.0.0.1;
 // only the folder chooser and the message boxes are scripted.
 #include "app/Tfrmimgurl.h"
-#include "extract/ScratchFile.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
-#include "platform/CurlDownloader.h"
 #include "platform/WebEnginePane.h"
 #include "support/QtPrinters.h"
+#include "support/ListTexts.h"
+#include "support/RealEngine.h"
+#include "support/Eventually.h"
 #include "support/TestHttpServer.h"
+#include "support/TestPictures.h"
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QImage>
+#include <QSet>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,18 +22,19 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A picture of `size` bytes that starts like a real file of its type, so its content decides its file name.
-QByteArray pictureBytes(const char* type, int size, char fill)
+// A real picture of `size` bytes: a colourful image encoded as its type, padded after its end.
+QByteArray picture(const char* type, qsizetype size, int seed, const QSize& dimensions = QSize(160, 120))
 {
-    QByteArray head = QByteArray(type) == "png" ? QByteArray::fromHex("89504E470D0A1A0A")
-                      : QByteArray(type) == "gif" ? QByteArray("GIF89a")
-                                                  : QByteArray::fromHex("FFD8FFE000104A464946");
-    return head + QByteArray(size - head.size(), fill);
+    return EncodedPicture(ColourfulImage(dimensions, seed), type, size);
 }
 
 struct ServedPicture
@@ -38,6 +43,59 @@ struct ServedPicture
     QByteArray bytes;
     QString name;
 };
+
+// Whether every picture of the pane's document has loaded and decoded; false while any is still loading.
+const char* const kEveryPictureDecoded = R"JS(
+(function () {
+    var images = document.images;
+    for (var i = 0; i < images.length; ++i)
+        if (!images[i].complete || images[i].naturalWidth === 0)
+            return false;
+    return images.length;
+})()
+)JS";
+
+// Each picture's rectangle in the pane, in pixels of the pane.
+const char* const kPictureRectangles = R"JS(
+(function () {
+    return Array.prototype.map.call(document.images, function (image) {
+        var box = image.getBoundingClientRect();
+        return [box.left, box.top, box.width, box.height];
+    });
+})()
+)JS";
+
+// How many lines each caption cell of the gallery takes: its text boxes' distinct tops.
+const char* const kCaptionLines = R"JS(
+(function () {
+    return Array.prototype.map.call(document.querySelectorAll("td[height='30']"), function (cell) {
+        var range = document.createRange();
+        range.selectNodeContents(cell);
+        var tops = {};
+        Array.prototype.forEach.call(range.getClientRects(), function (box) { tops[Math.round(box.top)] = true; });
+        return Object.keys(tops).length;
+    });
+})()
+)JS";
+
+// How many colours the picture shows within the area.
+int DistinctColours(const QImage& image, const QRect& area)
+{
+    QSet<QRgb> colours;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+std::string ToText(const QList<int>& numbers)
+{
+    std::string text;
+    for (int number : numbers)
+        text += std::to_string(number) + ' ';
+    return text;
+}
 
 class RealWindowTest : public ::testing::Test
 {
@@ -49,20 +107,21 @@ protected:
         previousDir = QDir::currentPath();
         QDir::setCurrent(workDir.path());
 
-        // A dozen pictures of known sizes: six above 50 KB, one of them twice, one that is missing.
+        // A dozen real pictures of known sizes: six above 50 KB, one of them twice, one that is missing. One is
+        // upright, so its thumbnail is narrower than its caption's cell.
         pictures = {
-            {"/img/a.jpg", pictureBytes("jpg", 60 * 1024, 'a'), {}},
-            {"/img/b.jpg", pictureBytes("jpg", 10 * 1024, 'b'), QStringLiteral("logo")},
-            {"/img/c.png", pictureBytes("png", 51200, 'c'), {}},
-            {"/img/d.png", pictureBytes("png", 51201, 'd'), {}},
-            {"/img/e.gif", pictureBytes("gif", 200 * 1024, 'e'), {}},
-            {"/img/f.jpg", pictureBytes("jpg", 3 * 1024, 'f'), {}},
-            {"/img/g.jpeg", pictureBytes("jpg", 1536 * 1024, 'g'), {}},
-            {"/img/h.jpg", pictureBytes("jpg", 1024, 'h'), {}},
-            {"/img/i.jpg", pictureBytes("jpg", 99 * 1024, 'i'), {}},
-            {"/img/a.jpg", pictureBytes("jpg", 60 * 1024, 'a'), {}},
+            {"/img/a.jpg", picture("jpg", 60 * 1024, 0), {}},
+            {"/img/b.jpg", picture("jpg", 10 * 1024, 1), QStringLiteral("logo")},
+            {"/img/c.png", picture("png", 51200, 2, QSize(120, 90)), {}},
+            {"/img/d.png", picture("png", 51201, 3, QSize(120, 90)), {}},
+            {"/img/e.gif", picture("gif", 200 * 1024, 4), {}},
+            {"/img/f.jpg", picture("jpg", 3 * 1024, 5, QSize(24, 18)), {}},
+            {"/img/g.jpeg", picture("jpg", 1536 * 1024, 6, QSize(640, 480)), {}},
+            {"/img/h.jpg", picture("jpg", 1024, 7, QSize(8, 8)), {}},
+            {"/img/i.jpg", picture("jpg", 1600 * 1024, 8, QSize(90, 160)), {}},
+            {"/img/a.jpg", picture("jpg", 60 * 1024, 0), {}},
             {"/img/missing.jpg", {}, {}},
-            {"/img/k.png", pictureBytes("png", 40 * 1024, 'k'), {}},
+            {"/img/k.png", picture("png", 40 * 1024, 9, QSize(120, 90)), {}},
         };
         QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>店铺</title></head><body>";
         for (const ServedPicture& picture : pictures) {
@@ -74,16 +133,7 @@ protected:
         page += "</body></html>";
         server.serve(QStringLiteral("/shop.html"), page, QStringLiteral("text/html; charset=utf-8"));
 
-        platform.createBrowserPane = [this](QWidget* parent) {
-            auto* pane = new WebEnginePane(parent);
-            panes.append(pane);
-            return pane;
-        };
-        platform.downloader = &downloader;
-        platform.shell = &shell;
-        platform.messages = &messages;
-        platform.scratchFilePath = scratch.path();
-        platform.applicationTitle = QStringLiteral("Webpix");
+        platform = engine.platform(shell, messages);
         platform.locale = QLocale(QLocale::Chinese, QLocale::China);
         platform.today = [] { return QDate(2024, 1, 5); };
         settings = AppSettings{QStringLiteral("WebPix 网页图片采集"), QStringLiteral("V5.0"),
@@ -94,7 +144,7 @@ protected:
         window = std::make_unique<Tfrmimgurl>(settings, platform);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_EQ(panes.size(), 3);
+        ASSERT_EQ(engine.panes().size(), 3);
         ASSERT_TRUE(wb1()->waitForLoad(30000));
     }
 
@@ -104,9 +154,9 @@ protected:
         QDir::setCurrent(previousDir);
     }
 
-    WebEnginePane* wb1() const { return panes.at(0); }
-    WebEnginePane* wb2() const { return panes.at(1); }
-    WebEnginePane* wb3() const { return panes.at(2); }
+    WebEnginePane* wb1() const { return engine.pane(0); }
+    WebEnginePane* wb2() const { return engine.pane(1); }
+    WebEnginePane* wb3() const { return engine.pane(2); }
 
     template <typename T>
     T* find(const char* name) const
@@ -114,27 +164,76 @@ protected:
         return window->findChild<T*>(QLatin1String(name));
     }
 
-    QStringList column(const char* list, int column) const
-    {
-        const QAbstractItemModel* model = find<QTableView>(list)->model();
-        QStringList texts;
-        for (int row = 0; row < model->rowCount(); ++row)
-            texts.append(model->index(row, column).data().toString());
-        return texts;
-    }
+    QStringList column(const char* list, int column) const { return ColumnTexts(find<QTableView>(list), column); }
 
     QString url(const char* path) const { return server.url(QString::fromLatin1(path)); }
+
+    // Clicks a command's button and lets the event loop run until the command has ended.
+    void runCommand(const char* button)
+    {
+        QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isBusy(); }, 60000)) << button << " did not end";
+    }
+
+    // Clicks "② 解析图片" and waits until the count shows.
+    void extract(const QString& expectedCount)
+    {
+        runCommand("btn2");
+        ASSERT_EQ(find<QLabel>("lbl1")->text(), expectedCount);
+    }
+
+    // Waits until the pane holds the page written to the preview file and has finished loading it.
+    static void waitForPreviewPage(WebEnginePane* pane)
+    {
+        const QUrl previewFile = QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("Preview.html")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->currentUrl() == previewFile && !pane->isLoading(); }, 30000));
+    }
+
+    // What the user sees of the pane's pictures: every one loaded and decoded, and the pane painting each one's own
+    // many colours where it stands (a placeholder or a broken-picture icon has a handful).
+    static void expectPicturesShown(WebEnginePane* pane, int count)
+    {
+        int decoded = -1;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (decoded = pane->evaluate(QString::fromLatin1(kEveryPictureDecoded)).toInt()) == count; },
+            30000))
+            << "pictures decoded: " << decoded << " of " << count;
+
+        const QVariantList rectangles = pane->evaluate(QString::fromLatin1(kPictureRectangles)).toList();
+        ASSERT_EQ(rectangles.size(), count);
+        QList<int> colours;
+        const auto look = [&] {
+            const QImage grab = pane->view()->grab().toImage();
+            colours.clear();
+            for (const QVariant& rectangle : rectangles) {
+                const QVariantList box = rectangle.toList();
+                const QRectF area(box.value(0).toDouble(), box.value(1).toDouble(), box.value(2).toDouble(),
+                                  box.value(3).toDouble());
+                const qreal scale = grab.devicePixelRatio();
+                colours.append(DistinctColours(grab, QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect()));
+            }
+            return std::ranges::all_of(colours, [](int distinct) { return distinct >= 100; });
+        };
+        EXPECT_TRUE(QTest::qWaitFor(look, 10000)) << "distinct colours per picture: " << ToText(colours);
+    }
+
+    // How many lines each caption of the gallery in the pane takes.
+    static QList<int> captionLines(WebEnginePane* pane)
+    {
+        QList<int> lines;
+        for (const QVariant& count : pane->evaluate(QString::fromLatin1(kCaptionLines)).toList())
+            lines.append(count.toInt());
+        return lines;
+    }
 
     TestHttpServer server;
     QTemporaryDir workDir;
     QTemporaryDir saveDir;
     QString previousDir;
     QList<ServedPicture> pictures;
-    ScratchFile scratch;
-    CurlDownloader downloader{[] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }};
+    RealEngine engine;
     FakeShell shell;
     FakeMessageBoxes messages;
-    QList<WebEnginePane*> panes;
     Platform platform;
     AppSettings settings;
     std::unique_ptr<Tfrmimgurl> window;
@@ -152,54 +251,76 @@ TEST_F(RealWindowTest, TheBrowsePaneReportsThePicturesInDocumentOrderWithAbsolut
     }
 }
 
-TEST_F(RealWindowTest, ExtractionFillsTheListAndShowsTheGalleryThenARowClickShowsAStyledPicture)
+// The preview file is a local page whose pictures are on the web: the preview panes load them, the browse pane keeps
+// the engine's rule that a local page loads nothing from the web.
+TEST_F(RealWindowTest, ExtractionShowsEveryPictureInTheGalleryOfBothFormsAndAtFullSize)
 {
-    QTest::mouseClick(find<QAbstractButton>("btn2"), Qt::LeftButton);
-
+    extract(QStringLiteral("6"));
     EXPECT_EQ(column("lv1", 0), (QStringList{"第 01 张", "第 02 张", "第 03 张", "第 04 张", "第 05 张", "第 06 张"}));
     EXPECT_EQ(column("lv1", 1), (QStringList{url("/img/a.jpg"), url("/img/d.png"), url("/img/e.gif"),
                                              url("/img/g.jpeg"), url("/img/i.jpg"), url("/img/a.jpg")}));
-    EXPECT_EQ(column("lv1", 2), (QStringList{"60K", "50K", "200K", "1.50M", "99K", "60K"}));
-    EXPECT_EQ(find<QLabel>("lbl1")->text(), QStringLiteral("6"));
+    EXPECT_EQ(column("lv1", 2), (QStringList{"60K", "50K", "200K", "1.50M", "1.56M", "60K"}));
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.shown().first().text,
               QStringLiteral("成功解析大于 50 KB, 的图片为 6 张！\n另有 1 张图片无法下载。"));
 
-    QFile gallery(QDir::current().filePath(QStringLiteral("Preview.html")));
-    ASSERT_TRUE(gallery.open(QIODevice::ReadOnly));
-    const QByteArray galleryBytes = gallery.readAll();
-    EXPECT_EQ(galleryBytes.count("\r\n"), 6);
-    EXPECT_TRUE(galleryBytes.contains(url("/img/e.gif").toLatin1() + "\" height=100/>"));
+    // The gallery of the extraction: six thumbnails, each captioned on one line, the upright one too.
+    waitForPreviewPage(wb2());
+    EXPECT_EQ(find<QTabWidget>("pgc1")->currentWidget()->objectName(), QStringLiteral("ts2"));
+    expectPicturesShown(wb2(), 6);
+    EXPECT_EQ(captionLines(wb2()), QList<int>(6, 1));
+    EXPECT_EQ(wb2()->evaluate(QStringLiteral("document.images[4].height")).toInt(), 100);
 
-    // The preview pane shows the six thumbnails of the gallery.
-    ASSERT_TRUE(wb2()->waitForLoad(30000));
-    EXPECT_EQ(wb2()->currentUrl(), QUrl::fromLocalFile(gallery.fileName()));
-    QTRY_COMPARE_WITH_TIMEOUT(wb2()->evaluate(QStringLiteral("document.images.length")).toInt(), 6, 10000);
+    // The preview form, with the list's captions.
+    QTest::mouseClick(find<QAbstractButton>("btn10"), Qt::LeftButton);
+    waitForPreviewPage(wb2());
+    expectPicturesShown(wb2(), 6);
+    EXPECT_EQ(captionLines(wb2()), QList<int>(6, 1));
+    EXPECT_EQ(wb2()->evaluate(QStringLiteral("document.querySelectorAll('td')[7].textContent")).toString(),
+              QStringLiteral("第 04 张 [ 1.50M ] "));
 
-    // A row click shows its picture in the single-image pane, which is then styled.
+    // The full-size page: each picture at its own size.
+    QTest::mouseClick(find<QAbstractButton>("btn9"), Qt::LeftButton);
+    waitForPreviewPage(wb2());
+    expectPicturesShown(wb2(), 6);
+    EXPECT_EQ(wb2()->evaluate(QStringLiteral("document.images[3].width")).toInt(), 640);
+
+    EXPECT_FALSE(wb1()->view()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+    EXPECT_EQ(messages.shown().size(), 1); // no error box along the way
+}
+
+TEST_F(RealWindowTest, ARowClickShowsItsPictureAloneInTheStyledSingleImagePane)
+{
+    extract(QStringLiteral("6"));
     find<QTabWidget>("pgc1")->setCurrentIndex(2);
     auto* list = find<QTableView>("lv1");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 1)).center());
-    ASSERT_TRUE(wb3()->waitForLoad(30000));
-    QTRY_COMPARE_WITH_TIMEOUT(wb3()->evaluate(QStringLiteral("document.body.style.overflow")).toString(),
-                              QStringLiteral("hidden"), 10000);
-    EXPECT_EQ(wb3()->evaluate(QStringLiteral("document.body.getAttribute('scroll')")).toString(), QStringLiteral("no"));
+
+    waitForPreviewPage(wb3());
     EXPECT_EQ(wb3()->evaluate(QStringLiteral("document.images[0].src")).toString(), url("/img/e.gif"));
-    EXPECT_EQ(messages.shown().size(), 1); // no error box along the way
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return wb3()->evaluate(QStringLiteral("document.body.style.overflow")).toString() == "hidden"; }, 10000));
+    EXPECT_EQ(wb3()->evaluate(QStringLiteral("document.body.getAttribute('scroll')")).toString(), QStringLiteral("no"));
+    expectPicturesShown(wb3(), 1);
+    EXPECT_EQ(wb3()->evaluate(QStringLiteral("[document.images[0].x, document.images[0].y, document.images[0].width]"
+                                             ".join(' ')"))
+                  .toString(),
+              QStringLiteral("0 0 350"));
+    EXPECT_EQ(messages.shown().size(), 1);
 }
 
 TEST_F(RealWindowTest, ExtractDeleteARowAndSaveGivesTheServedBytesUnderTheirNumbers)
 {
-    QTest::mouseClick(find<QAbstractButton>("btn2"), Qt::LeftButton);
-    ASSERT_EQ(column("lv1", 1).size(), 6);
+    extract(QStringLiteral("6"));
     find<QTabWidget>("pgc1")->setCurrentIndex(2);
     auto* list = find<QTableView>("lv1");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 1)).center());
+    messages.answerNext(true);
     QTest::mouseClick(find<QAbstractButton>("btn3"), Qt::LeftButton); // d.png goes to the bin
     ASSERT_EQ(column("lv1", 1).size(), 5);
     messages.clear();
 
-    QTest::mouseClick(find<QAbstractButton>("btn5"), Qt::LeftButton);
+    runCommand("btn5");
     const QDir folder(saveDir.filePath(QStringLiteral("QxImg202415")));
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"1.jpg", "2.gif", "3.jpg", "4.jpg", "5.jpg"}));

@@ -1,6 +1,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/BoundedRange.h"
 #include "app/DateText.h"
+#include "app/WindowPlacement.h"
 #include "common/AppError.h"
 
 #include <gtest/gtest.h>
@@ -85,4 +86,28 @@ TEST(BoundedRange, PercentIsTruncatedToWholePercent)
     gauge.setMaximum(3);
     gauge.setPosition(2);
     EXPECT_EQ(gauge.percentDone(), 66);
+}
+
+TEST(WindowPlacement, FitsTheWindowAndItsMinimumIntoTheAvailableAreaOfSmallScreens)
+{
+    const QSize designed(1366, 850);
+    const QSize minimum(1360, 850);
+    struct Case
+    {
+        QRect available;
+        WindowPlacement expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1080}, {{1360, 850}, {277, 115, 1366, 850}}},  // room to spare: centred, as designed
+        {{0, 0, 1366, 850}, {{1360, 850}, {0, 0, 1366, 850}}},       // holds the window exactly
+        {{0, 0, 1366, 768}, {{1360, 768}, {0, 0, 1366, 768}}},       // the laptop screen: as high as the screen
+        {{0, 27, 1366, 741}, {{1360, 741}, {0, 27, 1366, 741}}},     // a panel along the top
+        {{0, 0, 1280, 1024}, {{1280, 850}, {0, 87, 1280, 850}}},     // narrower: as wide as the screen
+        {{1920, 0, 1024, 600}, {{1024, 600}, {1920, 0, 1024, 600}}}, // a small second screen on the right
+    };
+    for (const Case& c : cases) {
+        const WindowPlacement placement = PlaceWindow(designed, minimum, c.available);
+        EXPECT_EQ(placement.minimum, c.expected.minimum) << c.available.width() << "x" << c.available.height();
+        EXPECT_EQ(placement.frame, c.expected.frame) << c.available.width() << "x" << c.available.height();
+    }
 }

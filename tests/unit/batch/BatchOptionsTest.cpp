@@ -87,6 +87,27 @@ std::vector<ParseCase> parseCases()
         {"ThumbnailHeightAsTyped",
          {"--batch", kPage, "--thumb-height", "12em"},
          run(kPage, [](BatchOptions& o) { o.thumbnailHeightText = "12em"; })},
+        {"LoadTimeout",
+         {"--batch", kPage, "--load-timeout", "5"},
+         run(kPage, [](BatchOptions& o) { o.loadTimeoutSeconds = 5; })},
+        {"LocalPage", {"--batch", "/home/user/shop.html"}, run("/home/user/shop.html")},
+        {"HostAndPort", {"--batch", "127.0.0.1:8080/a.html"}, run("127.0.0.1:8080/a.html")},
+        // Addresses the engine cannot load as a page are refused at once, not after the load bound.
+        {"AddressWithoutHost", {"--batch", "http://"}, invalid("\"http://\" is no web page address: it names no host")},
+        {"HttpsWithoutHost",
+         {"--batch", "https:///a.html"},
+         invalid("\"https:///a.html\" is no web page address: it names no host")},
+        {"ScriptAddress",
+         {"--batch", "javascript:alert(1)"},
+         invalid(
+             "\"javascript:alert(1)\" is no web page address: a page is loaded from http, https or file addresses")},
+        {"MailAddress",
+         {"--batch", "mailto:a@example.com"},
+         invalid("\"mailto:a@example.com\" is no web page address: a page is loaded from http, https or file "
+                 "addresses")},
+        {"ZeroLoadTimeout",
+         {"--batch", kPage, "--load-timeout", "0"},
+         invalid("--load-timeout needs a number of seconds from 1 to 86400")},
         {"Help", {"--help"}, action(Action::Help)},
         {"ShortHelp", {"-h"}, action(Action::Help)},
         {"HelpWinsOverARun", {"--batch", kPage, "--help"}, action(Action::Help)},
@@ -178,6 +199,7 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.json, parseCase.expected.json);
     EXPECT_EQ(actual.connections, parseCase.expected.connections);
     EXPECT_EQ(actual.maxMegabytes, parseCase.expected.maxMegabytes);
+    EXPECT_EQ(actual.loadTimeoutSeconds, parseCase.expected.loadTimeoutSeconds);
     EXPECT_EQ(actual.minWidth, parseCase.expected.minWidth);
     EXPECT_EQ(actual.minHeight, parseCase.expected.minHeight);
     EXPECT_EQ(actual.types.join(','), parseCase.expected.types.join(',')) << actual.types.join(',').toStdString();

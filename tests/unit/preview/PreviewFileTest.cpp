@@ -5,7 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -72,39 +78,121 @@ TEST_F(PreviewFileTest, ReplacesWholeEarlierContent)
     EXPECT_EQ(previewBytes(), QByteArray());
 }
 
-TEST_F(PreviewFileTest, DirectoryInTheWayCannotBeCreated)
+// A file size limit makes the system accept the open and refuse the bytes past the limit, as a full disk does.
+TEST_F(PreviewFileTest, ShortWriteIsStreamWriteError)
 {
-    ASSERT_TRUE(QDir().mkdir(QStringLiteral("Preview.html")));
+    struct rlimit previous = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = previous;
+    small.rlim_cur = 4;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString message;
+    try {
+        WritePreviewFile(PreviewFilePath(), {"a page longer than four bytes"});
+    } catch (const AppError& error) {
+        message = error.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(message, QStringLiteral("Stream write error"));
+}
+
+// Whatever stands under the name and is no regular file is refused with the creation error and left as it was.
+TEST_F(PreviewFileTest, OnlyARegularFileIsWritten)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("precious.txt"));
+    const struct
+    {
+        const char* kind;
+        std::function<void()> plant;
+        std::function<void()> check;
+    } cases[] = {
+        {"link to a file",
+         [&] {
+             QFile precious(target);
+             ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+             precious.write("keep me");
+             precious.close();
+             ASSERT_TRUE(QFile::link(target, previewPath()));
+         },
+         [&] {
+             EXPECT_TRUE(QFileInfo(previewPath()).isSymLink());
+             QFile precious(target);
+             ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
+             EXPECT_EQ(precious.readAll(), QByteArray("keep me"));
+         }},
+        {"dangling link",
+         [&] { ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("new.txt")), previewPath())); },
+         [&] { EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("new.txt")))); }},
+        {"named pipe", [&] { ASSERT_EQ(mkfifo(QFile::encodeName(previewPath()).constData(), 0600), 0); },
+         [&] {
+             struct stat status = {};
+             ASSERT_EQ(lstat(QFile::encodeName(previewPath()).constData(), &status), 0);
+             EXPECT_TRUE(S_ISFIFO(status.st_mode));
+         }},
+        {"directory", [&] { ASSERT_TRUE(QDir().mkdir(QStringLiteral("Preview.html"))); },
+         [&] { EXPECT_TRUE(QFileInfo(previewPath()).isDir()); }},
+    };
     const QString prefix = QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(previewPath()));
-    try {
-        WritePreviewFile(PreviewFilePath(), {"a"});
-        FAIL() << "no error";
-    } catch (const AppError& error) {
-        EXPECT_TRUE(error.message().startsWith(prefix)) << error.message().toStdString();
-        EXPECT_GT(error.message().size(), prefix.size()) << "the system's reason is missing";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        c.plant();
+        try {
+            WritePreviewFile(PreviewFilePath(), {"a"});
+            ADD_FAILURE() << "no error";
+        } catch (const AppError& error) {
+            EXPECT_TRUE(error.message().startsWith(prefix)) << error.message().toStdString();
+            EXPECT_GT(error.message().size(), prefix.size()) << "the reason is missing";
+        }
+        c.check();
+        FakeShell shell;
+        RemovePreviewFile(shell);
+        EXPECT_TRUE(shell.deletedFiles.isEmpty());
+        QFile::remove(previewPath());
+        QDir().rmdir(QStringLiteral("Preview.html"));
+        QFile::remove(target);
     }
-    EXPECT_TRUE(QFileInfo(previewPath()).isDir());
 }
 
-// /dev/full accepts the open and refuses every byte, as a full disk does.
-TEST(PreviewFileWrite, ShortWriteIsStreamWriteError)
+TEST_F(PreviewFileTest, RemovalDeletesTheFileTheProgramWroteSilently)
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP() << "no /dev/full here";
-    try {
-        WritePreviewFile(QStringLiteral("/dev/full"), {"a"});
-        FAIL() << "no error";
-    } catch (const AppError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Stream write error"));
-    }
+    WritePreviewFile(PreviewFilePath(), {"page"});
+    FakeShell shell;
+    RemovePreviewFile(shell);
+    EXPECT_EQ(shell.deletedFiles, QStringList{previewPath()});
 }
 
-TEST_F(PreviewFileTest, RemovalDeletesExistingFileSilently)
+// A file from an earlier run, or one put in place of the program's own after it was written, is the user's.
+TEST_F(PreviewFileTest, RemovalLeavesAFileTheProgramDidNotWriteAlone)
 {
     putFile("left from an earlier run");
     FakeShell shell;
     RemovePreviewFile(shell);
-    EXPECT_EQ(shell.deletedFiles, QStringList{previewPath()});
+    EXPECT_TRUE(shell.deletedFiles.isEmpty());
+
+    WritePreviewFile(PreviewFilePath(), {"page"});
+    ASSERT_TRUE(QFile::remove(previewPath()));
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("precious.txt"));
+    {
+        QFile precious(target);
+        ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(target, previewPath()));
+    RemovePreviewFile(shell);
+    EXPECT_TRUE(shell.deletedFiles.isEmpty());
+}
+
+TEST_F(PreviewFileTest, TheFolderCanBeChosen)
+{
+    QTemporaryDir folder;
+    SetPreviewFileFolder(folder.path());
+    const QString path = PreviewFilePath();
+    SetPreviewFileFolder(QString());
+    EXPECT_EQ(path, folder.path() + QStringLiteral("/Preview.html"));
+    EXPECT_EQ(PreviewFilePath(), previewPath());
 }
 
 TEST_F(PreviewFileTest, RemovalLeavesDirectoryAlone)

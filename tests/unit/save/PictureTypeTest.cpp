@@ -77,6 +77,45 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"SvgCutAfterName", QByteArrayLiteral("<svg"), ""}),
     [](const ::testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
 
+struct NotAPictureCase
+{
+    const char* name;
+    QByteArray head;
+    bool notAPicture;
+};
+
+void PrintTo(const NotAPictureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class IsSurelyNotAPictureTest : public ::testing::TestWithParam<NotAPictureCase>
+{
+};
+
+TEST_P(IsSurelyNotAPictureTest, TellsPagesAndTextFromPictures)
+{
+    EXPECT_EQ(IsSurelyNotAPicture(GetParam().head), GetParam().notAPicture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, IsSurelyNotAPictureTest,
+    ::testing::Values(
+        NotAPictureCase{"HtmlPage", SamplePictures::notAPicture(), true},
+        NotAPictureCase{"LoginPageAfterBlanks",
+                        QByteArrayLiteral("\r\n\r\n  <html><head><title>Sign in</title></head><body><form>"), true},
+        NotAPictureCase{"HtmlInGbk", QByteArray("<p>\xB5\xC7\xC2\xBC</p>"), true},
+        NotAPictureCase{"XmlWithOtherRoot", QByteArrayLiteral("<?xml version=\"1.0\"?>\n<Error>Denied</Error>"), true},
+        NotAPictureCase{"PlainText", QByteArrayLiteral("Access denied.\n"), true},
+        NotAPictureCase{"PasswordFile", QByteArrayLiteral("root:x:0:0:root:/root:/bin/bash\n"), true},
+        NotAPictureCase{"Json", QByteArrayLiteral("{\"error\":\"forbidden\"}"), true},
+        NotAPictureCase{"Utf16Text", QByteArray("\xFF\xFEh\0i\0", 6), true},
+        NotAPictureCase{"Jpeg", SamplePictures::jpeg(), false}, NotAPictureCase{"Png", SamplePictures::png(), false},
+        NotAPictureCase{"Svg", SamplePictures::svg(), false},
+        NotAPictureCase{"UnknownBinaryKind", SamplePictures::unknownPicture(), false},
+        NotAPictureCase{"Empty", QByteArray(), false}),
+    [](const ::testing::TestParamInfo<NotAPictureCase>& info) { return std::string(info.param.name); });
+
 struct AddressCase
 {
     const char* address;

@@ -54,4 +54,9 @@ QByteArray notAPicture()
     return QByteArrayLiteral("<!DOCTYPE html>\n<html><body>Not found</body></html>\n");
 }
 
+QByteArray unknownPicture()
+{
+    return QByteArray::fromHex("0000001866747970") + "heic" + QByteArray(4, '\0') + "mif1heic" + QByteArray(64, '\x5A');
+}
+
 } // namespace SamplePictures

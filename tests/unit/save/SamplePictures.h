@@ -14,7 +14,9 @@ QByteArray avif();
 QByteArray ico();
 QByteArray tiff();
 QByteArray svg();
-// What a server sends back instead of a picture; no type can be read from it.
+// What a server sends back instead of a picture: an HTML page.
 QByteArray notAPicture();
+// A picture of a kind the program does not know (HEIF): binary, so it may be a picture.
+QByteArray unknownPicture();
 
 } // namespace SamplePictures

@@ -1,4 +1,5 @@
 #include "save/SaveCommand.h"
+#include "save/PictureFolderLock.h"
 
 #include "common/AppError.h"
 #include "extract/PictureStore.h"
@@ -167,7 +168,7 @@ TEST_F(SaveCommandTest, AddressDecidesWhenTheContentIsUnknown)
     QStringList expectedFiles;
     for (const auto& [address, file] : rows) {
         addresses.append(address);
-        m_downloader.serve(address, SamplePictures::notAPicture());
+        m_downloader.serve(address, SamplePictures::unknownPicture());
         if (!file.isEmpty())
             expectedFiles.append(file);
     }
@@ -206,6 +207,21 @@ TEST_F(SaveCommandTest, ContentDecidesBeforeTheAddress)
     for (const auto& [address, bytes, file] : rows)
         EXPECT_EQ(readFile(pathOf(file)), bytes) << file.toStdString();
     EXPECT_EQ(folderEntries().size(), static_cast<qsizetype>(rows.size()));
+}
+
+// A login page or a local text file is no picture, whatever its address says.
+TEST_F(SaveCommandTest, PagesAndTextAreSkippedWhateverTheAddressSays)
+{
+    m_downloader.serve(QStringLiteral("http://h.example/login.jpg"), SamplePictures::notAPicture());
+    m_downloader.serve(QStringLiteral("file:///etc/passwd#.png"), QByteArrayLiteral("root:x:0:0:root:/root:/bin/sh\n"));
+    m_downloader.serve(QStringLiteral("http://h.example/3.gif"), SamplePictures::gif());
+
+    const auto outcome = save({QStringLiteral("http://h.example/login.jpg"), QStringLiteral("file:///etc/passwd#.png"),
+                               QStringLiteral("http://h.example/3.gif")});
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (SaveOutcome{1, 0, 2, folder()}));
+    EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("3.gif")));
 }
 
 TEST_F(SaveCommandTest, NumbersFollowTheGivenOrderWhateverOrderDownloadsFinishIn)
@@ -318,14 +334,14 @@ TEST_F(SaveCommandTest, OkReplacesEarlierPicturesButAFailedDownloadKeepsItsOldFi
     EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("1.jpg"), QStringLiteral("2.jpg")));
 }
 
-TEST_F(SaveCommandTest, OnlyAPictureNumberOfThisListCountsAsAClash)
+TEST_F(SaveCommandTest, OnlyASavedPictureCountsAsAClash)
 {
     // File already in the picture folder, and whether a save of two rows must ask about it.
     const std::vector<std::pair<QString, bool>> cases{
         {QStringLiteral("1.jpg"), true},      {QStringLiteral("2.webp"), true}, {QStringLiteral("1.svg"), true},
-        {QStringLiteral("2.tif"), true},      {QStringLiteral("3.jpg"), false}, {QStringLiteral("01.jpg"), false},
+        {QStringLiteral("2.tif"), true},      {QStringLiteral("17.jpg"), true}, {QStringLiteral("01.jpg"), false},
         {QStringLiteral("1.jpeg"), false},    {QStringLiteral("1.JPG"), false}, {QStringLiteral("notes.txt"), false},
-        {QStringLiteral("1.jpg.bak"), false},
+        {QStringLiteral("1.jpg.bak"), false}, {QStringLiteral("0.jpg"), false}, {QStringLiteral("-1.jpg"), false},
     };
     m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
     m_downloader.serve(QStringLiteral("http://h.example/b.jpg"), SamplePictures::jpeg());
@@ -342,6 +358,54 @@ TEST_F(SaveCommandTest, OnlyAPictureNumberOfThisListCountsAsAClash)
             << existing.toStdString();
         EXPECT_EQ(outcome.has_value(), !asks) << existing.toStdString();
     }
+}
+
+// An earlier save of 32 pictures in other types, replaced by a save of two: each number has the new save's one file.
+TEST_F(SaveCommandTest, AnAcceptedOverwriteLeavesOneFilePerNumberAndNothingPastTheLast)
+{
+    std::vector<std::pair<QString, QByteArray>> earlier{{QStringLiteral("1.png"), "old png"},
+                                                        {QStringLiteral("2.gif"), "old gif"},
+                                                        {QStringLiteral("notes.txt"), "the user's"}};
+    for (int number = 3; number <= 32; ++number)
+        earlier.emplace_back(QStringLiteral("%1.jpg").arg(number), "old jpg");
+    makeFolderWith(earlier);
+    m_downloader.serve(QStringLiteral("http://h.example/a.png"), SamplePictures::jpeg());
+    m_downloader.serve(QStringLiteral("http://h.example/b.gif"), SamplePictures::webp());
+    m_messages.answerNext(true);
+
+    const auto outcome = save({QStringLiteral("http://h.example/a.png"), QStringLiteral("http://h.example/b.gif")});
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (SaveOutcome{2, 0, 0, folder()}));
+    EXPECT_THAT(folderEntries(),
+                ElementsAre(QStringLiteral("1.jpg"), QStringLiteral("2.webp"), QStringLiteral("notes.txt")));
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("1.jpg"))), SamplePictures::jpeg());
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("2.webp"))), SamplePictures::webp());
+}
+
+TEST_F(SaveCommandTest, ASecondSaveIntoAFolderInUseIsRefusedAndChangesNothing)
+{
+    makeFolderWith({{QStringLiteral("1.jpg"), "being written"}});
+    m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
+    m_messages.answerNext(true);
+    {
+        const PictureFolderLock firstSave(folder());
+        try {
+            save({QStringLiteral("http://h.example/a.jpg")});
+            ADD_FAILURE() << "no error";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.message(), PictureFolderLock::busyMessage(folder()));
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("另一个保存正在向图片文件夹")));
+        }
+        EXPECT_THAT(m_downloader.requestedAddresses(), IsEmpty());
+        EXPECT_THAT(m_messages.shown(), IsEmpty());
+        EXPECT_EQ(readFile(pathOf(QStringLiteral("1.jpg"))), "being written");
+    }
+
+    // Once the first save has ended, the folder is free again.
+    const auto outcome = save({QStringLiteral("http://h.example/a.jpg")});
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("1.jpg"))), SamplePictures::jpeg());
 }
 
 TEST_F(SaveCommandTest, MissingParentFoldersAreMade)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/Downloader.h"
+
+#include <QtGlobal>
+
+#include <memory>
+
+// Bounds that keep downloads from blocking a command for ever or filling the disk, and how many run at once.
+struct DownloadLimits
+{
+    // Per download; zero switches a bound off.
+    long connectTimeoutSeconds = 15;
+    long lowSpeedBytesPerSecond = 512; // slower than this for lowSpeedSeconds ends the transfer
+    long lowSpeedSeconds = 30;
+    long totalTimeoutSeconds = 600;    // a server that drips forever still ends
+    qint64 maxBytes = qint64(1) << 30; // one download's bytes; past them it fails as "too large"
+    long maxRedirects = 10;            // as curl takes it: 0 follows none, -1 any number
+
+    // At once. Downloads beyond these wait, in the order they were started.
+    int connectionsPerHost = 6; // open connections to one host, as browsers keep them; 0: no limit
+    // Downloads under way over all hosts, and so open connections at most; 1 runs one download after another.
+    // 0: no limit but `transfers`.
+    int connections = 0;
+    // Downloads under way, each with an open temporary file, when `connections` sets no lower bound. 0: 32.
+    int transfers = 32;
+};
+
+// Downloads over http, https and file with libcurl's multi interface, driven by the event loop's socket notifiers
+// and one timer: start() only queues, the transfers advance whenever their sockets are ready, and finished() is
+// emitted from the event loop. One multi handle lives as long as the downloader, so connections to a picture host are
+// kept alive and reused across downloads and commands; HTTP/2 multiplexes where a server offers it.
+//
+// Nothing is decoded: no content encoding is asked for, and one a server sends anyway is stored as sent. `data:`
+// addresses are decoded here, without a transfer, and answered from the event loop like the others.
+class CurlMultiDownloader final : public Downloader
+{
+    Q_OBJECT
+
+public:
+    explicit CurlMultiDownloader(DownloadLimits limits = {}, QObject* parent = nullptr);
+    ~CurlMultiDownloader() override;
+    Q_DISABLE_COPY_MOVE(CurlMultiDownloader)
+
+    Id start(const QString& address, const QString& path) override;
+    void cancelAll() override;
+    void setContext(const DownloadContext& context) override;
+
+    const DownloadLimits& limits() const;
+
+private:
+    class Engine; // holds everything that needs curl.h
+    std::unique_ptr<Engine> m_engine;
+};

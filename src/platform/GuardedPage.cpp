@@ -1,0 +1,86 @@
+#include "platform/GuardedPage.h"
+
+#include <QWebEngineSettings>
+
+namespace {
+
+std::function<void(const QString&)>& everyDialogReport()
+{
+    static std::function<void(const QString&)> report;
+    return report;
+}
+
+int& programWaits()
+{
+    static int count = 0;
+    return count;
+}
+
+constexpr qsizetype kShownTextLength = 80;
+
+} // namespace
+
+GuardedPage::GuardedPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
+{
+    // The engine's own pop-up blocker: window.open() and target="_blank" work only from a user's click or key.
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+}
+
+void GuardedPage::answerEveryDialog(std::function<void(const QString& line)> report)
+{
+    everyDialogReport() = std::move(report);
+}
+
+GuardedPage::ProgramWait::ProgramWait()
+{
+    ++programWaits();
+}
+
+GuardedPage::ProgramWait::~ProgramWait()
+{
+    --programWaits();
+}
+
+QString GuardedPage::dialogLine(const QString& kind, const QString& text, const QString& answer)
+{
+    QString shown = text.simplified();
+    if (shown.size() > kShownTextLength)
+        shown = shown.left(kShownTextLength - 1) + QChar(0x2026);
+    return QStringLiteral("the page opened %1 \"%2\"; %3").arg(kind, shown, answer);
+}
+
+bool GuardedPage::answerAtOnce(const QString& line)
+{
+    if (everyDialogReport()) {
+        everyDialogReport()(line);
+        return true;
+    }
+    return programWaits() > 0;
+}
+
+QWebEnginePage* GuardedPage::createWindow(WebWindowType)
+{
+    // Only windows the user asked for come here (see the constructor); they open in this pane.
+    return this;
+}
+
+void GuardedPage::javaScriptAlert(const QUrl& securityOrigin, const QString& message)
+{
+    if (!answerAtOnce(dialogLine(QStringLiteral("an alert"), message, QStringLiteral("dismissed it"))))
+        QWebEnginePage::javaScriptAlert(securityOrigin, message);
+}
+
+bool GuardedPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& message)
+{
+    if (answerAtOnce(dialogLine(QStringLiteral("a confirmation"), message, QStringLiteral("answered Cancel"))))
+        return false;
+    return QWebEnginePage::javaScriptConfirm(securityOrigin, message);
+}
+
+bool GuardedPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
+                                   QString* result)
+{
+    if (answerAtOnce(dialogLine(QStringLiteral("a prompt"), message, QStringLiteral("answered Cancel"))))
+        return false;
+    return QWebEnginePage::javaScriptPrompt(securityOrigin, message, defaultValue, result);
+}

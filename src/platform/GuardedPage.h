@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWebEnginePage>
+
+#include <functional>
+
+// The page of every browser pane: it keeps a page's scripts from taking over the program.
+//
+// Pop-ups: a window that a page opens without the user's click is refused, as browsers' pop-up blockers do; a
+// window the user asked for (a click on a link to a new window) opens in the same pane, as the program has no
+// windows of its own.
+//
+// Dialogs (alert, confirm, prompt): a modal box runs an event loop of its own, so a box that opens while the program
+// waits for a page would hold the waiting command until somebody answers. Such dialogs are answered at once instead:
+// an alert is dismissed, a confirmation and a prompt are cancelled. That happens always in a run without a window
+// (see answerEveryDialog), and in the window while a ProgramWait exists; otherwise the dialog is shown as usual.
+class GuardedPage final : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    explicit GuardedPage(QWebEngineProfile* profile, QObject* parent = nullptr);
+
+    // From now on every dialog of every page is answered at once and `report` gets one line about it; an empty
+    // function gives the usual behaviour back. For runs without a window.
+    static void answerEveryDialog(std::function<void(const QString& line)> report);
+
+    // While one exists, the program waits for a page and dialogs are answered at once.
+    class ProgramWait final
+    {
+    public:
+        ProgramWait();
+        ~ProgramWait();
+        Q_DISABLE_COPY_MOVE(ProgramWait)
+    };
+
+    // The line reported for a dialog answered at once: its kind, its text cut to one short line, the answer given.
+    static QString dialogLine(const QString& kind, const QString& text, const QString& answer);
+
+protected:
+    QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
+                          QString* result) override;
+
+private:
+    // True when the dialog is to be answered at once; then `line` has been reported.
+    static bool answerAtOnce(const QString& line);
+};

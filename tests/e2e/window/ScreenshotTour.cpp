@@ -1,0 +1,224 @@
+// Takes the screenshots of the README and of a look round the window: the real program (browser engine, downloads,
+// message boxes, folder chooser) on a shop page served from 127.0.0.1, on the display it is started on.
+//
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build/tests/e2e/window/webpix_screenshots OUT_DIR
+//
+// It writes into OUT_DIR: gallery.png (the README's docs/screenshot.png), full-size.png, single-image.png,
+// count-message.png, question-box.png, folder-chooser.png and edit-menu.png, each a grab of the window's area of the
+// screen, and exits 0 when every step showed what it should. Run it on a 1366 × 768 screen to see the window on a
+// laptop.
+#include "app/AppSettings.h"
+#include "app/QtTranslations.h"
+#include "app/Tfrmimgurl.h"
+#include "support/RealEngine.h"
+#include "platform/DesktopShell.h"
+#include "platform/QtMessageBoxes.h"
+#include "platform/WebEnginePane.h"
+#include "support/TestHttpServer.h"
+#include "support/TestPictures.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QContextMenuEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QDir g_out;
+bool g_ok = true;
+QWidget* g_window = nullptr;
+
+void fail(const char* step)
+{
+    std::fprintf(stderr, "screenshot tour: %s\n", step);
+    g_ok = false;
+}
+
+void shoot(const char* name)
+{
+    QTest::qWait(400); // let the last frame reach the screen
+    const QRect area = g_window->frameGeometry();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (!shot.save(g_out.filePath(QLatin1String(name))))
+        fail(name);
+}
+
+// Every picture of the pane's page has loaded and decoded.
+bool waitForPictures(WebEnginePane* pane, int count)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return !pane->isLoading() &&
+                   pane->evaluate(QStringLiteral("Array.prototype.every.call(document.images, function (i) {"
+                                                 " return i.complete && i.naturalWidth > 0; }) ? document.images.length"
+                                                 " : -1"))
+                           .toInt() == count;
+        },
+        60000);
+}
+
+// While a modal dialog of the given type opens, takes a screenshot and then presses one of its buttons.
+template <typename Dialog>
+void onNextDialog(const char* shot, std::function<void(Dialog*)> press)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, shot, press] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        shoot(shot);
+        press(dialog);
+    });
+    poll->start(100);
+}
+
+QAbstractButton* messageButton(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == text)
+            return button;
+    }
+    fail("a message box without the button asked for");
+    return box->buttons().value(0);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: webpix_screenshots OUT_DIR\n");
+        return 2;
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    InstallQtChineseTranslations();
+    g_out = QDir(QString::fromLocal8Bit(argv[1]));
+    if (!g_out.mkpath(QStringLiteral(".")))
+        return 2;
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+
+    // A shop page: the home page's sample photographs and a few more pictures, above and below 50 KB.
+    TestHttpServer server;
+    QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>店铺</title></head><body>"
+                      "<h1>本店新品</h1>";
+    const QDir samples(QStringLiteral(WEBPIX_SAMPLES_DIR));
+    int pictures = 0;
+    for (const QString& name : samples.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"),
+                                                  QStringLiteral("*.gif")},
+                                                 QDir::Files, QDir::Name)) {
+        QFile file(samples.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        server.serve(QStringLiteral("/img/") + name, file.readAll(), QStringLiteral("image/jpeg"));
+        page += "<img src=\"/img/" + name.toUtf8() + "\" width=\"200\">";
+        ++pictures;
+    }
+    for (int seed = 0; seed < 6; ++seed) {
+        const QString path = QStringLiteral("/img/item-%1.jpg").arg(seed + 1);
+        const QSize size = seed % 3 == 2 ? QSize(300, 400) : QSize(480, 360);
+        server.serve(path, EncodedPicture(ColourfulImage(size, seed), "jpg", 60 * 1024 + seed * 9000),
+                     QStringLiteral("image/jpeg"));
+        page += "<img src=\"" + path.toUtf8() + "\" width=\"200\">";
+        ++pictures;
+    }
+    page += "</body></html>";
+    server.serve(QStringLiteral("/shop.html"), page, QStringLiteral("text/html; charset=utf-8"));
+    if (pictures < 8)
+        fail("the sample pictures were not found");
+
+    RealEngine engine;
+    QtMessageBoxes messages;
+    DesktopShell shell;
+    const Platform platform = engine.platform(shell, messages);
+    const QList<WebEnginePane*>& panes = engine.panes();
+    AppSettings settings = AppSettings::builtIn(QCoreApplication::applicationDirPath());
+    settings.defaultAddress = server.url(QStringLiteral("/shop.html"));
+    settings.homePage = settings.defaultAddress;
+
+    Tfrmimgurl window(settings, platform);
+    g_window = &window;
+    messages.setOwner(&window);
+    shell.setOwner(&window);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window) || !panes.at(0)->waitForLoad(60000))
+        fail("the shop page did not load");
+
+    // ② 解析图片: the count message, then the gallery.
+    onNextDialog<QMessageBox>("count-message.png",
+                              [](QMessageBox* box) { messageButton(box, QStringLiteral("确定"))->click(); });
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn2")), Qt::LeftButton);
+    const auto* list = window.findChild<QTableView*>(QStringLiteral("lv1"));
+    if (!QTest::qWaitFor([&] { return list->model()->rowCount() > 0 && !window.isBusy(); }, 120000))
+        fail("extraction found nothing");
+    const int rows = list->model()->rowCount();
+    if (!waitForPictures(panes.at(1), rows))
+        fail("the gallery does not show every picture");
+    shoot("gallery.png");
+
+    // 看原尺寸
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn9")), Qt::LeftButton);
+    if (!waitForPictures(panes.at(1), rows))
+        fail("the full-size page does not show every picture");
+    shoot("full-size.png");
+
+    // A row of the image list in the edit tab.
+    window.findChild<QTabWidget*>(QStringLiteral("pgc1"))->setCurrentIndex(2);
+    auto* view = window.findChild<QTableView*>(QStringLiteral("lv1"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 1)).center());
+    if (!waitForPictures(panes.at(2), 1))
+        fail("the single-image pane does not show the picture");
+    shoot("single-image.png");
+
+    // 删除单图 asks first; 取消 keeps the row.
+    onNextDialog<QMessageBox>("question-box.png",
+                              [](QMessageBox* box) { messageButton(box, QStringLiteral("取消"))->click(); });
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn3")), Qt::LeftButton);
+    if (view->model()->rowCount() != rows)
+        fail("取消 deleted a row");
+
+    // ③ 下载保存 opens the folder chooser; cancelling it saves nothing.
+    onNextDialog<QFileDialog>("folder-chooser.png", [](QFileDialog* dialog) {
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn5")), Qt::LeftButton);
+
+    // The address box's context menu.
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll->stop();
+        shoot("edit-menu.png");
+        menu->close();
+    });
+    poll->start(100);
+    auto* address = window.findChild<QLineEdit*>(QStringLiteral("edt1"));
+    const QPoint inside = address->rect().center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, inside, address->mapToGlobal(inside));
+    QCoreApplication::sendEvent(address, &menuEvent);
+    if (!QTest::qWaitFor([poll] { return !poll->isActive(); }, 10000))
+        fail("the address box shows no context menu");
+
+    window.close();
+    return g_ok ? 0 : 1;
+}

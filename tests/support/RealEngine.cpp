@@ -1,0 +1,19 @@
+#include "support/RealEngine.h"
+
+#include "platform/WebEnginePane.h"
+
+Platform RealEngine::platform(Shell& shell, MessageBoxes& messages)
+{
+    Platform platform;
+    platform.createBrowserPane = [this](QWidget* parent, PaneKind kind) {
+        auto* pane = new WebEnginePane(parent, kind);
+        m_panes.append(pane);
+        return pane;
+    };
+    platform.downloader = &m_downloader;
+    platform.shell = &shell;
+    platform.messages = &messages;
+    platform.scratchFolder = m_scratch.directoryPath();
+    platform.applicationTitle = QStringLiteral("Webpix");
+    return platform;
+}

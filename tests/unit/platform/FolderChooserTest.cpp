@@ -1,0 +1,109 @@
+// The folder chooser of "③ 下载保存" through the real DesktopShell: it opens where the user chose last time, in this
+// run or an earlier one, and speaks Chinese.
+#include "app/QtTranslations.h"
+#include "platform/DesktopShell.h"
+#include "support/QtPrinters.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QString canonical(const QString& path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+class FolderChooserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(config.isValid());
+        ASSERT_TRUE(folders.isValid());
+        // The user's configuration folder of this test.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        for (const char* name : {"a", "b"})
+            ASSERT_TRUE(QDir(folders.path()).mkdir(QLatin1String(name)));
+    }
+
+    QString folder(const char* name) const { return canonical(folders.filePath(QLatin1String(name))); }
+
+    // Opens the chooser of a shell (a new one stands for a new run of the program), notes the folder it opens in,
+    // and then either chooses `choice` or cancels when it is empty.
+    std::optional<QString> choose(const QString& choice)
+    {
+        DesktopShell shell;
+        openedIn.clear();
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            openedIn = canonical(dialog->directory().absolutePath());
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            texts = QStringList{dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(),
+                                dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"))->text(),
+                                buttons->button(QDialogButtonBox::Open)->text(),
+                                buttons->button(QDialogButtonBox::Cancel)->text()};
+            if (!choice.isEmpty())
+                dialog->setDirectory(choice);
+            buttons->button(choice.isEmpty() ? QDialogButtonBox::Cancel : QDialogButtonBox::Open)->click();
+        });
+        poll.start();
+        const std::optional<QString> chosen = shell.chooseFolder();
+        return chosen ? std::optional<QString>(canonical(*chosen)) : std::nullopt;
+    }
+
+    QTemporaryDir config;
+    QTemporaryDir folders;
+    QString openedIn;
+    QStringList texts; // what the chooser says: "Look in", "Directory", its two buttons
+};
+
+} // namespace
+
+TEST_F(FolderChooserTest, OpensWhereTheUserChoseLastTime)
+{
+    const QString current = canonical(QDir::currentPath());
+
+    EXPECT_EQ(choose(folder("a")), folder("a"));
+    EXPECT_EQ(openedIn, current) << "the first time, in the current directory";
+
+    EXPECT_EQ(choose({}), std::nullopt);
+    EXPECT_EQ(openedIn, folder("a"));
+
+    EXPECT_EQ(choose(folder("b")), folder("b"));
+    EXPECT_EQ(openedIn, folder("a")) << "cancelling forgets nothing";
+
+    EXPECT_EQ(choose({}), std::nullopt);
+    EXPECT_EQ(openedIn, folder("b"));
+    EXPECT_TRUE(QFileInfo(config.filePath(QStringLiteral("webpix/webpix.conf"))).isFile());
+
+    // A folder removed since: the chooser opens in the folder above it.
+    ASSERT_TRUE(QDir(folder("b")).removeRecursively());
+    EXPECT_EQ(choose({}), std::nullopt);
+    EXPECT_EQ(openedIn, canonical(folders.path()));
+}
+
+// The program loads Qt's Chinese translations at start, so the chooser speaks Chinese like the rest of the window.
+TEST_F(FolderChooserTest, SpeaksChineseWithQtsTranslations)
+{
+    InstallQtChineseTranslations();
+    EXPECT_EQ(choose({}), std::nullopt);
+    EXPECT_EQ(texts, (QStringList{"查找范围：", "目录：", "选择(&C)", "取消"}));
+}

@@ -1,0 +1,28 @@
+#include "platform/UserSettings.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(UserSettingsTest, MaxPictureBytesComesFromTheSettingOrItsDefault)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    const struct
+    {
+        const char* value; // nullptr: not set
+        qint64 bytes;
+    } cases[] = {
+        {nullptr, 1024 * MiB}, {"5", 5 * MiB}, {"4096", 4096 * MiB},
+        {"0", 1024 * MiB},     {"-3", 1024 * MiB}, {"lots", 1024 * MiB},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "not set");
+        QSettings settings(folder.filePath(QStringLiteral("webpix.conf")), QSettings::IniFormat);
+        settings.clear();
+        if (c.value)
+            settings.setValue(QStringLiteral("downloads/maxMegabytes"), QString::fromLatin1(c.value));
+        EXPECT_EQ(MaxPictureBytes(settings), c.bytes);
+    }
+}
