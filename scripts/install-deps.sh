@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
-    libgl-dev libcurl4-openssl-dev
+    libgl-dev libcurl4-openssl-dev libssl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev zlib1g-dev
     fonts-noto-cjk qt6-translations-l10n xvfb xauth curl
     dpkg-dev file # the Debian package (cpack -G DEB) takes its dependencies from dpkg-shlibdeps

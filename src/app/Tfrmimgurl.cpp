@@ -8,6 +8,7 @@
 #include "app/EscapeKeyFilter.h"
 #include "app/FolderReportingShell.h"
 #include "app/Gauge.h"
+#include "app/PictureToolTip.h"
 #include "app/ProgressCounter.h"
 #include "app/WindowPlacement.h"
 #include "common/AppError.h"
@@ -43,6 +44,8 @@ Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QW
     , m_deleteList(new ImageListModel(ImageListModel::Kind::DeleteList, this))
 {
     m_platform.shell = m_shell.get();
+    m_images->setToolTipText(
+        [store = m_store.get()](const ImageEntry& row) { return PictureToolTip(store->find(row.address)); });
     buildLayout();
     createCommands();
     bindEvents();

@@ -88,13 +88,17 @@ void PageImageExtraction::fillList()
     ExtractionResult& result = m_outcome.result;
     QList<ImageEntry> rows;
     QSet<QString> keptAddresses;
-    for (const PictureElement& picture : std::as_const(m_pictures)) {
+    for (int position = 0; position < m_pictures.size(); ++position) {
+        const PictureElement& picture = m_pictures.at(position);
         const std::optional<qint64> size = m_probe.ProbeSize(picture.src);
+        const bool aboveMinimum = size && *size > m_threshold;
+        const bool selected =
+            !m_selection || m_selection->keep(position, picture.src, m_store.find(picture.src), aboveMinimum);
         if (!size) {
             // An element without an address holds no picture; it is no failure of the page.
             if (!picture.src.trimmed().isEmpty())
                 ++result.failed;
-        } else if (*size > m_threshold) {
+        } else if (aboveMinimum && selected) {
             rows.append(ImageEntry{ImageCaption(int(rows.size()) + 1), picture.src, m_probe.ProbeSizeText(picture.src),
                                    false});
             keptAddresses.insert(picture.src);

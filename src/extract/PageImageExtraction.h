@@ -49,6 +49,19 @@ struct ExtractionOutcome
     QString error;
 };
 
+// Looks at every picture of the page once all are measured, in document order, while the bytes of each are still
+// on disk, and may leave pictures larger than the minimum off the list before the rows are numbered. The window sets
+// none; batch mode's filters, duplicates and picture manifest do.
+class PictureSelection
+{
+public:
+    virtual ~PictureSelection() = default;
+    // `position` counts the page's pictures from 0; `picture` is null when the address was never measured.
+    // `aboveMinimum`: the picture is larger than the minimum. Returns whether it goes on the list; the answer
+    // counts only for a picture above the minimum. Throws AppError to end the extraction.
+    virtual bool keep(int position, const QString& address, const StoredPicture* picture, bool aboveMinimum) = 0;
+};
+
 // "第 07 张": the row's number with at least two digits.
 QString ImageCaption(int number);
 // The message that reports the count; a second line tells how many pictures could not be downloaded.
@@ -74,6 +87,8 @@ public:
     // status Cancelled. A run that has begun filling the list ends as usual.
     void cancel();
     bool isRunning() const { return m_host != nullptr; }
+    // Set before start(); null (the default) lists every picture above the minimum.
+    void setSelection(PictureSelection* selection) { m_selection = selection; }
 
     const ExtractionOutcome& outcome() const { return m_outcome; }
 
@@ -93,5 +108,6 @@ private:
     QList<PictureElement> m_pictures;
     QString m_minimumText;
     qint64 m_threshold = 0;
+    PictureSelection* m_selection = nullptr;
     ExtractionOutcome m_outcome;
 };

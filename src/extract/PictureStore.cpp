@@ -17,6 +17,8 @@ void PictureStore::put(const QString& address, const StoredPicture& picture)
     if (earlier != m_pictures.constEnd() && earlier->kept() && earlier->path != picture.path)
         QFile::remove(earlier->path);
     m_pictures.insert(address, picture);
+    if (m_observer)
+        m_observer(address, picture);
 }
 
 const StoredPicture* PictureStore::find(const QString& address) const

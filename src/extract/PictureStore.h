@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 // What the program learnt of one picture by downloading it.
 struct StoredPicture
 {
@@ -35,9 +37,15 @@ public:
     const StoredPicture* find(const QString& address) const;
     // The picture's bytes go; its size stays known.
     void dropBytes(const QString& address);
+    // Called with every picture put in, e.g. to read it while the others still download; null for none.
+    void setObserver(std::function<void(const QString& address, const StoredPicture& picture)> observer)
+    {
+        m_observer = std::move(observer);
+    }
 
 private:
     QString m_folder;
     quint64 m_nextFile = 0;
     QHash<QString, StoredPicture> m_pictures;
+    std::function<void(const QString&, const StoredPicture&)> m_observer;
 };

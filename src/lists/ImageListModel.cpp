@@ -55,6 +55,8 @@ QVariant ImageListModel::data(const QModelIndex& index, int role) const
             return entry.checked ? Qt::Checked : Qt::Unchecked;
         }
         return {};
+    case Qt::ToolTipRole:
+        return m_toolTip ? QVariant(m_toolTip(entry)) : QVariant();
     default:
         return {};
     }

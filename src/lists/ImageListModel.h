@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // The rows of one of the three picture lists of the edit tab: the image list, the recycle bin or the delete list.
 // The lists differ only in their header texts, in which of them shows check marks (the image list) and in which
 // lets the user rename a row in place (the recycle bin and the delete list).
@@ -61,6 +63,9 @@ public:
     // indexes follow their rows so a view keeps its selection and current row.
     void sortByCaption();
 
+    // What a row shows as its tooltip; without it (the default) rows have none.
+    void setToolTipText(std::function<QString(const ImageEntry&)> toolTip) { m_toolTip = std::move(toolTip); }
+
     static QStringList headerTexts(Kind kind);
     static QList<int> columnWidths(Kind kind);
 
@@ -71,4 +76,5 @@ private:
     Kind m_kind;
     QList<ImageEntry> m_rows;
     CaptionOrder m_captionOrder;
+    std::function<QString(const ImageEntry&)> m_toolTip;
 };

@@ -26,6 +26,15 @@ struct PictureElement
     friend bool operator==(const PictureElement&, const PictureElement&) = default;
 };
 
+// What a batch run may ask to read of a document beyond its <img> elements' src.
+struct PictureReading
+{
+    bool largestCandidates = false; // a picture with srcset or inside <picture>: its largest candidate
+    bool backgrounds = false;       // then the CSS background pictures of visible elements, in document order
+
+    bool any() const { return largestCandidates || backgrounds; }
+};
+
 // An embedded browser: the browse pane, the preview pane and the single-image pane each hold one.
 // Calls that ask the document something wait for the answer while the window keeps painting;
 // user input waits until the running command has ended.
@@ -48,6 +57,8 @@ public:
     // The document's pictures in document order. Throws AppError("Interface not supported") when the
     // document is not HTML, and AppError when there is no document yet.
     virtual QList<PictureElement> documentPictures() = 0;
+    // documentPictures(), read as `reading` asks; with nothing asked the same list. Throws as documentPictures().
+    virtual QList<PictureElement> readPictures(const PictureReading& reading) = 0;
 
     // What a picture request from the current page sends: the page as Referer, the browser's User-Agent and the
     // cookies of the browsing session.

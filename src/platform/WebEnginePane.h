@@ -29,6 +29,7 @@ public:
     void navigate(const QString& text) override;
     QUrl currentUrl() const override;
     QList<PictureElement> documentPictures() override;
+    QList<PictureElement> readPictures(const PictureReading& reading) override; // WebEnginePaneReading.cpp
     DownloadContext downloadContext() const override;
     void styleSingleImageBody() override;
 

@@ -89,7 +89,9 @@ bool SaveCommand::start(const QStringList& addresses, const QString& dateText)
     auto lock = std::make_unique<PictureFolderLock>(outcome.folder);
     if (!confirmOverwrite(outcome.folder))
         return false;
-    RemoveNumberedPicturesAbove(outcome.folder, total);
+    // Pictures named by a template leave the folder's other pictures alone.
+    if (m_stems.isEmpty())
+        RemoveNumberedPicturesAbove(outcome.folder, total);
     removeLeftoverPartialFiles(outcome.folder);
 
     m_lock = std::move(lock);
@@ -137,7 +139,7 @@ bool SaveCommand::confirmOverwrite(const QString& folder)
 {
     // A second save on the same day lands in the same folder under the same numbers; the user decides once whether
     // the earlier pictures may go.
-    if (NumberedPictures(folder).isEmpty())
+    if (m_stems.isEmpty() ? NumberedPictures(folder).isEmpty() : !holdsNamedPictures(folder))
         return true;
     const auto question = QStringLiteral("图片文件夹中已有同名图片，是否覆盖？");
     return m_messages.show(MessageRequest::question(question));
@@ -149,6 +151,22 @@ QString SaveCommand::landingPath(int number) const
     // the final name survives a failed download. Named as a download's temporary file, with the process number, so
     // that the next save removes it when this process was killed before it could.
     return m_outcome.folder + QStringLiteral("/.%1.%2-0-0.part").arg(number).arg(::getpid());
+}
+
+bool SaveCommand::holdsNamedPictures(const QString& folder) const
+{
+    for (const QString& stem : m_stems) {
+        for (const QString& extension : SavedPictureExtensions()) {
+            if (QFileInfo::exists(folder + QLatin1Char('/') + stem + extension))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString SaveCommand::stemOf(int number) const
+{
+    return number <= m_stems.size() ? m_stems.at(number - 1) : QString::number(number);
 }
 
 void SaveCommand::copyNextKept()
@@ -206,13 +224,15 @@ SaveCommand::RowResult SaveCommand::land(int number, const QString& address, con
     }
     // rename() replaces the earlier picture in one step, so the final name never holds half a file.
     std::error_code error;
-    std::filesystem::rename(toFsPath(landing),
-                            toFsPath(m_outcome.folder + QLatin1Char('/') + QString::number(number) + extension), error);
+    const QString fileName = stemOf(number) + extension;
+    std::filesystem::rename(toFsPath(landing), toFsPath(m_outcome.folder + QLatin1Char('/') + fileName), error);
     if (error) {
         QFile::remove(landing);
         return RowResult::Failed;
     }
-    RemoveOtherFilesOfNumber(m_outcome.folder, number, extension);
+    if (m_stems.isEmpty())
+        RemoveOtherFilesOfNumber(m_outcome.folder, number, extension);
+    Q_EMIT pictureSaved(number - 1, fileName);
     return RowResult::Saved;
 }
 

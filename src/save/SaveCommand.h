@@ -58,11 +58,16 @@ public:
     // opened and no notice is shown; finished() follows at once.
     void cancel();
     bool isRunning() const { return m_running; }
+    // Set before start(): the file name of row i without its extension is stems[i] instead of the row's number.
+    // The stems must be safe and distinct; an empty list (the default) names by number.
+    void setFileStems(const QStringList& stems) { m_stems = stems; }
 
     const SaveOutcome& outcome() const { return m_outcome; }
 
 Q_SIGNALS:
     void progress(int done, int total);
+    // Row `row` (from 0) was saved as `fileName` in the picture folder.
+    void pictureSaved(int row, const QString& fileName);
     void finished();
 
 private:
@@ -76,6 +81,8 @@ private:
     bool confirmOverwrite(const QString& folder);
     void end();
     QString landingPath(int number) const;
+    QString stemOf(int number) const;
+    bool holdsNamedPictures(const QString& folder) const;
     void copyNextKept();
     void downloaded(Downloader::Id id, const DownloadResult& result);
     RowResult land(int number, const QString& address, const QString& landing, const QByteArray& head);
@@ -91,6 +98,7 @@ private:
     int m_total = 0;
     int m_done = 0;
     QStringList m_addresses;
+    QStringList m_stems;
     QList<int> m_keptRows; // rows written from kept bytes, still to do
     QHash<Downloader::Id, int> m_downloads; // running download → row
     std::unique_ptr<PictureFolderLock> m_lock; // held while the save writes into the folder

@@ -32,3 +32,15 @@ void FakeBrowserPane::styleSingleImageBody()
         throw AppError(QStringLiteral("styling failed"));
     ++stylings;
 }
+
+QList<PictureElement> FakeBrowserPane::readPictures(const PictureReading& reading)
+{
+    QList<PictureElement> result = documentPictures();
+    if (reading.largestCandidates) {
+        for (auto it = largestCandidates.cbegin(); it != largestCandidates.cend(); ++it)
+            result[it.key()].src = it.value();
+    }
+    if (reading.backgrounds)
+        result.append(backgrounds);
+    return result;
+}

@@ -2,6 +2,7 @@
 
 #include "platform/BrowserPane.h"
 
+#include <QHash>
 #include <QStringList>
 
 // A browser pane that loads nothing: it records what it was asked to show and serves a scripted document.
@@ -16,11 +17,15 @@ public:
     void navigate(const QString& text) override;
     QUrl currentUrl() const override { return m_url; }
     QList<PictureElement> documentPictures() override;
+    // documentPictures() with the sources of largestCandidates in place, then the backgrounds, as asked.
+    QList<PictureElement> readPictures(const PictureReading& reading) override;
     DownloadContext downloadContext() const override { return context; }
     void styleSingleImageBody() override;
 
     // Script
     QList<PictureElement> pictures;
+    QHash<int, QString> largestCandidates; // position in `pictures` → the address of its largest candidate
+    QList<PictureElement> backgrounds;     // CSS background pictures
     bool documentIsHtml = true;
     bool refuseNavigation = false;
     bool failStyling = false;

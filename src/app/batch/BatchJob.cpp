@@ -6,18 +6,23 @@
 #include "app/batch/HeadlessExtractionHost.h"
 #include "app/batch/HeadlessMessageBoxes.h"
 #include "app/batch/HeadlessShell.h"
+#include "app/batch/PictureManifest.h"
+#include "app/batch/PictureNames.h"
 #include "common/AppError.h"
+#include "extract/IntegerText.h"
 #include "extract/PageImageExtraction.h"
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
 #include "platform/Downloader.h"
 #include "preview/PreviewFile.h"
+#include "save/PictureType.h"
 #include "save/SaveCommand.h"
 
-#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QScopeGuard>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -46,6 +51,66 @@ void waitFor(Command& command)
         loop.exec();
 }
 
+PictureRules rulesOf(const BatchOptions& options, const std::optional<PictureNameTemplate>& names)
+{
+    PictureRules rules;
+    // Checked when the command line was read; extraction reads it again and reports a slip.
+    try {
+        rules.threshold = qint64(StrToInt(options.minimumSizeText)) * 1024;
+    } catch (const AppError&) {
+    }
+    rules.minWidth = options.minWidth;
+    rules.minHeight = options.minHeight;
+    rules.types = options.types;
+    rules.unique = options.unique;
+    rules.manifest = options.json;
+    rules.needHash = names && names->usesHash();
+    rules.needPixels = names && names->usesPixels();
+    return rules;
+}
+
+// The file stems of the listed pictures by the --name template: safe, and distinct with their extensions.
+QStringList fileStems(const PictureNameTemplate& names, PictureManifest& manifest, const PictureStore& store)
+{
+    QStringList stems;
+    UniqueFileNames taken;
+    for (int row = 0; row < manifest.rowCount(); ++row) {
+        const ManifestPicture& picture = manifest.row(row);
+        const StoredPicture* stored = store.find(picture.address);
+        // The extension the save will give it.
+        QString extension = ExtensionForContent(stored ? stored->head : QByteArray());
+        if (extension.isEmpty())
+            extension = ExtensionForAddress(picture.address);
+        const PictureNameFields fields{row + 1, picture.address, picture.sha256, picture.size};
+        stems.append(taken.claim(SafeFileStem(names.expand(fields), extension), extension, QString::number(row + 1)));
+    }
+    return stems;
+}
+
+// Hands the manifest to the summary however the run ends.
+class ManifestToSummary final
+{
+public:
+    ManifestToSummary(const PictureManifest& manifest, BatchSummary& summary, bool wanted)
+        : m_manifest(manifest), m_summary(summary), m_wanted(wanted)
+    {
+    }
+    ~ManifestToSummary()
+    {
+        m_summary.manifestSeconds = m_manifest.seconds();
+        if (m_wanted) {
+            m_summary.hasPictures = true;
+            m_summary.pictures = m_manifest.toJson();
+        }
+    }
+    Q_DISABLE_COPY_MOVE(ManifestToSummary)
+
+private:
+    const PictureManifest& m_manifest;
+    BatchSummary& m_summary;
+    bool m_wanted;
+};
+
 } // namespace
 
 BatchJob::BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, QString galleryFolder,
@@ -67,6 +132,11 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
     HeadlessMessageBoxes messages(options.overwrite);
     HeadlessShell shell(options.outputFolder);
     ImageListModel images(ImageListModel::Kind::ImageList);
+    // Checked when the command line was read.
+    const std::optional<PictureNameTemplate> names =
+        options.nameTemplate.isEmpty() ? std::nullopt : PictureNameTemplate::parse(options.nameTemplate, nullptr);
+    PictureManifest manifest(rulesOf(options, names));
+    const ManifestToSummary manifestToSummary(manifest, summary, options.json);
 
     QElapsedTimer timer;
     timer.start();
@@ -75,9 +145,17 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
         // working folder or a "Preview.html" of the user's there is no matter.
         SetPreviewFileFolder(m_galleryFolder);
         const auto restorePreviewFolder = qScopeGuard([] { SetPreviewFileFolder(QString()); });
-        HeadlessExtractionHost host(m_pane, options.minimumSizeText, options.thumbnailHeightText, m_progress);
+        HeadlessExtractionHost host(m_pane, options.minimumSizeText, options.thumbnailHeightText, m_progress,
+                                    PictureReading{options.largestCandidates, options.backgrounds});
         m_downloader.setContext(m_pane.downloadContext());
         PageImageExtraction extraction(m_downloader, m_store, messages);
+        if (options.json || options.hasPictureRules()) {
+            extraction.setSelection(&manifest);
+            m_store.setObserver([&manifest](const QString& address, const StoredPicture& picture) {
+                manifest.arrived(address, picture);
+            });
+        }
+        const auto noObserver = qScopeGuard([this] { m_store.setObserver(nullptr); });
         if (m_cancelled)
             return;
         const bool started = extraction.start(host, images);
@@ -113,6 +191,12 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
     QObject::connect(&save, &SaveCommand::progress, &save, [this](int done, int total) {
         if (done > 0)
             m_progress.step(done, total, QStringLiteral("saved"));
+    });
+    if (names)
+        save.setFileStems(fileStems(*names, manifest, m_store));
+    QObject::connect(&save, &SaveCommand::pictureSaved, &save, [&manifest](int row, const QString& fileName) {
+        if (row < manifest.rowCount())
+            manifest.row(row).file = fileName;
     });
     if (m_cancelled) {
         summary.cancelled = true;

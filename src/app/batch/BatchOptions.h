@@ -26,7 +26,26 @@ struct BatchOptions
     qint64 maxMegabytes = 1024;                          // one picture's bytes at most, in MiB
     int loadTimeoutSeconds = 60;                         // how long the page may take to load
     QString error;                                       // why the command line is Invalid
+
+    // Choosing and naming the pictures; the defaults change nothing.
+    int minWidth = 0;               // pixels; 0: any
+    int minHeight = 0;              // pixels; 0: any
+    QStringList types;              // content types to keep ("jpg", "png" …); empty: every type
+    bool unique = false;            // of pictures with identical bytes only the first is kept
+    QString nameTemplate;           // --name; empty: the pictures are named by their number
+    bool largestCandidates = false; // --srcset largest
+    bool backgrounds = false;       // CSS background pictures too
+    QString fromFile;               // --from: a file of page addresses, "-" for standard input; empty: `url` alone
+
+    // True when a rule beyond the byte minimum chooses the pictures or names them.
+    bool hasPictureRules() const
+    {
+        return minWidth > 0 || minHeight > 0 || !types.isEmpty() || unique || !nameTemplate.isEmpty();
+    }
 };
+
+// The page addresses of a --from file: one a line; blank lines and lines starting with "#" are skipped.
+QStringList PageAddressesFromText(const QString& text);
 
 // True when the arguments (the program's name first) ask for the command-line side of the program: --batch,
 // --help, --version or any option of a batch run. Anything else starts the window.

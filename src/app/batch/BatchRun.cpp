@@ -6,6 +6,7 @@
 #include "app/batch/BatchSummary.h"
 #include "app/batch/OutputFolderCheck.h"
 #include "app/batch/PageScroller.h"
+#include "app/batch/PictureNames.h"
 #include "common/AppError.h"
 #include "extract/ScratchFile.h"
 #include "app/batch/StopSignals.h"
@@ -19,6 +20,7 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QWebEngineLoadingInfo>
@@ -67,25 +69,87 @@ void writeOut(FILE* stream, const QByteArray& text)
 
 } // namespace
 
+QString PageFolderName(const QUrl& page)
+{
+    QString name = page.host();
+    if (page.port() > 0)
+        name += QLatin1Char('_') + QString::number(page.port());
+    const QString path = page.path(QUrl::FullyDecoded);
+    for (const QString& segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        name += (name.isEmpty() ? QString() : QStringLiteral("_")) + segment;
+    name = SafeFileStem(name, QString());
+    return name.isEmpty() ? QStringLiteral("page") : name;
+}
+
 BatchRun::BatchRun(BatchOptions options) : m_options(std::move(options)) {}
+
+QStringList BatchRun::pageAddresses() const
+{
+    if (m_options.fromFile.isEmpty())
+        return {m_options.url};
+    QFile file;
+    bool opened = false;
+    if (m_options.fromFile == QLatin1String("-")) {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(m_options.fromFile);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened) {
+        throw AppError(
+            QStringLiteral("cannot read the page addresses from %1: %2").arg(m_options.fromFile, file.errorString()));
+    }
+    const QStringList addresses = PageAddressesFromText(QString::fromUtf8(file.readAll()));
+    if (addresses.isEmpty())
+        throw AppError(QStringLiteral("%1 lists no page address").arg(m_options.fromFile));
+    return addresses;
+}
 
 int BatchRun::exec()
 {
-    BatchSummary summary;
-    summary.url = WebEnginePane::urlFromUserText(m_options.url).toString();
     BatchProgress progress = BatchProgress::toStandardError();
     StopSignals stopSignals;
     // Nobody could answer a page's alert, confirmation or prompt, and its box would stall the run: each is answered
     // at once, and the log says so.
     GuardedPage::answerEveryDialog([&progress](const QString& line) { progress.phase(line); });
     const auto restoreDialogs = qScopeGuard([] { GuardedPage::answerEveryDialog({}); });
+    const bool manyPages = !m_options.fromFile.isEmpty();
+    int worst = 0;
+    // A script reading JSON gets an object whatever happened; the text summary only follows a finished run. With
+    // many pages each text summary starts with its page, and a page that failed says why in its place.
+    const auto report = [this, manyPages](const BatchSummary& summary) {
+        const bool finished = summary.exitCode != 2 || summary.cancelled;
+        if (m_options.json) {
+            writeOut(stdout, summary.toJson() + '\n');
+        } else if (manyPages) {
+            writeOut(stdout,
+                     (QStringLiteral("page:             %1\n").arg(summary.url) +
+                      (finished ? summary.toText() : QStringLiteral("error:            %1\n").arg(summary.error)))
+                         .toLocal8Bit());
+        } else if (finished) {
+            writeOut(stdout, summary.toText().toLocal8Bit());
+        }
+    };
+    const auto fail = [&stopSignals](BatchSummary& summary, const AppError& error) {
+        if (stopSignals.received() == 0) {
+            summary.error = error.message();
+            summary.exitCode = 2;
+            writeOut(stderr, QStringLiteral("webpix: %1\n").arg(error.message()).toLocal8Bit());
+        }
+    };
+
+    BatchSummary first;
+    if (!manyPages)
+        first.url = WebEnginePane::urlFromUserText(m_options.url).toString();
     try {
         const QString dateText = DateText(QDate::currentDate(), QLocale::system());
-        const QString outputProblem = OutputFolderProblem(PictureFolderPath(m_options.outputFolder, dateText));
-        if (!outputProblem.isEmpty())
-            throw AppError(outputProblem);
+        const QStringList pages = pageAddresses();
+        if (!manyPages) {
+            const QString outputProblem = OutputFolderProblem(PictureFolderPath(m_options.outputFolder, dateText));
+            if (!outputProblem.isEmpty())
+                throw AppError(outputProblem);
+        }
         const ScratchFile scratch;
-        PictureStore store(scratch.directoryPath());
         DownloadLimits limits;
         limits.connectionsPerHost = m_options.connections;
         limits.maxBytes = m_options.maxMegabytes * 1024 * 1024;
@@ -100,49 +164,81 @@ int BatchRun::exec()
         pane->widget()->setGeometry(0, 0, kViewWidth, kViewHeight);
         host.show();
 
-        BatchJob job(*pane, downloader, store, scratch.directoryPath(), progress);
-        QObject::connect(&stopSignals, &StopSignals::stopRequested, pane, [&job, pane] {
+        BatchJob* running = nullptr;
+        QObject::connect(&stopSignals, &StopSignals::stopRequested, pane, [&running, pane] {
             // A page still loading stops loading; the waits end at once.
             pane->view()->stop();
-            job.cancel();
+            if (running)
+                running->cancel();
         });
 
-        load(*pane, progress, summary);
-        if (m_options.scroll && stopSignals.received() == 0) {
-            progress.phase(QStringLiteral("scrolling to the bottom of the page"));
-            QElapsedTimer timer;
-            timer.start();
-            const int steps = PageScroller(*pane).scrollToBottom();
-            summary.scrollSeconds = secondsSince(timer);
-            progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
+        UniqueFileNames pageFolders;
+        for (qsizetype index = 0; index < pages.size() && stopSignals.received() == 0; ++index) {
+            BatchOptions options = m_options;
+            options.url = pages.at(index);
+            BatchSummary summary;
+            summary.url = WebEnginePane::urlFromUserText(options.url).toString();
+            if (manyPages) {
+                options.outputFolder += QLatin1Char('/') + pageFolders.claim(PageFolderName(QUrl(summary.url)),
+                                                                             QString(), QStringLiteral("page"));
+            }
+            // Each page keeps its pictures' bytes in a folder of its own, gone once the page is done.
+            const QString pageScratch = scratch.directoryPath() + QStringLiteral("/page-%1").arg(index + 1);
+            QDir().mkpath(pageScratch);
+            try {
+                if (manyPages) {
+                    const QString addressProblem = PageAddressProblem(options.url);
+                    if (!addressProblem.isEmpty())
+                        throw AppError(addressProblem);
+                    const QString outputProblem =
+                        OutputFolderProblem(PictureFolderPath(options.outputFolder, dateText));
+                    if (!outputProblem.isEmpty())
+                        throw AppError(outputProblem);
+                }
+                PictureStore store(pageScratch);
+                BatchJob job(*pane, downloader, store, scratch.directoryPath(), progress);
+                running = &job;
+                const auto noLongerRunning = qScopeGuard([&running] { running = nullptr; });
+                load(*pane, options.url, progress, summary);
+                if (m_options.scroll && stopSignals.received() == 0) {
+                    progress.phase(QStringLiteral("scrolling to the bottom of the page"));
+                    QElapsedTimer timer;
+                    timer.start();
+                    const int steps = PageScroller(*pane).scrollToBottom();
+                    summary.scrollSeconds = secondsSince(timer);
+                    progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
+                }
+                if (stopSignals.received() == 0)
+                    job.run(options, dateText, summary);
+            } catch (const AppError& error) {
+                fail(summary, error);
+            }
+            QDir(pageScratch).removeRecursively();
+            if (stopSignals.received() != 0) {
+                first = summary; // reported below as the stopped run
+            } else {
+                report(summary);
+                worst = qMax(worst, summary.exitCode);
+            }
         }
         if (stopSignals.received() == 0)
-            job.run(m_options, dateText, summary);
+            return worst;
     } catch (const AppError& error) {
-        if (stopSignals.received() == 0) {
-            summary.error = error.message();
-            summary.exitCode = 2;
-            writeOut(stderr, QStringLiteral("webpix: %1\n").arg(error.message()).toLocal8Bit());
-        }
+        fail(first, error);
     }
     if (stopSignals.received() != 0) {
         // As a shell reports a program that a signal ended; everything temporary is gone by now.
-        summary.cancelled = true;
-        summary.exitCode = 128 + stopSignals.received();
+        first.cancelled = true;
+        first.exitCode = 128 + stopSignals.received();
         writeOut(stderr, QStringLiteral("webpix: stopped by signal %1; the pictures saved so far stay\n")
                              .arg(stopSignals.received())
                              .toLocal8Bit());
     }
-
-    // A script reading JSON gets an object whatever happened; the text summary only follows a finished run.
-    if (m_options.json)
-        writeOut(stdout, summary.toJson() + '\n');
-    else if (summary.exitCode != 2 || summary.cancelled)
-        writeOut(stdout, summary.toText().toLocal8Bit());
-    return summary.exitCode;
+    report(first);
+    return first.exitCode;
 }
 
-void BatchRun::load(WebEnginePane& pane, BatchProgress& progress, BatchSummary& summary)
+void BatchRun::load(WebEnginePane& pane, const QString& address, BatchProgress& progress, BatchSummary& summary)
 {
     progress.phase(QStringLiteral("loading %1").arg(summary.url));
     QString failure;
@@ -153,7 +249,7 @@ void BatchRun::load(WebEnginePane& pane, BatchProgress& progress, BatchSummary& 
                      });
     QElapsedTimer timer;
     timer.start();
-    pane.navigate(m_options.url);
+    pane.navigate(address);
     const int timeoutSeconds = m_options.loadTimeoutSeconds;
     const bool loaded = pane.waitForLoad(timeoutSeconds * 1000);
     summary.loadSeconds = secondsSince(timer);

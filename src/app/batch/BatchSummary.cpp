@@ -52,6 +52,13 @@ QByteArray BatchSummary::toJson() const
              {QStringLiteral("save"), rounded(saveSeconds)},
          }},
     };
+    if (manifestSeconds > 0) {
+        QJsonObject seconds = object.value(QStringLiteral("seconds")).toObject();
+        seconds.insert(QStringLiteral("manifest"), rounded(manifestSeconds));
+        object.insert(QStringLiteral("seconds"), seconds);
+    }
+    if (hasPictures)
+        object.insert(QStringLiteral("pictures"), pictures);
     if (!error.isEmpty())
         object.insert(QStringLiteral("error"), error);
     if (cancelled)

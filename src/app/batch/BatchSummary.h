@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QString>
 
 // What a batch run did, for the script that started it.
@@ -22,6 +23,12 @@ struct BatchSummary
     double scrollSeconds = 0;
     double extractSeconds = 0;
     double saveSeconds = 0;
+    // Of the extraction: reading the pictures' headers and hashing them for the rules and the manifest.
+    double manifestSeconds = 0;
+
+    // One object per picture of the page, in document order (PictureManifest); only in the JSON, when set.
+    bool hasPictures = false;
+    QJsonArray pictures;
 
     // 0 when every kept picture was saved, 1 when some were not.
     int countsExitCode() const { return failed + skipped > 0 ? 1 : 0; }

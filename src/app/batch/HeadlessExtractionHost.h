@@ -12,7 +12,7 @@ class HeadlessExtractionHost final : public ExtractionHost
 {
 public:
     HeadlessExtractionHost(BrowserPane& pane, QString minimumSizeText, QString thumbnailHeightText,
-                           BatchProgress& progress);
+                           BatchProgress& progress, PictureReading reading = {});
 
     void bringPreviewToFront() override {}
     QList<PictureElement> documentPictures() override;
@@ -32,6 +32,7 @@ private:
     QString m_minimumSizeText;
     QString m_thumbnailHeightText;
     BatchProgress& m_progress;
+    PictureReading m_reading;
     int m_probed = 0;
     bool m_galleryMayExist = false;
 };

@@ -112,7 +112,9 @@ std::vector<ParseCase> parseCases()
         {"ShortHelp", {"-h"}, action(Action::Help)},
         {"HelpWinsOverARun", {"--batch", kPage, "--help"}, action(Action::Help)},
         {"Version", {"--version"}, action(Action::Version)},
-        {"OneConnection", {"--batch", kPage, "--connections", "1"}, run(kPage, [](BatchOptions& o) { o.connections = 1; })},
+        {"OneConnection",
+         {"--batch", kPage, "--connections", "1"},
+         run(kPage, [](BatchOptions& o) { o.connections = 1; })},
         {"NoConnections",
          {"--batch", kPage, "--connections", "0"},
          invalid("--connections takes a whole number from 1 to 64, got \"0\"")},
@@ -133,6 +135,47 @@ std::vector<ParseCase> parseCases()
         {"BlankAddress", {"--batch", "  "}, invalid("--batch needs the address of a web page")},
         {"TwoAddresses", {"--batch", kPage, kPage}, invalid("--batch takes one address, got 2")},
         {"OptionsWithoutBatch", {kPage, "--scroll"}, invalid("options of a batch run need --batch")},
+        {"PictureRules",
+         {"--batch", kPage, "--min-width", "300", "--min-height=200", "--type", "JPEG,png, webp,jpg,tiff", "--unique",
+          "--name", "{host}-{n:03}", "--srcset", "largest", "--backgrounds"},
+         run(kPage,
+             [](BatchOptions& o) {
+                 o.minWidth = 300;
+                 o.minHeight = 200;
+                 o.types = QStringList{"jpg", "png", "webp", "tif"};
+                 o.unique = true;
+                 o.nameTemplate = "{host}-{n:03}";
+                 o.largestCandidates = true;
+                 o.backgrounds = true;
+             })},
+        {"NegativeWidth",
+         {"--batch", kPage, "--min-width", "-1"},
+         invalid("--min-width takes a whole number of pixels, got \"-1\"")},
+        {"HeightNotANumber",
+         {"--batch", kPage, "--min-height", "tall"},
+         invalid("--min-height takes a whole number of pixels, got \"tall\"")},
+        {"UnknownType",
+         {"--batch", kPage, "--type", "png,heic"},
+         invalid(
+             "--type: unknown picture type \"heic\"; the types are jpg, png, gif, webp, avif, bmp, svg, ico and tif")},
+        {"NoType", {"--batch", kPage, "--type", ","}, invalid("--type needs at least one picture type, e.g. jpg,png")},
+        {"UnknownNameField",
+         {"--batch", kPage, "--name", "{title}"},
+         invalid("--name: unknown field {title}; the fields are {n}, {n:03}, {stem}, {host}, {sha8}, {w} and {h}")},
+        {"SrcsetOtherThanLargest",
+         {"--batch", kPage, "--srcset", "smallest"},
+         invalid("--srcset takes \"largest\", got \"smallest\"")},
+        {"FromFile",
+         {"--batch", "--from", "pages.txt", "--json"},
+         run("",
+             [](BatchOptions& o) {
+                 o.fromFile = kHere + "/pages.txt";
+                 o.json = true;
+             })},
+        {"FromStandardInput", {"--batch", "--from", "-"}, run("", [](BatchOptions& o) { o.fromFile = "-"; })},
+        {"FromAndAnAddress",
+         {"--batch", "--from", "pages.txt", kPage},
+         invalid("--from reads the addresses from its file; give no address besides")},
     };
 }
 
@@ -157,6 +200,21 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.connections, parseCase.expected.connections);
     EXPECT_EQ(actual.maxMegabytes, parseCase.expected.maxMegabytes);
     EXPECT_EQ(actual.loadTimeoutSeconds, parseCase.expected.loadTimeoutSeconds);
+    EXPECT_EQ(actual.minWidth, parseCase.expected.minWidth);
+    EXPECT_EQ(actual.minHeight, parseCase.expected.minHeight);
+    EXPECT_EQ(actual.types.join(','), parseCase.expected.types.join(',')) << actual.types.join(',').toStdString();
+    EXPECT_EQ(actual.unique, parseCase.expected.unique);
+    EXPECT_EQ(actual.nameTemplate.toStdString(), parseCase.expected.nameTemplate.toStdString());
+    EXPECT_EQ(actual.largestCandidates, parseCase.expected.largestCandidates);
+    EXPECT_EQ(actual.backgrounds, parseCase.expected.backgrounds);
+    EXPECT_EQ(actual.fromFile.toStdString(), parseCase.expected.fromFile.toStdString());
+}
+
+TEST(PageAddressesFromTextTest, OneAddressALineWithoutBlanksAndComments)
+{
+    EXPECT_EQ(PageAddressesFromText(QStringLiteral("http://a/\r\n\n  # later\n  b.example/x  \nhttp://c/")),
+              (QStringList{"http://a/", "b.example/x", "http://c/"}));
+    EXPECT_EQ(PageAddressesFromText(QStringLiteral("\n# none\n")), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseBatchOptionsTest, ::testing::ValuesIn(parseCases()),
@@ -179,6 +237,8 @@ TEST(IsBatchCommandLineTest, OnlyTheProgramsOwnOptionsLeaveTheWindowClosed)
         {{"--json"}, true},
         {{"--min-kb=5"}, true},
         {{"--fast"}, false},
+        {{"--from", "pages.txt"}, true},
+        {{"--unique"}, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsBatchCommandLine(QStringList{"webpix"} + c.arguments), c.batch)

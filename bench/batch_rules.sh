@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# What the picture manifest and the picture rules add to the extraction of a batch run on the page of 1,000
+# pictures (300 above 50 KB): a plain run (text summary, no manifest, no rules) against a run with --json,
+# --min-width, --min-height, --type and --unique, taking turns for BENCH_RUNS rounds (default 7). The extraction is
+# timed from the progress lines (bench/phase_times.py): the downloads, then the choosing of the pictures, where the
+# rules and the manifest wait for what their reader has not finished. Prints medians. BENCH_LATENCY (default 0) sets
+# the server's wait before each picture's answer in milliseconds: with none the downloads are quickest and the
+# manifest's share is largest. Talks to 127.0.0.1 only.
+#
+# Usage: bench/batch_rules.sh <build dir>
+set -euo pipefail
+
+if [[ $# -ne 1 ]]; then
+    echo "usage: $0 <build dir>" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+runs=${BENCH_RUNS:-7}
+latency=${BENCH_LATENCY:-0}
+if [[ ! $runs =~ ^[1-9][0-9]*$ || ! $latency =~ ^[0-9]+$ ]]; then
+    echo "bench: BENCH_RUNS must be a whole number of at least 1, BENCH_LATENCY one of milliseconds" >&2
+    exit 2
+fi
+server_bin=$build/bench/bench_server
+webpix_bin=$build/src/app/webpix
+for program in "$server_bin" "$webpix_bin"; do
+    if [[ ! -x $program ]]; then
+        echo "bench: $program is missing; build first" >&2
+        exit 2
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/webpix-bench-rules.XXXXXX")
+server_pid=
+cleanup() {
+    if [[ -n $server_pid ]]; then
+        exec 7>&-
+        wait "$server_pid" 2> /dev/null || :
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The server serves for as long as this script holds the write end of its input open (descriptor 7).
+mkfifo "$work/server.in"
+"$server_bin" "$work/server" --pictures 1000 --large 300 --latency-ms "$latency" \
+    < "$work/server.in" > "$work/server.out" 2> "$work/server.err" &
+server_pid=$!
+exec 7> "$work/server.in"
+for _ in $(seq 300); do
+    [[ -s $work/server.out ]] && break
+    sleep 0.1
+done
+# "<milliseconds> <page address>"
+url=$(head -n 1 "$work/server.out" | cut -d ' ' -f 2)
+if [[ $url != http://127.0.0.1:* ]]; then
+    cat "$work/server.err" >&2
+    echo "bench: the benchmark server gave no page address" >&2
+    exit 2
+fi
+
+timed() { python3 "$here/phase_times.py" "$@" 7>&-; }
+for run in $(seq "$runs"); do
+    echo "bench: round $run of $runs" >&2
+    mkdir -p "$work/$run/plain" "$work/$run/rules"
+    timed "$work/plain.jsonl" plain -- "$webpix_bin" --batch "$url" --out "$work/$run/plain"
+    timed "$work/rules.jsonl" rules -- "$webpix_bin" --batch "$url" --out "$work/$run/rules" --json \
+        --min-width 1 --min-height 1 --type jpg,png --unique
+    rm -rf "$work/$run"
+done
+
+python3 - "$work/plain.jsonl" "$work/rules.jsonl" "$latency" << 'EOF'
+import json
+import statistics
+import sys
+
+runs = {name: [json.loads(line) for line in open(path)] for name, path in (("plain", sys.argv[1]), ("rules", sys.argv[2]))}
+for name, records in runs.items():
+    if any(r["exitCode"] != 0 or "extract" not in r for r in records):
+        sys.exit(f"bench: a {name} run failed or wrote no progress")
+
+
+def median(name, field):
+    return statistics.median(r[field] for r in runs[name])
+
+
+def best(name, field):
+    return min(r[field] for r in runs[name])
+
+
+# On a shared machine single rounds vary by a third; the best round shows what the work itself costs.
+print(f"batch extraction, 1,000 pictures (300 above 50 KB), {sys.argv[3]} ms latency, {len(runs['plain'])} rounds")
+print(f"{'':24}{'median: plain':>14}{'rules+json':>12}{'added':>9}{'best: plain':>14}{'rules+json':>12}{'added':>9}")
+for field, label in (("download", "downloads"), ("choose", "choosing the pictures"), ("extract", "extraction"),
+                     ("wall", "whole run")):
+    cells = ""
+    for pick in (median, best):
+        plain, rules = pick("plain", field), pick("rules", field)
+        cells += f"{plain * 1000:11.1f} ms{rules * 1000:9.1f} ms{(rules - plain) / plain * 100:+8.1f}%"
+    print(f"{label:24}{cells}")
+EOF

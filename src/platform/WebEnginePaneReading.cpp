@@ -1,0 +1,157 @@
+// The batch run's reading of a document: responsive pictures by their largest candidate and CSS background
+// pictures, in a script of its own beside the pane's picture script.
+#include "platform/WebEnginePane.h"
+
+#include "common/AppError.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace {
+
+// Called with two booleans: the largest candidates, the background pictures.
+const char* const kReadPicturesScript = R"JS(
+(function (largest, backgrounds) {
+    if (!document || !document.documentElement)
+        return { error: "nodocument" };
+    var type = document.contentType || "";
+    if (type !== "text/html" && type !== "application/xhtml+xml")
+        return { error: "nothtml" };
+
+    function absolute(url) {
+        try {
+            return new URL(url, document.baseURI).href;
+        } catch (e) {
+            return "";
+        }
+    }
+    function isSpace(c) {
+        return c === " " || c === "\t" || c === "\n" || c === "\r" || c === "\f";
+    }
+    // The candidates of a srcset attribute as the HTML standard splits them: an address, then descriptors up to a
+    // comma outside parentheses. A candidate without a descriptor counts as 1x.
+    function candidates(srcset, into) {
+        var i = 0, n = srcset.length;
+        while (i < n) {
+            while (i < n && (isSpace(srcset[i]) || srcset[i] === ","))
+                ++i;
+            if (i >= n)
+                break;
+            var start = i;
+            while (i < n && !isSpace(srcset[i]))
+                ++i;
+            var url = srcset.slice(start, i), descriptor = "";
+            if (/,$/.test(url)) {
+                url = url.replace(/,+$/, "");
+            } else {
+                var from = i, depth = 0;
+                for (; i < n; ++i) {
+                    var c = srcset[i];
+                    if (c === "(")
+                        ++depth;
+                    else if (c === ")")
+                        --depth;
+                    else if (c === "," && depth <= 0)
+                        break;
+                }
+                descriptor = srcset.slice(from, i).trim();
+            }
+            var m, width = 0, density = 0;
+            if ((m = /^(\d+)w$/.exec(descriptor)))
+                width = Number(m[1]);
+            else if ((m = /^(\d*\.?\d+(?:[eE][+-]?\d+)?)x$/.exec(descriptor)))
+                density = Number(m[1]);
+            else if (descriptor === "")
+                density = 1;
+            else
+                continue;
+            if (url)
+                into.push({ url: url, width: width, density: density });
+        }
+    }
+    // Widths say more than densities: with any width candidate the widest wins, otherwise the densest.
+    function largestOf(image) {
+        var list = [];
+        var parent = image.parentElement;
+        if (parent && parent.tagName === "PICTURE") {
+            var sources = parent.getElementsByTagName("source");
+            for (var s = 0; s < sources.length; ++s)
+                candidates(sources[s].getAttribute("srcset") || "", list);
+        }
+        candidates(image.getAttribute("srcset") || "", list);
+        var src = image.getAttribute("src");
+        if (src)
+            list.push({ url: src, width: 0, density: 1 });
+        var best = null;
+        for (var k = 0; k < list.length; ++k) {
+            var c = list[k];
+            if (!best || (c.width > 0 && c.width > best.width) || (best.width === 0 && c.width === 0 && c.density > best.density))
+                best = c;
+        }
+        return best ? absolute(best.url) : "";
+    }
+
+    var images = document.images, pictures = [];
+    for (var i = 0; i < images.length; ++i) {
+        var image = images[i];
+        var src = String(image.src || "");
+        if (largest && (image.hasAttribute("srcset") ||
+                        (image.parentElement && image.parentElement.tagName === "PICTURE"))) {
+            var chosen = largestOf(image);
+            if (chosen)
+                src = chosen;
+        }
+        pictures.push([String(image.name || ""), src]);
+    }
+    if (backgrounds) {
+        var all = document.getElementsByTagName("*");
+        var urlPattern = /url\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^)\s]*))\s*\)/g;
+        for (var e = 0; e < all.length; ++e) {
+            var element = all[e];
+            if (element.getClientRects().length === 0)
+                continue; // not rendered
+            var style = getComputedStyle(element);
+            if (style.visibility !== "visible" || style.backgroundImage === "none")
+                continue;
+            var match;
+            urlPattern.lastIndex = 0;
+            while ((match = urlPattern.exec(style.backgroundImage))) {
+                var url = (match[1] !== undefined ? match[1] : match[2] !== undefined ? match[2] : match[3]) || "";
+                url = url.replace(/\\(.)/g, "$1");
+                if (url)
+                    pictures.push(["", absolute(url)]);
+            }
+        }
+    }
+    return { pictures: pictures };
+})
+)JS";
+
+} // namespace
+
+QList<PictureElement> WebEnginePane::readPictures(const PictureReading& reading)
+{
+    if (!reading.any())
+        return documentPictures();
+    if (currentUrl().isEmpty())
+        throw AppError(QStringLiteral("浏览页面还没有打开网页，请先跳转网址。"));
+    const QString call = QString::fromLatin1(kReadPicturesScript) +
+                         QStringLiteral("(%1, %2)")
+                             .arg(reading.largestCandidates ? QLatin1String("true") : QLatin1String("false"),
+                                  reading.backgrounds ? QLatin1String("true") : QLatin1String("false"));
+    const QVariantMap answer = evaluate(call).toMap();
+    const QString error = answer.value(QStringLiteral("error")).toString();
+    if (error == QLatin1String("nothtml"))
+        throw AppError(QStringLiteral("Interface not supported"));
+    if (!error.isEmpty() || !answer.contains(QStringLiteral("pictures")))
+        throw AppError(QStringLiteral("浏览页面还没有打开网页，请先跳转网址。"));
+
+    QList<PictureElement> pictures;
+    const QVariantList items = answer.value(QStringLiteral("pictures")).toList();
+    pictures.reserve(items.size());
+    for (const QVariant& item : items) {
+        const QVariantList fields = item.toList();
+        pictures.append(PictureElement{fields.value(0).toString(), fields.value(1).toString()});
+    }
+    return pictures;
+}

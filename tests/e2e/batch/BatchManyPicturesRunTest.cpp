@@ -1,0 +1,255 @@
+// Batch mode's reading of responsive and background pictures through the real engine, and runs over many pages.
+#include "e2e/batch/BatchProcess.h"
+#include "support/TestHttpServer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+QByteArray encoded(int width, int height, const char* format, Qt::GlobalColor color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray page(const QString& body)
+{
+    return (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title></head><body>") + body +
+            QStringLiteral("</body></html>"))
+        .toUtf8();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+std::string text(const QByteArray& bytes)
+{
+    return bytes.toStdString();
+}
+
+QStringList column(const QJsonArray& pictures, const char* field)
+{
+    QStringList values;
+    for (const QJsonValue& picture : pictures) {
+        const QJsonValue value = picture.toObject().value(QLatin1String(field));
+        values.append(value.isDouble() ? QString::number(value.toInt()) : value.toString());
+    }
+    return values;
+}
+
+class BatchManyPicturesRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_work.isValid());
+        ASSERT_TRUE(m_out.isValid());
+    }
+
+    BatchProcessResult run(QStringList arguments)
+    {
+        arguments << QStringLiteral("--out") << m_out.path();
+        BatchProcessResult result = RunWebpix(arguments, m_work.path());
+        EXPECT_TRUE(result.finished) << "webpix did not end in time; stderr:\n" << text(result.err);
+        return result;
+    }
+
+    // A plain picture twice, a responsive picture with three width candidates, a <picture> with densities, a
+    // visible and a hidden background.
+    QString serveResponsivePage()
+    {
+        m_server.serve(QStringLiteral("/r.html"),
+                       page(QStringLiteral(
+                           "<img src=\"p/a.png\">"
+                           "<img src=\"p/r-small.jpg\" sizes=\"100px\" "
+                           "srcset=\"p/r-small.jpg 100w, p/r-medium.jpg 400w, p/r-large.jpg 800w\">"
+                           "<picture><source srcset=\"p/d-2x.png 2x, p/d-1x.png 1x\"><img src=\"p/d-1x.png\"></picture>"
+                           "<div style=\"width:50px;height:50px;background-image:url('p/bg.gif')\"></div>"
+                           "<div style=\"display:none;background-image:url(p/hidden.gif)\"></div>"
+                           "<img src=\"p/a.png\">")),
+                       QStringLiteral("text/html"));
+        const struct
+        {
+            const char* path;
+            QByteArray bytes;
+        } pictures[] = {
+            {"/p/a.png", m_plain},
+            {"/p/r-small.jpg", encoded(100, 50, "JPG", Qt::red)},
+            {"/p/r-medium.jpg", encoded(400, 200, "JPG", Qt::green)},
+            {"/p/r-large.jpg", m_large},
+            {"/p/d-1x.png", encoded(60, 40, "PNG", Qt::gray)},
+            {"/p/d-2x.png", m_dense},
+            {"/p/bg.gif", m_background},
+            {"/p/hidden.gif", m_background},
+        };
+        for (const auto& picture : pictures)
+            m_server.serve(QString::fromLatin1(picture.path), picture.bytes);
+        return m_server.url(QStringLiteral("/r.html"));
+    }
+
+    TestHttpServer m_server;
+    QTemporaryDir m_work;
+    QTemporaryDir m_out;
+    const QByteArray m_plain = encoded(400, 300, "PNG", Qt::darkCyan);
+    const QByteArray m_large = encoded(800, 400, "JPG", Qt::blue);
+    const QByteArray m_dense = encoded(120, 80, "PNG", Qt::darkGray);
+    // A GIF's header: the engine draws nothing, the program reads its size.
+    const QByteArray m_background = QByteArray("GIF89a\x10\x00\x08\x00\x00\x00\x00,\x00\x00\x00\x00\x10\x00\x08\x00"
+                                               "\x00\x02\x02\x44\x01\x00;",
+                                               29);
+};
+
+TEST_F(BatchManyPicturesRunTest, WithoutOptionsTheImagesAreReadAsAlways)
+{
+    const BatchProcessResult result = run({QStringLiteral("--batch"), serveResponsivePage(), QStringLiteral("--min-kb"),
+                                           QStringLiteral("0"), QStringLiteral("--json")});
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    const QJsonArray pictures =
+        QJsonDocument::fromJson(result.out).object().value(QStringLiteral("pictures")).toArray();
+    EXPECT_EQ(column(pictures, "address"),
+              (QStringList{m_server.url(QStringLiteral("/p/a.png")), m_server.url(QStringLiteral("/p/r-small.jpg")),
+                           m_server.url(QStringLiteral("/p/d-1x.png")), m_server.url(QStringLiteral("/p/a.png"))}));
+    EXPECT_EQ(column(pictures, "width"), (QStringList{"400", "100", "60", "400"}));
+}
+
+TEST_F(BatchManyPicturesRunTest, LargestCandidatesBackgroundsAndDuplicatesThroughTheEngine)
+{
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), serveResponsivePage(), QStringLiteral("--min-kb"), QStringLiteral("0"),
+             QStringLiteral("--srcset"), QStringLiteral("largest"), QStringLiteral("--backgrounds"),
+             QStringLiteral("--unique"), QStringLiteral("--name"), QStringLiteral("{stem}-{w}x{h}"),
+             QStringLiteral("--json")});
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    const QJsonObject summary = QJsonDocument::fromJson(result.out).object();
+    const QJsonArray pictures = summary.value(QStringLiteral("pictures")).toArray();
+    EXPECT_EQ(column(pictures, "address"),
+              (QStringList{m_server.url(QStringLiteral("/p/a.png")), m_server.url(QStringLiteral("/p/r-large.jpg")),
+                           m_server.url(QStringLiteral("/p/d-2x.png")), m_server.url(QStringLiteral("/p/a.png")),
+                           m_server.url(QStringLiteral("/p/bg.gif"))}));
+    EXPECT_EQ(column(pictures, "type"), (QStringList{"png", "jpg", "png", "png", "gif"}));
+    EXPECT_EQ(column(pictures, "width"), (QStringList{"400", "800", "120", "400", "16"}));
+    EXPECT_EQ(column(pictures, "height"), (QStringList{"300", "400", "80", "300", "8"}));
+    EXPECT_EQ(column(pictures, "file"),
+              (QStringList{"a-400x300.png", "r-large-800x400.jpg", "d-2x-120x80.png", "", "bg-16x8.gif"}));
+    EXPECT_EQ(column(pictures, "duplicateOf"), (QStringList{"", "", "", "1", ""}));
+    EXPECT_EQ(summary.value(QStringLiteral("saved")).toInt(), 4);
+
+    const QString folder = summary.value(QStringLiteral("folder")).toString();
+    EXPECT_EQ(readFile(folder + QStringLiteral("/a-400x300.png")), m_plain);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/r-large-800x400.jpg")), m_large);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/d-2x-120x80.png")), m_dense);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/bg-16x8.gif")), m_background);
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/p/hidden.gif")), 0);
+}
+
+TEST_F(BatchManyPicturesRunTest, FromAFileEveryPageGoesIntoItsOwnFolder)
+{
+    m_server.serve(QStringLiteral("/one.html"), page(QStringLiteral("<img src=\"a.png\">")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/two/index.html"), page(QStringLiteral("<img src=\"b.jpg\"><img src=\"gone.jpg\">")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/a.png"), m_plain);
+    m_server.serve(QStringLiteral("/two/b.jpg"), m_large);
+    m_server.serveStatus(QStringLiteral("/two/gone.jpg"), 404);
+    int closedPort = 0;
+    {
+        TestHttpServer gone;
+        closedPort = gone.port();
+    }
+    const QString one = m_server.url(QStringLiteral("/one.html"));
+    const QString two = m_server.url(QStringLiteral("/two/index.html"));
+    const QString unreachable = QStringLiteral("http://127.0.0.1:%1/shop.html").arg(closedPort);
+    const QString list = m_work.filePath(QStringLiteral("pages.txt"));
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("# three pages\n" + one + "\n\n" + unreachable + "\n" + two + "\n").toUtf8());
+    }
+
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), QStringLiteral("--from"), QStringLiteral("pages.txt"),
+             QStringLiteral("--min-kb"), QStringLiteral("0"), QStringLiteral("--json")});
+
+    // The worst of the pages: the unreachable one.
+    EXPECT_EQ(result.exitCode, 2) << text(result.err);
+    const QList<QByteArray> lines = result.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << text(result.out);
+    QList<QJsonObject> pages;
+    for (const QByteArray& line : lines)
+        pages.append(QJsonDocument::fromJson(line).object());
+    EXPECT_EQ(pages.at(0).value(QStringLiteral("url")).toString(), one);
+    EXPECT_EQ(pages.at(0).value(QStringLiteral("exitCode")).toInt(), 0);
+    EXPECT_EQ(pages.at(1).value(QStringLiteral("url")).toString(), unreachable);
+    EXPECT_EQ(pages.at(1).value(QStringLiteral("exitCode")).toInt(), 2);
+    EXPECT_THAT(text(pages.at(1).value(QStringLiteral("error")).toString().toUtf8()), HasSubstr("无法打开网页"));
+    EXPECT_EQ(pages.at(2).value(QStringLiteral("url")).toString(), two);
+    EXPECT_EQ(pages.at(2).value(QStringLiteral("exitCode")).toInt(), 1);
+    EXPECT_EQ(pages.at(2).value(QStringLiteral("failed")).toInt(), 1);
+    EXPECT_EQ(pages.at(2).value(QStringLiteral("pictures")).toArray().size(), 2);
+
+    const QString port = QString::number(m_server.port());
+    const QString firstFolder = m_out.filePath(QStringLiteral("127.0.0.1_") + port + QStringLiteral("_one.html"));
+    const QString secondFolder =
+        m_out.filePath(QStringLiteral("127.0.0.1_") + port + QStringLiteral("_two_index.html"));
+    EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{QFileInfo(firstFolder).fileName(), QFileInfo(secondFolder).fileName()}));
+    EXPECT_EQ(pages.at(0).value(QStringLiteral("folder")).toString().section(QLatin1Char('/'), 0, -2), firstFolder);
+    EXPECT_EQ(readFile(pages.at(0).value(QStringLiteral("folder")).toString() + QStringLiteral("/1.png")), m_plain);
+    EXPECT_EQ(readFile(pages.at(2).value(QStringLiteral("folder")).toString() + QStringLiteral("/1.jpg")), m_large);
+}
+
+TEST_F(BatchManyPicturesRunTest, FromStandardInputWithThePageTwice)
+{
+    m_server.serve(QStringLiteral("/one.html"), page(QStringLiteral("<img src=\"a.png\">")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/a.png"), m_plain);
+    const QString one = m_server.url(QStringLiteral("/one.html"));
+    const QString list = m_work.filePath(QStringLiteral("pages.txt"));
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((one + "\n" + one + "\n").toUtf8());
+    }
+
+    QProcess process;
+    process.setProgram(QStringLiteral(WEBPIX_PROGRAM));
+    process.setArguments({QStringLiteral("--batch"), QStringLiteral("--from"), QStringLiteral("-"),
+                          QStringLiteral("--min-kb"), QStringLiteral("0"), QStringLiteral("--out"), m_out.path()});
+    process.setWorkingDirectory(m_work.path());
+    process.setStandardInputFile(list);
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QByteArray out = process.readAllStandardOutput();
+    EXPECT_EQ(process.exitCode(), 0) << text(process.readAllStandardError());
+
+    // Text summaries, each after the page it is about.
+    EXPECT_EQ(out.count("page:             " + one.toUtf8() + "\n"), 2) << text(out);
+    EXPECT_EQ(out.count("saved:            1\n"), 2) << text(out);
+    const QString base = QStringLiteral("127.0.0.1_") + QString::number(m_server.port()) + QStringLiteral("_one.html");
+    EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{base, base + QStringLiteral("-2")}));
+}
+
+} // namespace
