@@ -1,5 +1,6 @@
 // Batch mode's reading of responsive and background pictures through the real engine, and runs over many pages.
 #include "e2e/batch/BatchProcess.h"
+#include "e2e/batch/BatchTestFiles.h"
 #include "support/TestHttpServer.h"
 
 #include <QBuffer>
@@ -29,24 +30,6 @@ QByteArray encoded(int width, int height, const char* format, Qt::GlobalColor co
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
-}
-
-QByteArray page(const QString& body)
-{
-    return (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title></head><body>") + body +
-            QStringLiteral("</body></html>"))
-        .toUtf8();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-std::string text(const QByteArray& bytes)
-{
-    return bytes.toStdString();
 }
 
 QStringList column(const QJsonArray& pictures, const char* field)

@@ -1,4 +1,5 @@
 #include "e2e/batch/BatchProcess.h"
+#include "e2e/batch/BatchTestFiles.h"
 #include "support/TestHttpServer.h"
 
 #include <QDir>
@@ -30,24 +31,6 @@ QByteArray png(int size)
 {
     QByteArray bytes("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR", 16);
     return bytes + QByteArray(size - bytes.size(), 'p');
-}
-
-QByteArray page(const QString& body)
-{
-    return (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title></head><body>") + body +
-            QStringLiteral("</body></html>"))
-        .toUtf8();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-std::string text(const QByteArray& bytes)
-{
-    return bytes.toStdString();
 }
 
 class BatchRunTest : public ::testing::Test

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <string>
+
+// A whole HTML page in UTF-8 around the body's markup.
+inline QByteArray page(const QString& body)
+{
+    return (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title></head><body>") + body +
+            QStringLiteral("</body></html>"))
+        .toUtf8();
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// For messages of failed expectations.
+inline std::string text(const QByteArray& bytes)
+{
+    return bytes.toStdString();
+}
