@@ -119,7 +119,8 @@ void DownloaderWithPageContext(benchmark::State& state)
 {
     downloadOneByOne(state,
                      DownloadContext{setup().server.url(QStringLiteral("/page.html")),
-                                     QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) QtWebEngine/6.4.2"), {}},
+                                     QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) QtWebEngine/6.4.2"),
+                                     {}},
                      QStringLiteral("context.bin"));
 }
 BENCHMARK(DownloaderWithPageContext)->Arg(SmallBytes)->Arg(LargeBytes)->Unit(benchmark::kMicrosecond);

@@ -6,8 +6,8 @@
 #include "app/Tfrmimgurl.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
-#include "support/RealEngine.h"
 #include "platform/WebEnginePane.h"
+#include "support/RealEngine.h"
 
 #include <QAbstractButton>
 #include <QApplication>

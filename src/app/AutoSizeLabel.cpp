@@ -2,8 +2,7 @@
 
 #include <QEvent>
 
-AutoSizeLabel::AutoSizeLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent)
+AutoSizeLabel::AutoSizeLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
     adjustSize();
 }

@@ -33,15 +33,13 @@
 #include <QTimer>
 
 Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QWidget* parent)
-    : QMainWindow(parent)
-    , m_settings(settings)
-    , m_platform(platform)
-    , m_shell(std::make_unique<FolderReportingShell>(
-          *platform.shell, [this](const QString& folder, bool shown) { reportPictureFolder(folder, shown); }))
-    , m_store(std::make_unique<PictureStore>(platform.scratchFolder))
-    , m_images(new ImageListModel(ImageListModel::Kind::ImageList, this))
-    , m_bin(new ImageListModel(ImageListModel::Kind::RecycleBin, this))
-    , m_deleteList(new ImageListModel(ImageListModel::Kind::DeleteList, this))
+    : QMainWindow(parent), m_settings(settings), m_platform(platform),
+      m_shell(std::make_unique<FolderReportingShell>(
+          *platform.shell, [this](const QString& folder, bool shown) { reportPictureFolder(folder, shown); })),
+      m_store(std::make_unique<PictureStore>(platform.scratchFolder)),
+      m_images(new ImageListModel(ImageListModel::Kind::ImageList, this)),
+      m_bin(new ImageListModel(ImageListModel::Kind::RecycleBin, this)),
+      m_deleteList(new ImageListModel(ImageListModel::Kind::DeleteList, this))
 {
     m_platform.shell = m_shell.get();
     m_images->setToolTipText(
@@ -51,7 +49,6 @@ Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QW
     bindEvents();
     guarded([this] { FormCreate(); });
 }
-
 
 template <typename Handler>
 void Tfrmimgurl::guarded(Handler&& handler)

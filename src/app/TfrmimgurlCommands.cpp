@@ -22,10 +22,7 @@
 class Tfrmimgurl::ExtractionHostAdapter final : public ExtractionHost
 {
 public:
-    explicit ExtractionHostAdapter(Tfrmimgurl& window)
-        : m_window(window)
-    {
-    }
+    explicit ExtractionHostAdapter(Tfrmimgurl& window) : m_window(window) {}
 
     void bringPreviewToFront() override { m_window.pgc1->setCurrentWidget(m_window.ts2); }
     QList<PictureElement> documentPictures() override { return m_window.wb1->documentPictures(); }

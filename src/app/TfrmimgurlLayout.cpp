@@ -91,7 +91,6 @@ QFrame* strip(QWidget* parent, const char* name, int height, const QColor& colou
     return result;
 }
 
-
 QTableView* listView(QWidget* parent, const char* name, ImageListModel* model, std::initializer_list<int> widths,
                      bool wholeRow)
 {

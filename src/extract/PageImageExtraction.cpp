@@ -99,8 +99,8 @@ void PageImageExtraction::fillList()
             if (!picture.src.trimmed().isEmpty())
                 ++result.failed;
         } else if (aboveMinimum && selected) {
-            rows.append(ImageEntry{ImageCaption(int(rows.size()) + 1), picture.src, m_probe.ProbeSizeText(picture.src),
-                                   false});
+            rows.append(
+                ImageEntry{ImageCaption(int(rows.size()) + 1), picture.src, m_probe.ProbeSizeText(picture.src), false});
             keptAddresses.insert(picture.src);
         }
     }

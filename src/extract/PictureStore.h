@@ -9,10 +9,10 @@
 // What the program learnt of one picture by downloading it.
 struct StoredPicture
 {
-    qint64 size = -1;  // bytes; -1 when the picture could not be downloaded
-    QString failure;   // why not, in plain words
-    QString path;      // the picture's bytes, while they are kept; empty otherwise
-    QByteArray head;   // its first bytes, enough to tell its type
+    qint64 size = -1; // bytes; -1 when the picture could not be downloaded
+    QString failure;  // why not, in plain words
+    QString path;     // the picture's bytes, while they are kept; empty otherwise
+    QByteArray head;  // its first bytes, enough to tell its type
 
     bool measured() const { return size >= 0; }
     bool kept() const { return !path.isEmpty(); }

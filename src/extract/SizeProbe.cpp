@@ -33,7 +33,8 @@ void SizeProbe::start(const QStringList& addresses)
         if (address.trimmed().isEmpty()) {
             answeredAtOnce.append({address, StoredPicture{-1, QStringLiteral("the picture has no address"), {}, {}}});
         } else if (isRefused(address)) {
-            answeredAtOnce.append({address, StoredPicture{-1, QStringLiteral("a web page may not use local files"), {}, {}}});
+            answeredAtOnce.append(
+                {address, StoredPicture{-1, QStringLiteral("a web page may not use local files"), {}, {}}});
         } else {
             const QString path = m_store.newPath();
             const Downloader::Id id = m_downloader.start(address, path);

@@ -56,7 +56,7 @@ private:
     quint64 m_run = 0; // tells answers queued for an earlier, cancelled run from this one's
     int m_total = 0;
     int m_done = 0;
-    int m_outstanding = 0; // distinct addresses still to come in
+    int m_outstanding = 0;           // distinct addresses still to come in
     QHash<QString, int> m_positions; // how many positions each distinct address stands at
     QHash<Downloader::Id, QString> m_downloads;
     QHash<Downloader::Id, QString> m_paths;

@@ -8,7 +8,7 @@
 struct DownloadResult
 {
     bool ok = false;
-    QString error;   // plain-words reason when !ok
+    QString error; // plain-words reason when !ok
     // On success, what the file holds, so callers need not read it again: its first bytes (up to headSize) and its
     // length in bytes (-1 when the downloader does not tell).
     QByteArray head;

@@ -116,8 +116,7 @@ WebEnginePane::CookieCopy* WebEnginePane::cookieCopyOf(QWebEngineProfile* profil
 }
 
 WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile)
-    : BrowserPane(parent)
-    , m_view(new QWebEngineView(parent))
+    : BrowserPane(parent), m_view(new QWebEngineView(parent))
 {
     auto* page = new GuardedPage(profile ? profile : QWebEngineProfile::defaultProfile(), m_view);
     m_view->setPage(page);

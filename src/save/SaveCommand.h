@@ -22,9 +22,9 @@ QString PictureFolderPath(const QString& chosenFolder, const QString& dateText);
 struct SaveOutcome
 {
     int saved = 0;
-    int failed = 0;  // the download or the final rename failed
-    int skipped = 0; // downloaded, but no picture (a page, text) or of a kind neither content nor address told
-    QString folder;  // the picture folder
+    int failed = 0;         // the download or the final rename failed
+    int skipped = 0;        // downloaded, but no picture (a page, text) or of a kind neither content nor address told
+    QString folder;         // the picture folder
     bool cancelled = false; // the user stopped the save; the rows not counted were not saved
 
     friend bool operator==(const SaveOutcome&, const SaveOutcome&) = default;
@@ -99,8 +99,8 @@ private:
     int m_done = 0;
     QStringList m_addresses;
     QStringList m_stems;
-    QList<int> m_keptRows; // rows written from kept bytes, still to do
-    QHash<Downloader::Id, int> m_downloads; // running download → row
+    QList<int> m_keptRows;                     // rows written from kept bytes, still to do
+    QHash<Downloader::Id, int> m_downloads;    // running download → row
     std::unique_ptr<PictureFolderLock> m_lock; // held while the save writes into the folder
     SaveOutcome m_outcome;
 };

@@ -4,11 +4,7 @@
 
 #include <QWidget>
 
-FakeBrowserPane::FakeBrowserPane(QWidget* parent)
-    : BrowserPane(parent)
-    , m_widget(new QWidget(parent))
-{
-}
+FakeBrowserPane::FakeBrowserPane(QWidget* parent) : BrowserPane(parent), m_widget(new QWidget(parent)) {}
 
 void FakeBrowserPane::navigate(const QString& text)
 {

@@ -29,10 +29,8 @@ struct ThresholdCase
 TEST_F(ExtractionWindowTest, KeepsPicturesStrictlyLargerThanTheMinimum)
 {
     const ThresholdCase cases[] = {
-        {"50", {51200, 51201, 10, 200000}, {1, 3}},
-        {"0", {0, 1, 51200}, {1, 2}},
-        {"-1", {0, 1, 51200}, {0, 1, 2}},
-        {"$10", {16384, 16385}, {1}},
+        {"50", {51200, 51201, 10, 200000}, {1, 3}}, {"0", {0, 1, 51200}, {1, 2}},
+        {"-1", {0, 1, 51200}, {0, 1, 2}},           {"$10", {16384, 16385}, {1}},
         {"2097152", {51201, 3000000}, {}},
     };
     for (const ThresholdCase& c : cases) {

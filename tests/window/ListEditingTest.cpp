@@ -199,8 +199,9 @@ TEST_F(ListEditingWindowTest, BatchDeleteWithAnEmptyDeleteListRemindsTheUserAndS
     click("btn6");
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.shown().first(),
-              MessageRequest::notice(QStringLiteral("提醒信息：\r1、图片删除列表为空，您未选中要删除对象，请点击任意行后再批量删除\r"
-                                                    "2、如果要删除最后一条请选中后删除单图！")));
+              MessageRequest::notice(
+                  QStringLiteral("提醒信息：\r1、图片删除列表为空，您未选中要删除对象，请点击任意行后再批量删除\r"
+                                 "2、如果要删除最后一条请选中后删除单图！")));
     EXPECT_EQ(textOf("lbl1"), QStringLiteral("4"));
 }
 

@@ -61,7 +61,8 @@ TEST_F(SaveWindowTest, NumbersFollowTheRowsAsTheyStandNotTheirCaptions)
              {QStringLiteral("https://img.example.com/c.jpg"), 60003}});
     find<QTabWidget>("pgc1")->setCurrentIndex(2);
     auto* images = find<QTableView>("lv1");
-    QTest::mouseClick(images->viewport(), Qt::LeftButton, {}, images->visualRect(images->model()->index(0, 1)).center());
+    QTest::mouseClick(images->viewport(), Qt::LeftButton, {},
+                      images->visualRect(images->model()->index(0, 1)).center());
     messages.answerNext(true);
     click("btn3");
     auto* bin = find<QTableView>("lv2");

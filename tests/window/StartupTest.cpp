@@ -1,5 +1,5 @@
-#include "window/WindowFixture.h"
 #include "support/Eventually.h"
+#include "window/WindowFixture.h"
 
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
@@ -60,12 +60,12 @@ struct Placement
 };
 
 const Placement kCommandPanel[] = {
-    {"btn1", {22, 19, 123, 35}},  {"lbl7", {22, 70, 138, 98}},   {"edtdaxiao", {83, 96, 39, 21}},
-    {"btn2", {22, 185, 123, 35}}, {"g1", {22, 229, 123, 18}},    {"lbl5", {22, 273, 70, 13}},
-    {"edt3", {93, 270, 35, 22}},  {"lbl2", {128, 273, 18, 13}},  {"btn9", {22, 305, 61, 30}},
-    {"btn10", {89, 305, 56, 30}}, {"btn5", {22, 364, 123, 35}},  {"btn3", {106, 7, 80, 25}},
-    {"btn11", {192, 7, 80, 25}},  {"btn4", {300, 5, 80, 25}},    {"btn12", {386, 5, 75, 25}},
-    {"pnl12", {432, 148, 201, 225}}, {"lv3", {6, 30, 183, 150}}, {"btn6", {59, 186, 80, 25}},
+    {"btn1", {22, 19, 123, 35}},     {"lbl7", {22, 70, 138, 98}},  {"edtdaxiao", {83, 96, 39, 21}},
+    {"btn2", {22, 185, 123, 35}},    {"g1", {22, 229, 123, 18}},   {"lbl5", {22, 273, 70, 13}},
+    {"edt3", {93, 270, 35, 22}},     {"lbl2", {128, 273, 18, 13}}, {"btn9", {22, 305, 61, 30}},
+    {"btn10", {89, 305, 56, 30}},    {"btn5", {22, 364, 123, 35}}, {"btn3", {106, 7, 80, 25}},
+    {"btn11", {192, 7, 80, 25}},     {"btn4", {300, 5, 80, 25}},   {"btn12", {386, 5, 75, 25}},
+    {"pnl12", {432, 148, 201, 225}}, {"lv3", {6, 30, 183, 150}},   {"btn6", {59, 186, 80, 25}},
 };
 
 QStringList actionTexts(const QList<QAction*>& actions)
@@ -133,7 +133,8 @@ TEST_F(WindowTest, TabsListsAndMenusAreLaidOutAsDesigned)
 
     auto* bar = find<QMenuBar>("mm1");
     EXPECT_EQ(actionTexts(bar->actions()), (QStringList{" 文件", " 下载地址", "  使用帮助"}));
-    EXPECT_EQ(actionTexts(bar->actions().first()->menu()->actions()), (QStringList{"解析图片", "下载保存", "退出关闭"}));
+    EXPECT_EQ(actionTexts(bar->actions().first()->menu()->actions()),
+              (QStringList{"解析图片", "下载保存", "退出关闭"}));
     EXPECT_EQ(bar->actions().at(1)->menu(), nullptr);
     EXPECT_EQ(actionTexts(find<QMenu>("pm1")->actions()), QStringList{"删除此记录"});
     EXPECT_EQ(actionTexts(find<QMenu>("pm2")->actions()), QStringList{"删除本记录"});

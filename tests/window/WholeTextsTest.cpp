@@ -14,9 +14,9 @@ namespace {
     const int needed = label->fontMetrics().horizontalAdvance(label->text());
     if (label->contentsRect().width() >= needed)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << label->objectName().toStdString() << " is "
-                                         << label->contentsRect().width() << " px wide for \""
-                                         << label->text().toStdString() << "\", which needs " << needed << " px";
+    return ::testing::AssertionFailure() << label->objectName().toStdString() << " is " << label->contentsRect().width()
+                                         << " px wide for \"" << label->text().toStdString() << "\", which needs "
+                                         << needed << " px";
 }
 
 } // namespace

@@ -27,8 +27,10 @@ void WindowTest::SetUp()
     platform.applicationTitle = QStringLiteral("Webpix");
     platform.locale = QLocale(QLocale::Chinese, QLocale::China);
     platform.today = [] { return QDate(2024, 1, 5); };
-    settings = AppSettings{QStringLiteral("WebPix 网页图片采集"), QStringLiteral("V5.0"),
-                           QStringLiteral("https://shop.example.com/"), QStringLiteral("/opt/webpix/pages/home.html"),
+    settings = AppSettings{QStringLiteral("WebPix 网页图片采集"),
+                           QStringLiteral("V5.0"),
+                           QStringLiteral("https://shop.example.com/"),
+                           QStringLiteral("/opt/webpix/pages/home.html"),
                            QStringLiteral("/opt/webpix/pages/download.html"),
                            QStringLiteral("/opt/webpix/pages/help.html")};
 }

@@ -71,10 +71,10 @@ std::optional<int> pixels(const QString& text)
 
 bool IsBatchCommandLine(const QStringList& arguments)
 {
-    static const QStringList names{kBatch,       kMinimum,      kOut,         kScroll,   kThumbnailHeight,
-                                   kOverwrite,   kJson,         kHelp,        kVersion,  kConnections,
-                                   kMaxMegabytes, kLoadTimeout, kMinWidth,    kMinHeight, kType,
-                                   kUnique,      kName,         kSrcset,      kBackgrounds, kFrom};
+    static const QStringList names{kBatch,        kMinimum,     kOut,      kScroll,      kThumbnailHeight,
+                                   kOverwrite,    kJson,        kHelp,     kVersion,     kConnections,
+                                   kMaxMegabytes, kLoadTimeout, kMinWidth, kMinHeight,   kType,
+                                   kUnique,       kName,        kSrcset,   kBackgrounds, kFrom};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("-h"))

@@ -15,7 +15,7 @@ struct BatchSummary
     int skipped = 0; // downloaded, but of no known picture type
     QString folder;  // the picture folder; empty when nothing was saved
     int exitCode = 0;
-    QString error; // why the run ended early; empty otherwise
+    QString error;          // why the run ended early; empty otherwise
     bool cancelled = false; // stopped by a signal before it was done
 
     // Seconds spent in each phase, so that a benchmark can tell the page from the downloads.

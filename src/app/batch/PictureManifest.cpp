@@ -1,6 +1,5 @@
 #include "app/batch/PictureManifest.h"
 
-
 #include <QElapsedTimer>
 #include <QJsonObject>
 
@@ -50,8 +49,7 @@ PictureManifest::~PictureManifest()
 
 bool PictureManifest::wantsPixels(bool aboveMinimum) const
 {
-    return m_rules.manifest ||
-           (aboveMinimum && (m_rules.minWidth > 0 || m_rules.minHeight > 0 || m_rules.needPixels));
+    return m_rules.manifest || (aboveMinimum && (m_rules.minWidth > 0 || m_rules.minHeight > 0 || m_rules.needPixels));
 }
 
 bool PictureManifest::wantsHash(bool aboveMinimum) const

@@ -39,8 +39,8 @@ struct ManifestPicture
 // What a batch run asks of the pictures beyond the byte minimum.
 struct PictureRules
 {
-    qint64 threshold = 0;    // bytes; a picture must be larger to be listed
-    int minWidth = 0; // pixels; 0: no rule
+    qint64 threshold = 0; // bytes; a picture must be larger to be listed
+    int minWidth = 0;     // pixels; 0: no rule
     int minHeight = 0;
     QStringList types;       // content types to keep ("jpg", "png" …); empty: all
     bool unique = false;     // keep only the first of pictures with identical bytes

@@ -152,9 +152,9 @@ TEST_F(BatchRunTest, OneConnectionOrSixGiveTheSameFilesAndEachPictureIsFetchedOn
         SCOPED_TRACE(connections);
         QTemporaryDir out;
         const QMap<QString, int> before = programRequestCounts(10);
-        const BatchProcessResult result = run({QStringLiteral("--batch"), address, QStringLiteral("--json"),
-                                               QStringLiteral("--connections"), QString::fromLatin1(connections),
-                                               QStringLiteral("--out"), out.path()});
+        const BatchProcessResult result =
+            run({QStringLiteral("--batch"), address, QStringLiteral("--json"), QStringLiteral("--connections"),
+                 QString::fromLatin1(connections), QStringLiteral("--out"), out.path()});
         ASSERT_EQ(result.exitCode, 1) << text(result.err);
         QJsonObject summary = QJsonDocument::fromJson(result.out).object();
         summary.remove(QStringLiteral("seconds"));
@@ -554,7 +554,8 @@ TEST_F(BatchRunTest, AStopSignalEndsTheRunCleanlyWithTheShellsExitCode)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signalNumber);
         const BatchProcessResult result = RunWebpixAndSignal(
-            {QStringLiteral("--batch"), m_server.url(QStringLiteral("/slow.html")), QStringLiteral("--out"), m_out.path()},
+            {QStringLiteral("--batch"), m_server.url(QStringLiteral("/slow.html")), QStringLiteral("--out"),
+             m_out.path()},
             m_work.path(), c.signalNumber, [](const QByteArray& err) { return err.contains("probed"); },
             temporary.path());
 

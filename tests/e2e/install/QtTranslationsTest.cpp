@@ -19,14 +19,10 @@ struct QtText
 // What the user meets: the buttons of the message boxes, the folder chooser, the edit boxes' context menu and the
 // context menu of a web page.
 const QtText kTexts[] = {
-    {"QPlatformTheme", "OK", "确定"},
-    {"QPlatformTheme", "Cancel", "取消"},
-    {"QFileDialog", "Look in:", "查找范围："},
-    {"QFileDialog", "Directory:", "目录："},
-    {"QFileDialog", "&Choose", "选择(&C)"},
-    {"QLineEdit", "&Copy", "复制(&C)"},
-    {"QLineEdit", "Select All", "全选"},
-    {"RenderViewContextMenuQt", "Reload", "重新加载"},
+    {"QPlatformTheme", "OK", "确定"},          {"QPlatformTheme", "Cancel", "取消"},
+    {"QFileDialog", "Look in:", "查找范围："}, {"QFileDialog", "Directory:", "目录："},
+    {"QFileDialog", "&Choose", "选择(&C)"},    {"QLineEdit", "&Copy", "复制(&C)"},
+    {"QLineEdit", "Select All", "全选"},       {"RenderViewContextMenuQt", "Reload", "重新加载"},
 };
 
 } // namespace

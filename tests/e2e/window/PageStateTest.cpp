@@ -5,8 +5,8 @@
 #include "fakes/FakeShell.h"
 #include "platform/WebEnginePane.h"
 #include "support/Eventually.h"
-#include "support/QtPrinters.h"
 #include "support/ListTexts.h"
+#include "support/QtPrinters.h"
 #include "support/RealEngine.h"
 #include "support/TestHttpServer.h"
 

@@ -5,21 +5,21 @@
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
 #include "platform/WebEnginePane.h"
-#include "support/QtPrinters.h"
-#include "support/ListTexts.h"
-#include "support/RealEngine.h"
 #include "support/Eventually.h"
+#include "support/ListTexts.h"
+#include "support/QtPrinters.h"
+#include "support/RealEngine.h"
 #include "support/TestHttpServer.h"
 #include "support/TestPictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QImage>
-#include <QSet>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -138,8 +138,8 @@ protected:
         platform = engine.platform(shell, messages);
         platform.locale = QLocale(QLocale::Chinese, QLocale::China);
         platform.today = [] { return QDate(2024, 1, 5); };
-        settings = AppSettings{QStringLiteral("WebPix 网页图片采集"), QStringLiteral("V5.0"),
-                               server.url(QStringLiteral("/shop.html")), server.url(QStringLiteral("/shop.html")),
+        settings = AppSettings{QStringLiteral("WebPix 网页图片采集"),        QStringLiteral("V5.0"),
+                               server.url(QStringLiteral("/shop.html")),     server.url(QStringLiteral("/shop.html")),
                                server.url(QStringLiteral("/download.html")), server.url(QStringLiteral("/help.html"))};
         shell.folderToChoose = saveDir.path();
 
@@ -212,7 +212,8 @@ protected:
                 const QRectF area(box.value(0).toDouble(), box.value(1).toDouble(), box.value(2).toDouble(),
                                   box.value(3).toDouble());
                 const qreal scale = grab.devicePixelRatio();
-                colours.append(DistinctColours(grab, QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect()));
+                colours.append(
+                    DistinctColours(grab, QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect()));
             }
             return std::ranges::all_of(colours, [](int distinct) { return distinct >= 100; });
         };
@@ -304,8 +305,9 @@ TEST_F(RealWindowTest, ARowClickShowsItsPictureAloneInTheStyledSingleImagePane)
         [&] { return wb3()->evaluate(QStringLiteral("document.body.style.overflow")).toString() == "hidden"; }, 10000));
     EXPECT_EQ(wb3()->evaluate(QStringLiteral("document.body.getAttribute('scroll')")).toString(), QStringLiteral("no"));
     expectPicturesShown(wb3(), 1);
-    EXPECT_EQ(wb3()->evaluate(QStringLiteral("[document.images[0].x, document.images[0].y, document.images[0].width]"
-                                             ".join(' ')"))
+    EXPECT_EQ(wb3()
+                  ->evaluate(QStringLiteral("[document.images[0].x, document.images[0].y, document.images[0].width]"
+                                            ".join(' ')"))
                   .toString(),
               QStringLiteral("0 0 350"));
     EXPECT_EQ(messages.shown().size(), 1);

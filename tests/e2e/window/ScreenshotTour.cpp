@@ -4,22 +4,23 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/tests/e2e/window/webpix_screenshots OUT_DIR
 //
 // It writes into OUT_DIR: gallery.png (the README's docs/screenshot.png), full-size.png, single-image.png,
-// count-message.png, question-box.png, folder-chooser.png, edit-menu.png, extracting.png and cancelled.png, each a grab of the window's area of the
-// screen, and exits 0 when every step showed what it should. Run it on a 1366 × 768 screen to see the window on a
-// laptop.
+// count-message.png, question-box.png, folder-chooser.png, edit-menu.png, extracting.png and cancelled.png, each a grab
+// of the window's area of the screen, and exits 0 when every step showed what it should. Run it on a 1366 × 768 screen
+// to see the window on a laptop.
 #include "app/AppSettings.h"
 #include "app/Gauge.h"
 #include "app/QtTranslations.h"
 #include "app/Tfrmimgurl.h"
-#include "support/RealEngine.h"
 #include "platform/DesktopShell.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/WebEnginePane.h"
+#include "support/RealEngine.h"
 #include "support/TestHttpServer.h"
 #include "support/TestPictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -54,7 +54,8 @@ void shoot(const char* name)
 {
     QTest::qWait(400); // let the last frame reach the screen
     const QRect area = g_window->frameGeometry();
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QPixmap shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     if (!shot.save(g_out.filePath(QLatin1String(name))))
         fail(name);
 }
@@ -123,9 +124,8 @@ int main(int argc, char* argv[])
                       "<h1>本店新品</h1>";
     const QDir samples(QStringLiteral(WEBPIX_SAMPLES_DIR));
     int pictures = 0;
-    for (const QString& name : samples.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"),
-                                                  QStringLiteral("*.gif")},
-                                                 QDir::Files, QDir::Name)) {
+    for (const QString& name : samples.entryList(
+             {QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.gif")}, QDir::Files, QDir::Name)) {
         QFile file(samples.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -234,14 +234,16 @@ int main(int argc, char* argv[])
     window.findChild<QTabWidget*>(QStringLiteral("pgc1"))->setCurrentIndex(0);
     address->setText(server.url(QStringLiteral("/slow.html")));
     QTest::keyClick(address, Qt::Key_Return);
-    if (!QTest::qWaitFor([&] { return panes.at(0)->currentUrl().path() == QStringLiteral("/slow.html") &&
-                                      !panes.at(0)->isLoading(); },
-                         60000))
+    if (!QTest::qWaitFor(
+            [&] {
+                return panes.at(0)->currentUrl().path() == QStringLiteral("/slow.html") && !panes.at(0)->isLoading();
+            },
+            60000))
         fail("the slow page did not load");
     const auto* gauge = window.findChild<Gauge*>(QStringLiteral("g1"));
     QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn2")), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return gauge->text() != QStringLiteral("0%") && gauge->text() != QStringLiteral("100%"); },
-                         30000))
+    if (!QTest::qWaitFor(
+            [&] { return gauge->text() != QStringLiteral("0%") && gauge->text() != QStringLiteral("100%"); }, 30000))
         fail("the gauge does not move during the extraction");
     QTest::qWait(300);
     shoot("extracting.png");

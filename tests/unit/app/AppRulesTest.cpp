@@ -15,11 +15,11 @@ TEST(DateText, RemovesSlashesAndKeepsOtherSeparators)
         const char* expected;
     };
     const Case cases[] = {
-        {QLocale(QLocale::Chinese, QLocale::China), "202415"},          // yyyy/M/d
-        {QLocale(QLocale::English, QLocale::UnitedStates), "1524"},     // M/d/yy
-        {QLocale(QLocale::Swedish, QLocale::Sweden), "2024-01-05"},     // dashes stay
-        {QLocale(QLocale::German, QLocale::Germany), "05.01.24"},       // dots stay
-        {QLocale::c(), "2024-01-05"},                                   // no pattern of its own: ISO
+        {QLocale(QLocale::Chinese, QLocale::China), "202415"},      // yyyy/M/d
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1524"}, // M/d/yy
+        {QLocale(QLocale::Swedish, QLocale::Sweden), "2024-01-05"}, // dashes stay
+        {QLocale(QLocale::German, QLocale::Germany), "05.01.24"},   // dots stay
+        {QLocale::c(), "2024-01-05"},                               // no pattern of its own: ISO
     };
     for (const Case& c : cases)
         EXPECT_EQ(DateText(date, c.locale), QString::fromUtf8(c.expected)) << c.locale.name().toStdString();

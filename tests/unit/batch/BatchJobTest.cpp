@@ -128,7 +128,8 @@ TEST_F(BatchJobTest, SavesThePicturesAboveTheMinimumAndCountsTheFailures)
     EXPECT_EQ(readFile(m_work.filePath(QStringLiteral("Preview.html"))), "mine");
     // Extraction and saving together download every distinct picture once.
     EXPECT_EQ(m_downloader.requestedAddresses().size(), 4);
-    EXPECT_EQ(QSet<QString>(m_downloader.requestedAddresses().cbegin(), m_downloader.requestedAddresses().cend()).size(), 4);
+    EXPECT_EQ(
+        QSet<QString>(m_downloader.requestedAddresses().cbegin(), m_downloader.requestedAddresses().cend()).size(), 4);
     // Probes and saves alike look like the page's own requests.
     ASSERT_FALSE(m_downloader.requestedContexts().isEmpty());
     for (const DownloadContext& context : m_downloader.requestedContexts())

@@ -26,8 +26,9 @@ protected:
     QList<QPair<int, int>> measure(const QStringList& addresses)
     {
         QList<QPair<int, int>> steps;
-        const auto connection = QObject::connect(&m_probe, &SizeProbe::measured,
-                                                 [&steps](int done, int total) { steps.append({done, total}); });
+        const auto connection = QObject::connect(&m_probe, &SizeProbe::measured, [&steps](int done, int total) {
+            steps.append({done, total});
+        });
         QSignalSpy finished(&m_probe, &SizeProbe::finished);
         m_probe.start(addresses);
         EXPECT_TRUE(finished.wait(5000));

@@ -12,7 +12,7 @@ TEST(UserSettingsTest, MaxPictureBytesComesFromTheSettingOrItsDefault)
         const char* value; // nullptr: not set
         qint64 bytes;
     } cases[] = {
-        {nullptr, 1024 * MiB}, {"5", 5 * MiB}, {"4096", 4096 * MiB},
+        {nullptr, 1024 * MiB}, {"5", 5 * MiB},     {"4096", 4096 * MiB},
         {"0", 1024 * MiB},     {"-3", 1024 * MiB}, {"lots", 1024 * MiB},
     };
     QTemporaryDir folder;

@@ -117,8 +117,7 @@ TEST_P(PictureFactsTest, ReadsTypeAndPixelsFromTheHeader)
     const PictureFacts facts = ReadPictureFacts(path, head, true, true);
     EXPECT_EQ(facts.type, type);
     EXPECT_EQ(facts.size, c.size);
-    EXPECT_EQ(facts.sha256,
-              QString::fromLatin1(QCryptographicHash::hash(c.bytes, QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(facts.sha256, QString::fromLatin1(QCryptographicHash::hash(c.bytes, QCryptographicHash::Sha256).toHex()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

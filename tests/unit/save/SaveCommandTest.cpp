@@ -15,8 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <tuple>
@@ -54,9 +54,8 @@ public:
         if (file.open(QIODevice::WriteOnly))
             file.write("\xFF\xD8\xFF partial");
         const Id id = ++m_last;
-        QTimer::singleShot(0, this, [this, id] {
-            Q_EMIT finished(id, DownloadResult::failure(QStringLiteral("connection reset")));
-        });
+        QTimer::singleShot(
+            0, this, [this, id] { Q_EMIT finished(id, DownloadResult::failure(QStringLiteral("connection reset"))); });
         return id;
     }
     void cancelAll() override {}
