@@ -4,7 +4,7 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/tests/e2e/window/webpix_screenshots OUT_DIR
 //
 // It writes into OUT_DIR: gallery.png (the README's docs/screenshot.png), full-size.png, single-image.png,
-// count-message.png, question-box.png, folder-chooser.png, edit-menu.png, extracting.png and cancelled.png, each a grab
+// count-message.png, question-box.png, folder-chooser.png, edit-menu.png, tooltip.png, extracting.png and cancelled.png, each a grab
 // of the window's area of the screen, and exits 0 when every step showed what it should. Run it on a 1366 × 768 screen
 // to see the window on a laptop.
 #include "app/AppSettings.h"
@@ -34,6 +34,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cstdio>
 #include <functional>
@@ -198,6 +199,16 @@ int main(int argc, char* argv[])
     if (!waitForPictures(panes.at(2), 1))
         fail("the single-image pane does not show the picture");
     shoot("single-image.png");
+
+    // A row's tooltip names its picture's type and size in pixels.
+    const QPoint rowPoint = view->visualRect(view->model()->index(1, 1)).center();
+    QHelpEvent tipEvent(QEvent::ToolTip, rowPoint, view->viewport()->mapToGlobal(rowPoint));
+    QCoreApplication::sendEvent(view->viewport(), &tipEvent);
+    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000))
+        fail("a row shows no tooltip");
+    QTest::qWait(300);
+    shoot("tooltip.png");
+    QToolTip::hideText();
 
     // 删除单图 asks first; 取消 keeps the row.
     onNextDialog<QMessageBox>("question-box.png",
