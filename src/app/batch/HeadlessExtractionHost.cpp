@@ -30,13 +30,11 @@ void HeadlessExtractionHost::advanceProgress(int total)
     ++m_probed;
     m_progress.step(m_probed, total, QStringLiteral("probed"));
     if (m_probed == total)
-        m_progress.phase(QStringLiteral("measuring the kept pictures for the list and its gallery"));
+        m_progress.phase(QStringLiteral("every picture is in"));
 }
 
 void HeadlessExtractionHost::setPictureCount(const QString& countText)
 {
-    // The gallery is written right after the count; from here on a file may be left to remove.
-    m_galleryMayExist = true;
     m_progress.phase(QStringLiteral("%1 pictures larger than %2 KB").arg(countText, m_minimumSizeText));
 }
 

@@ -6,8 +6,8 @@ class BatchProgress;
 class BrowserPane;
 
 // Extraction's view of a run without a window: the pictures come from the loaded pane, the two boxes' texts from
-// the command line, and progress goes to the progress output. There is no gallery to show; the run only notes
-// that the gallery file was written so that it can remove it.
+// the command line, and progress goes to the progress output. There is no gallery to show: it stays in the run's
+// private folder.
 class HeadlessExtractionHost final : public ExtractionHost
 {
 public:
@@ -24,9 +24,6 @@ public:
     void setPictureCount(const QString& countText) override;
     void showGallery(const QString& previewFilePath) override;
 
-    // True once extraction has come so far that it may have written the gallery file.
-    bool galleryMayExist() const { return m_galleryMayExist; }
-
 private:
     BrowserPane& m_pane;
     QString m_minimumSizeText;
@@ -34,5 +31,4 @@ private:
     BatchProgress& m_progress;
     PictureReading m_reading;
     int m_probed = 0;
-    bool m_galleryMayExist = false;
 };
