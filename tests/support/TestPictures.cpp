@@ -115,3 +115,14 @@ QByteArray EncodedPicture(const QImage& image, const char* format, qsizetype pad
         bytes.append(QByteArray(paddedTo - bytes.size(), '\0'));
     return bytes;
 }
+
+QByteArray FilledPicture(int width, int height, const char* format, Qt::GlobalColor color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}

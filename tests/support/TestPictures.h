@@ -16,3 +16,6 @@ QImage ColourfulImage(const QSize& size, int seed);
 // same while its size is exactly what a test needs. Throws std::invalid_argument when the encoding is already
 // larger than `paddedTo`.
 QByteArray EncodedPicture(const QImage& image, const char* format, qsizetype paddedTo = 0);
+
+// A picture of one colour, encoded by Qt's writer for the format ("PNG", "JPG", "BMP", "ICO", ...) with its defaults.
+QByteArray FilledPicture(int width, int height, const char* format, Qt::GlobalColor color = Qt::darkCyan);

@@ -2,8 +2,8 @@
 #include "e2e/batch/BatchProcess.h"
 #include "e2e/batch/BatchTestFiles.h"
 #include "support/TestHttpServer.h"
+#include "support/TestPictures.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,17 +20,6 @@
 namespace {
 
 using ::testing::HasSubstr;
-
-QByteArray encoded(int width, int height, const char* format, Qt::GlobalColor color)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QStringList column(const QJsonArray& pictures, const char* field)
 {
@@ -79,10 +68,10 @@ protected:
             QByteArray bytes;
         } pictures[] = {
             {"/p/a.png", m_plain},
-            {"/p/r-small.jpg", encoded(100, 50, "JPG", Qt::red)},
-            {"/p/r-medium.jpg", encoded(400, 200, "JPG", Qt::green)},
+            {"/p/r-small.jpg", FilledPicture(100, 50, "JPG", Qt::red)},
+            {"/p/r-medium.jpg", FilledPicture(400, 200, "JPG", Qt::green)},
             {"/p/r-large.jpg", m_large},
-            {"/p/d-1x.png", encoded(60, 40, "PNG", Qt::gray)},
+            {"/p/d-1x.png", FilledPicture(60, 40, "PNG", Qt::gray)},
             {"/p/d-2x.png", m_dense},
             {"/p/bg.gif", m_background},
             {"/p/hidden.gif", m_background},
@@ -95,9 +84,9 @@ protected:
     TestHttpServer m_server;
     QTemporaryDir m_work;
     QTemporaryDir m_out;
-    const QByteArray m_plain = encoded(400, 300, "PNG", Qt::darkCyan);
-    const QByteArray m_large = encoded(800, 400, "JPG", Qt::blue);
-    const QByteArray m_dense = encoded(120, 80, "PNG", Qt::darkGray);
+    const QByteArray m_plain = FilledPicture(400, 300, "PNG", Qt::darkCyan);
+    const QByteArray m_large = FilledPicture(800, 400, "JPG", Qt::blue);
+    const QByteArray m_dense = FilledPicture(120, 80, "PNG", Qt::darkGray);
     // A GIF's header: the engine draws nothing, the program reads its size.
     const QByteArray m_background = QByteArray("GIF89a\x10\x00\x08\x00\x00\x00\x00,\x00\x00\x00\x00\x10\x00\x08\x00"
                                                "\x00\x02\x02\x44\x01\x00;",

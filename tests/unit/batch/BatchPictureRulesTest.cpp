@@ -9,8 +9,8 @@
 #include "fakes/FakeBrowserPane.h"
 #include "fakes/FakeDownloader.h"
 #include "support/QtPrinters.h"
+#include "support/TestPictures.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -27,17 +27,6 @@ namespace {
 
 const QString kDate = QStringLiteral("20240105");
 const QString kHost = QStringLiteral("http://img.example/");
-
-QByteArray encoded(int width, int height, const char* format, Qt::GlobalColor color = Qt::darkCyan)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QByteArray gif(int width, int height)
 {
@@ -74,11 +63,11 @@ QByteArray padded(const QByteArray& bytes, int size)
 
 // The page: positions 1 to 9 in document order, then a CSS background picture. Only the big picture and the photo
 // are larger than 1 KB.
-const QByteArray kBig = padded(encoded(400, 300, "PNG"), 3000);
-const QByteArray kSmall = encoded(40, 30, "PNG", Qt::darkRed);
-const QByteArray kPhoto = padded(encoded(640, 480, "JPG"), 3000);
-const QByteArray kResponsiveSmall = encoded(100, 50, "JPG", Qt::yellow);
-const QByteArray kResponsiveLarge = encoded(800, 400, "JPG", Qt::blue);
+const QByteArray kBig = padded(FilledPicture(400, 300, "PNG"), 3000);
+const QByteArray kSmall = FilledPicture(40, 30, "PNG", Qt::darkRed);
+const QByteArray kPhoto = padded(FilledPicture(640, 480, "JPG"), 3000);
+const QByteArray kResponsiveSmall = FilledPicture(100, 50, "JPG", Qt::yellow);
+const QByteArray kResponsiveLarge = FilledPicture(800, 400, "JPG", Qt::blue);
 const QByteArray kAnimation = gif(20, 10);
 const QByteArray kNoFrame = QByteArray::fromHex("FFD8FFFE0005414243FFD9"); // a JPEG that tells no size
 const QByteArray kBackground = webp(300, 200);
@@ -105,7 +94,7 @@ protected:
         add(QStringLiteral("gone.png"), {});                  // 7: cannot be downloaded
         add(QStringLiteral("anim.gif"), kAnimation);          // 8
         add(QStringLiteral("noframe.jpg"), kNoFrame);         // 9
-        m_downloader.serve(kHost + QStringLiteral("r-medium.jpg"), encoded(400, 200, "JPG"));
+        m_downloader.serve(kHost + QStringLiteral("r-medium.jpg"), FilledPicture(400, 200, "JPG"));
         m_downloader.serve(kHost + QStringLiteral("r-large.jpg"), kResponsiveLarge);
         m_pane.largestCandidates.insert(5, kHost + QStringLiteral("r-large.jpg"));
         m_pane.backgrounds.append(PictureElement{QString(), kHost + QStringLiteral("bg.webp")});
@@ -361,7 +350,7 @@ TEST_F(BatchPictureRulesTest, HostileStemsAreSavedInsideThePictureFolder)
         s("x") + QString(300, QLatin1Char('y')) + s(".png"),
     };
     for (int i = 0; i < hostile.size(); ++i)
-        add(hostile.at(i), encoded(10 + i, 10, "PNG"));
+        add(hostile.at(i), FilledPicture(10 + i, 10, "PNG"));
     m_options.nameTemplate = s("{stem}");
     run();
 

@@ -1,6 +1,6 @@
 #include "save/PictureFacts.h"
+#include "support/TestPictures.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
@@ -9,17 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray encoded(int width, int height, const char* format)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QByteArray littleEndian(quint32 value, int bytes)
 {
@@ -70,7 +59,7 @@ QByteArray avif(int width, int height)
 // A JPEG whose frame header lies behind a large EXIF block, past the first 4 KiB.
 QByteArray jpegWithLargeExif(int width, int height)
 {
-    const QByteArray plain = encoded(width, height, "JPG");
+    const QByteArray plain = FilledPicture(width, height, "JPG");
     QByteArray exif("\xFF\xE1", 2);
     const int data = 10000;
     exif.append(char((data + 2) >> 8)).append(char((data + 2) & 0xFF)).append("Exif\0\0", 6).append(data - 6, 'e');
@@ -122,31 +111,34 @@ TEST_P(PictureFactsTest, ReadsTypeAndPixelsFromTheHeader)
 
 INSTANTIATE_TEST_SUITE_P(
     Types, PictureFactsTest,
-    ::testing::Values(
-        FactsCase{"png", encoded(40, 30, "PNG"), "png", QSize(40, 30)},
-        FactsCase{"jpeg", encoded(64, 48, "JPG"), "jpg", QSize(64, 48)},
-        FactsCase{"jpegFrameAfterLargeExif", jpegWithLargeExif(33, 17), "jpg", QSize(33, 17)},
-        FactsCase{"jpegWithoutFrame", QByteArray::fromHex("FFD8FFFE0005414243FFD9"), "jpg", QSize()},
-        FactsCase{"gif", gif(20, 10), "gif", QSize(20, 10)}, FactsCase{"bmp", encoded(7, 5, "BMP"), "bmp", QSize(7, 5)},
-        FactsCase{"ico", encoded(16, 16, "ICO"), "ico", QSize(16, 16)},
-        FactsCase{"webpExtended", webpExtended(300, 200), "webp", QSize(300, 200)},
-        FactsCase{"webpLossless", webpLossless(640, 480), "webp", QSize(640, 480)},
-        FactsCase{"avif", avif(1200, 800), "avif", QSize(1200, 800)},
-        FactsCase{"svgLengths", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120px\" height=\"80\"/>", "svg",
-                  QSize(120, 80)},
-        FactsCase{"svgViewBox",
-                  "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                  "viewBox=\"0 0 300 150\"></svg>",
-                  "svg", QSize(300, 150)},
-        FactsCase{"svgRelativeWidth", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50%\" height=\"10\"/>", "svg",
-                  QSize()},
-        FactsCase{"notAPicture", "<html><body>Not found</body></html>", "", QSize()}));
+    ::testing::Values(FactsCase{"png", FilledPicture(40, 30, "PNG"), "png", QSize(40, 30)},
+                      FactsCase{"jpeg", FilledPicture(64, 48, "JPG"), "jpg", QSize(64, 48)},
+                      FactsCase{"jpegFrameAfterLargeExif", jpegWithLargeExif(33, 17), "jpg", QSize(33, 17)},
+                      FactsCase{"jpegWithoutFrame", QByteArray::fromHex("FFD8FFFE0005414243FFD9"), "jpg", QSize()},
+                      FactsCase{"gif", gif(20, 10), "gif", QSize(20, 10)},
+                      FactsCase{"bmp", FilledPicture(7, 5, "BMP"), "bmp", QSize(7, 5)},
+                      FactsCase{"ico", FilledPicture(16, 16, "ICO"), "ico", QSize(16, 16)},
+                      FactsCase{"webpExtended", webpExtended(300, 200), "webp", QSize(300, 200)},
+                      FactsCase{"webpLossless", webpLossless(640, 480), "webp", QSize(640, 480)},
+                      FactsCase{"avif", avif(1200, 800), "avif", QSize(1200, 800)},
+                      FactsCase{"svgLengths",
+                                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120px\" height=\"80\"/>", "svg",
+                                QSize(120, 80)},
+                      FactsCase{"svgViewBox",
+                                "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                "viewBox=\"0 0 300 150\"></svg>",
+                                "svg", QSize(300, 150)},
+                      FactsCase{"svgRelativeWidth",
+                                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50%\" height=\"10\"/>", "svg",
+                                QSize()},
+                      FactsCase{"notAPicture", "<html><body>Not found</body></html>", "", QSize()}));
 
 TEST(PictureFactsHeadOnlyTest, AJpegFrameBehindTheHeadNeedsTheFile)
 {
     const QByteArray bytes = jpegWithLargeExif(33, 17);
     EXPECT_EQ(PicturePixelSize(QStringLiteral("jpg"), QString(), bytes.left(4096)), QSize());
-    EXPECT_EQ(PicturePixelSize(QStringLiteral("png"), QString(), encoded(40, 30, "PNG").left(4096)), QSize(40, 30));
+    EXPECT_EQ(PicturePixelSize(QStringLiteral("png"), QString(), FilledPicture(40, 30, "PNG").left(4096)),
+              QSize(40, 30));
 }
 
 TEST(Sha256OfFileTest, HashesTheWholeFile)
