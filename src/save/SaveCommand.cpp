@@ -178,10 +178,10 @@ void SaveCommand::copyNextKept()
     const StoredPicture* kept = m_store->find(address);
     const QString landing = landingPath(row + 1);
     QFile::remove(landing);
-    std::error_code error;
+    std::error_code error = std::make_error_code(std::errc::no_such_file_or_directory);
     if (kept && kept->kept())
         std::filesystem::copy_file(toFsPath(kept->path), toFsPath(landing), error);
-    if (!kept || !kept->kept() || error) {
+    if (error) {
         QFile::remove(landing);
         count(RowResult::Failed);
     } else {
