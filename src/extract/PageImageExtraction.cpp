@@ -91,8 +91,13 @@ void PageImageExtraction::fillList()
             !m_selection || m_selection->keep(position, picture.src, m_store.find(picture.src), aboveMinimum);
         if (!size) {
             // An element without an address holds no picture; it is no failure of the page.
-            if (!picture.src.trimmed().isEmpty())
+            if (!picture.src.trimmed().isEmpty()) {
                 ++result.failed;
+                const StoredPicture* stored = m_store.find(picture.src);
+                result.failures.append(FailedPicture{picture.src, stored && !stored->failure.isEmpty()
+                                                                      ? stored->failure
+                                                                      : QStringLiteral("not downloaded")});
+            }
         } else if (aboveMinimum && selected) {
             rows.append(
                 ImageEntry{ImageCaption(int(rows.size()) + 1), picture.src, m_probe.ProbeSizeText(picture.src), false});

@@ -28,11 +28,19 @@ public:
     virtual void setPictureCount(const QString& countText) = 0;
 };
 
+// A picture of the page that could not be downloaded, with why.
+struct FailedPicture
+{
+    QString address;
+    QString reason;
+};
+
 struct ExtractionResult
 {
-    int found = 0;  // pictures on the page
-    int kept = 0;   // rows in the image list
-    int failed = 0; // pictures that could not be downloaded
+    int found = 0;                 // pictures on the page
+    int kept = 0;                  // rows in the image list
+    int failed = 0;                // pictures that could not be downloaded
+    QList<FailedPicture> failures; // those pictures, in document order
 };
 
 // How a run of the command ended.

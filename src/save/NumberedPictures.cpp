@@ -49,11 +49,29 @@ void RemoveNumberedPicturesAbove(const QString& folder, int count)
     }
 }
 
-void RemoveOtherFilesOfNumber(const QString& folder, int number, const QString& keptExtension)
+void RemoveEarlierNamedPictures(const QString& folder, const QRegularExpression& earlierStems,
+                                const QSet<QString>& keptStems)
 {
-    const QString stem = folder + QLatin1Char('/') + QString::number(number);
+    if (!earlierStems.isValid() || earlierStems.pattern().isEmpty())
+        return;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::System);
+    for (const QString& name : entries) {
+        for (const QString& extension : SavedPictureExtensions()) {
+            if (!name.endsWith(extension) || name.size() == extension.size())
+                continue;
+            const QString stem = name.chopped(extension.size());
+            if (!keptStems.contains(stem) && earlierStems.match(stem).hasMatch())
+                QFile::remove(folder + QLatin1Char('/') + name);
+            break;
+        }
+    }
+}
+
+void RemoveOtherFilesOfStem(const QString& folder, const QString& stem, const QString& keptExtension)
+{
+    const QString path = folder + QLatin1Char('/') + stem;
     for (const QString& extension : SavedPictureExtensions()) {
         if (extension != keptExtension)
-            QFile::remove(stem + extension);
+            QFile::remove(path + extension);
     }
 }

@@ -167,6 +167,51 @@ bool IsSurelyNotAPicture(const QByteArray& bytes)
     return isText(head);
 }
 
+QString NoPictureKind(const QByteArray& bytes)
+{
+    const QByteArrayView head(bytes);
+    if (head.isEmpty())
+        return QStringLiteral("an empty file");
+    static const struct
+    {
+        QByteArrayView magic;
+        qsizetype at;
+        const char* kind;
+    } kinds[] = {
+        {"PK\x03\x04", 0, "ZIP archive"},
+        {"%PDF-", 0, "PDF document"},
+        {"\x7F"
+         "ELF",
+         0, "ELF program"},
+        {"\x1F\x8B", 0, "gzip data"},
+        {"ftyp", 4, "MP4 video"},
+        {"Rar!", 0, "RAR archive"},
+        {"7z\xBC\xAF", 0, "7-Zip archive"},
+        {"MZ", 0, "Windows program"},
+        {"OggS", 0, "Ogg media"},
+        {"ID3", 0, "MP3 audio"},
+        {"\x1A\x45\xDF\xA3", 0, "Matroska or WebM video"},
+    };
+    for (const auto& kind : kinds) {
+        if (startsWith(head, kind.magic, kind.at))
+            return QString::fromLatin1(kind.kind);
+    }
+    if (startsWith(head, "\xFF\xFE") || startsWith(head, "\xFE\xFF"))
+        return QStringLiteral("text");
+    qsizetype at = startsWith(head, "\xEF\xBB\xBF") ? 3 : 0;
+    while (at < head.size() && isXmlSpace(head[at]))
+        ++at;
+    const QByteArray start = head.sliced(at, qMin<qsizetype>(64, head.size() - at)).toByteArray().toLower();
+    if (start.startsWith("<!doctype html") || start.startsWith("<html") || start.startsWith("<head") ||
+        start.startsWith("<body") || start.startsWith("<!--"))
+        return QStringLiteral("HTML page");
+    if (start.startsWith("<?xml") || start.startsWith("<"))
+        return QStringLiteral("XML or HTML document");
+    if (isText(head))
+        return QStringLiteral("text");
+    return QStringLiteral("content of an unknown kind");
+}
+
 QString ExtensionForContent(const QByteArray& bytes)
 {
     const QByteArrayView head(bytes);

@@ -15,6 +15,10 @@ QString ExtensionForContent(const QByteArray& head);
 // labelled as a picture, is such a file. Bytes of a kind this program does not know (a binary format) are not.
 bool IsSurelyNotAPicture(const QByteArray& head);
 
+// What bytes that are no picture hold, for the reason a skipped picture gives: "HTML page", "text", "ZIP archive",
+// "PDF document", "ELF program", "MP4 video" …, "content of an unknown kind" when the bytes do not tell.
+QString NoPictureKind(const QByteArray& head);
+
 // ".jpg", ".gif" or ".png" when the address contains "jpg", "gif" or "png" (case-sensitive, anywhere, tried in that
 // order); empty otherwise.
 QString ExtensionForAddress(const QString& address);

@@ -5,6 +5,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/PartialDownloadFile.h"
 #include "platform/Shell.h"
+#include "save/FileCopy.h"
 #include "save/NumberedPictures.h"
 #include "save/PictureFolderLock.h"
 #include "save/PictureType.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 #include <filesystem>
@@ -32,6 +34,15 @@ QByteArray readHead(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.read(DownloadResult::headSize);
+}
+
+// "no space left on device": the system's words for a failed file operation, as a reason reads.
+QString plainReason(const std::error_code& error)
+{
+    QString text = QString::fromLocal8Bit(error.message());
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
 }
 
 void makeFolder(const QString& folder)
@@ -87,12 +98,26 @@ bool SaveCommand::start(const QStringList& addresses, const QString& dateText)
     makeFolder(outcome.folder);
     // Held until the last picture is in place; a second save into this folder meanwhile is refused.
     auto lock = std::make_unique<PictureFolderLock>(outcome.folder);
-    if (!confirmOverwrite(outcome.folder))
+    // A second save on the same day lands in the same folder under the same names; the user decides once whether
+    // the earlier pictures may go.
+    const bool earlier = holdsEarlierPictures(outcome.folder);
+    if (earlier && !m_replaceAgreed &&
+        !m_messages.show(MessageRequest::question(QStringLiteral("图片文件夹中已有同名图片，是否覆盖？"))))
         return false;
-    // Pictures named by a template leave the folder's other pictures alone.
-    if (m_stems.isEmpty())
+    if (m_stems.isEmpty()) {
         RemoveNumberedPicturesAbove(outcome.folder, total);
+    } else if (earlier || m_replaceAgreed) {
+        // Pictures named by another template, and the user's own files, stay.
+        RemoveEarlierNamedPictures(outcome.folder, m_earlierStems, QSet<QString>(m_stems.cbegin(), m_stems.cend()));
+    }
     removeLeftoverPartialFiles(outcome.folder);
+    m_sharedStems.clear();
+    QSet<QString> seen;
+    for (const QString& stem : std::as_const(m_stems)) {
+        if (seen.contains(stem))
+            m_sharedStems.insert(stem);
+        seen.insert(stem);
+    }
 
     m_lock = std::move(lock);
     m_outcome = outcome;
@@ -135,14 +160,17 @@ void SaveCommand::end()
     Q_EMIT finished();
 }
 
-bool SaveCommand::confirmOverwrite(const QString& folder)
+bool SaveCommand::holdsEarlierPictures(const QString& folder) const
 {
-    // A second save on the same day lands in the same folder under the same numbers; the user decides once whether
-    // the earlier pictures may go.
-    if (m_stems.isEmpty() ? NumberedPictures(folder).isEmpty() : !holdsNamedPictures(folder))
-        return true;
-    const auto question = QStringLiteral("图片文件夹中已有同名图片，是否覆盖？");
-    return m_messages.show(MessageRequest::question(question));
+    if (m_stems.isEmpty())
+        return !NumberedPictures(folder).isEmpty();
+    for (const QString& stem : m_stems) {
+        for (const QString& extension : SavedPictureExtensions()) {
+            if (QFileInfo::exists(folder + QLatin1Char('/') + stem + extension))
+                return true;
+        }
+    }
+    return false;
 }
 
 QString SaveCommand::landingPath(int number) const
@@ -151,17 +179,6 @@ QString SaveCommand::landingPath(int number) const
     // the final name survives a failed download. Named as a download's temporary file, with the process number, so
     // that the next save removes it when this process was killed before it could.
     return m_outcome.folder + QStringLiteral("/.%1.%2-0-0.part").arg(number).arg(::getpid());
-}
-
-bool SaveCommand::holdsNamedPictures(const QString& folder) const
-{
-    for (const QString& stem : m_stems) {
-        for (const QString& extension : SavedPictureExtensions()) {
-            if (QFileInfo::exists(folder + QLatin1Char('/') + stem + extension))
-                return true;
-        }
-    }
-    return false;
 }
 
 QString SaveCommand::stemOf(int number) const
@@ -174,18 +191,17 @@ void SaveCommand::copyNextKept()
     if (!m_running || m_keptRows.isEmpty())
         return;
     const int row = m_keptRows.takeFirst();
-    const QString& address = m_addresses.at(row);
-    const StoredPicture* kept = m_store->find(address);
+    const StoredPicture* kept = m_store->find(m_addresses.at(row));
     const QString landing = landingPath(row + 1);
     QFile::remove(landing);
     std::error_code error = std::make_error_code(std::errc::no_such_file_or_directory);
     if (kept && kept->kept())
-        std::filesystem::copy_file(toFsPath(kept->path), toFsPath(landing), error);
+        error = CopyFileContents(kept->path, landing);
     if (error) {
         QFile::remove(landing);
-        count(RowResult::Failed);
+        failed(row, plainReason(error));
     } else {
-        count(land(row + 1, address, landing, kept->head));
+        land(row, landing, kept->head);
     }
     if (m_running && !m_keptRows.isEmpty())
         QTimer::singleShot(0, this, &SaveCommand::copyNextKept);
@@ -202,53 +218,66 @@ void SaveCommand::downloaded(Downloader::Id id, const DownloadResult& result)
     if (!result) {
         // A downloader leaves nothing there; a careless one must not leave half a picture behind either.
         QFile::remove(landing);
-        count(RowResult::Failed);
+        failed(row, result.error);
         return;
     }
-    count(land(row + 1, m_addresses.at(row), landing, result.head.isEmpty() ? readHead(landing) : result.head));
+    land(row, landing, result.head.isEmpty() ? readHead(landing) : result.head);
 }
 
-SaveCommand::RowResult SaveCommand::land(int number, const QString& address, const QString& landing,
-                                         const QByteArray& head)
+void SaveCommand::land(int row, const QString& landing, const QByteArray& head)
 {
     if (IsSurelyNotAPicture(head)) {
         QFile::remove(landing);
-        return RowResult::Skipped;
+        skipped(row, QStringLiteral("not a picture: ") + NoPictureKind(head));
+        return;
     }
     auto extension = ExtensionForContent(head);
     if (extension.isEmpty())
-        extension = ExtensionForAddress(address);
+        extension = ExtensionForAddress(m_addresses.at(row));
     if (extension.isEmpty()) {
         QFile::remove(landing);
-        return RowResult::Skipped;
+        skipped(row, QStringLiteral("not a picture: ") + NoPictureKind(head));
+        return;
     }
     // rename() replaces the earlier picture in one step, so the final name never holds half a file.
     std::error_code error;
-    const QString fileName = stemOf(number) + extension;
+    const QString stem = stemOf(row + 1);
+    const QString fileName = stem + extension;
     std::filesystem::rename(toFsPath(landing), toFsPath(m_outcome.folder + QLatin1Char('/') + fileName), error);
     if (error) {
         QFile::remove(landing);
-        return RowResult::Failed;
+        failed(row, plainReason(error));
+        return;
     }
-    if (m_stems.isEmpty())
-        RemoveOtherFilesOfNumber(m_outcome.folder, number, extension);
-    Q_EMIT pictureSaved(number - 1, fileName);
-    return RowResult::Saved;
+    // A name of this save stands once; two rows may share a stem only with different extensions.
+    if (!m_sharedStems.contains(stem))
+        RemoveOtherFilesOfStem(m_outcome.folder, stem, extension);
+    saved(row, fileName);
 }
 
-void SaveCommand::count(RowResult result)
+void SaveCommand::saved(int row, const QString& fileName)
 {
-    switch (result) {
-    case RowResult::Saved:
-        ++m_outcome.saved;
-        break;
-    case RowResult::Failed:
-        ++m_outcome.failed;
-        break;
-    case RowResult::Skipped:
-        ++m_outcome.skipped;
-        break;
-    }
+    ++m_outcome.saved;
+    Q_EMIT pictureSaved(row, fileName);
+    advance();
+}
+
+void SaveCommand::failed(int row, const QString& reason)
+{
+    ++m_outcome.failed;
+    Q_EMIT pictureFailed(row, reason);
+    advance();
+}
+
+void SaveCommand::skipped(int row, const QString& reason)
+{
+    ++m_outcome.skipped;
+    Q_EMIT pictureSkipped(row, reason);
+    advance();
+}
+
+void SaveCommand::advance()
+{
     Q_EMIT progress(++m_done, m_total);
     // The notice waits for the user; it is not shown from inside the downloader's report.
     if (m_done == m_total)

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -59,8 +61,17 @@ public:
     void cancel();
     bool isRunning() const { return m_running; }
     // Set before start(): the file name of row i without its extension is stems[i] instead of the row's number.
-    // The stems must be safe and distinct; an empty list (the default) names by number.
-    void setFileStems(const QStringList& stems) { m_stems = stems; }
+    // The stems must be safe and distinct; an empty list (the default) names by number. `earlierStems` matches the
+    // stems of an earlier save's pictures named the same way: once the user agreed to replace them, those this save
+    // does not write go, as numbered pictures past the last row do.
+    void setFileStems(const QStringList& stems, const QRegularExpression& earlierStems = {})
+    {
+        m_stems = stems;
+        m_earlierStems = earlierStems;
+    }
+    // Set before start(): the user agreed beforehand that an earlier save's pictures may be replaced (a command
+    // line's --overwrite); no question is asked.
+    void setReplaceAgreed(bool agreed) { m_replaceAgreed = agreed; }
 
     const SaveOutcome& outcome() const { return m_outcome; }
 
@@ -68,25 +79,24 @@ Q_SIGNALS:
     void progress(int done, int total);
     // Row `row` (from 0) was saved as `fileName` in the picture folder.
     void pictureSaved(int row, const QString& fileName);
+    // Row `row` could not be saved (the download or the writing failed); `reason` says why in plain words.
+    void pictureFailed(int row, const QString& reason);
+    // Row `row` was downloaded but holds no picture; `reason` says what it is ("not a picture: HTML page").
+    void pictureSkipped(int row, const QString& reason);
     void finished();
 
 private:
-    enum class RowResult
-    {
-        Saved,
-        Failed,
-        Skipped,
-    };
-
-    bool confirmOverwrite(const QString& folder);
+    bool holdsEarlierPictures(const QString& folder) const;
     void end();
     QString landingPath(int number) const;
     QString stemOf(int number) const;
-    bool holdsNamedPictures(const QString& folder) const;
     void copyNextKept();
     void downloaded(Downloader::Id id, const DownloadResult& result);
-    RowResult land(int number, const QString& address, const QString& landing, const QByteArray& head);
-    void count(RowResult result);
+    void land(int row, const QString& landing, const QByteArray& head);
+    void saved(int row, const QString& fileName);
+    void failed(int row, const QString& reason);
+    void skipped(int row, const QString& reason);
+    void advance();
     void finish();
 
     Downloader& m_downloader;
@@ -99,6 +109,9 @@ private:
     int m_done = 0;
     QStringList m_addresses;
     QStringList m_stems;
+    QRegularExpression m_earlierStems;
+    QSet<QString> m_sharedStems; // stems that more than one row has, each with its own extension
+    bool m_replaceAgreed = false;
     QList<int> m_keptRows;                     // rows written from kept bytes, still to do
     QHash<Downloader::Id, int> m_downloads;    // running download → row
     std::unique_ptr<PictureFolderLock> m_lock; // held while the save writes into the folder

@@ -170,6 +170,8 @@ bool BatchJob::extract(const BatchOptions& options, PictureManifest& manifest, I
         summary.found = outcome.result.found;
         summary.kept = outcome.result.kept;
         summary.failed = outcome.result.failed;
+        for (const FailedPicture& picture : outcome.result.failures)
+            summary.unsaved.append(UnsavedPicture{picture.address, false, picture.reason});
     }
     if (m_cancelled || outcome.status == ExtractionOutcome::Status::Cancelled) {
         summary.cancelled = true;
@@ -196,11 +198,23 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText,
             m_progress.step(done, total, QStringLiteral("saved"));
     });
     if (names)
-        save.setFileStems(fileStems(*names, manifest, m_store));
+        save.setFileStems(fileStems(*names, manifest, m_store), names->stemPattern());
+    save.setReplaceAgreed(options.overwrite);
     QObject::connect(&save, &SaveCommand::pictureSaved, &save, [&manifest](int row, const QString& fileName) {
         if (row < manifest.rowCount())
             manifest.row(row).file = fileName;
     });
+    const auto notSaved = [&manifest, &summary, &images](int row, bool skipped, const QString& reason) {
+        summary.unsaved.append(UnsavedPicture{images.rows().at(row).address, skipped, reason});
+        if (row < manifest.rowCount()) {
+            manifest.row(row).unsavedReason = reason;
+            manifest.row(row).unsavedSkipped = skipped;
+        }
+    };
+    QObject::connect(&save, &SaveCommand::pictureFailed, &save,
+                     [notSaved](int row, const QString& reason) { notSaved(row, false, reason); });
+    QObject::connect(&save, &SaveCommand::pictureSkipped, &save,
+                     [notSaved](int row, const QString& reason) { notSaved(row, true, reason); });
     if (m_cancelled) {
         summary.cancelled = true;
         return;

@@ -157,12 +157,14 @@ QString BatchUsage()
                           "Options of --batch:\n") +
            helpLines(BatchHelpBlock::Run) + QStringLiteral("\nChoosing, naming and finding pictures:\n") +
            helpLines(BatchHelpBlock::Pictures) + QLatin1Char('\n') + helpLines(BatchHelpBlock::Program) +
-           QStringLiteral("\n"
-                          "Exit codes (the worst of the pages with --from): 0 every kept picture saved (or nothing to "
-                          "save),\n"
-                          "1 some pictures failed,\n"
-                          "2 bad arguments, a page that could not be loaded, or a question that needs a person,\n"
-                          "130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM.\n");
+           QStringLiteral(
+               "\n"
+               "Exit codes (the worst of the pages with --from): 0 every kept picture saved (or nothing to "
+               "save),\n"
+               "1 some kept pictures were not saved, or some pictures could not be downloaded to be measured:\n"
+               "  each is named with its reason (its status in the --json manifest),\n"
+               "2 bad arguments, a page that could not be loaded, or a question that needs a person,\n"
+               "130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM.\n");
 }
 
 QStringList PageAddressesFromText(const QString& text)

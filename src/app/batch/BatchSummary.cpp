@@ -1,5 +1,7 @@
 #include "app/batch/BatchSummary.h"
 
+#include "common/PrintableText.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -28,6 +30,11 @@ QString BatchSummary::toText() const
                        .arg(failed)
                        .arg(skipped);
     text += QStringLiteral("folder:           %1\n").arg(folder.isEmpty() ? QStringLiteral("-") : folder);
+    for (const UnsavedPicture& picture : unsaved) {
+        text += (picture.skipped ? QStringLiteral("skipped picture:  ") : QStringLiteral("failed picture:   ")) +
+                PrintableText(picture.address) + QStringLiteral(" (") + PrintableText(picture.reason) +
+                QStringLiteral(")\n");
+    }
     if (cancelled)
         text += QStringLiteral("cancelled:        yes\n");
     return text;

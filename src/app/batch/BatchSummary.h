@@ -2,7 +2,18 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QList>
 #include <QString>
+
+// A picture that was meant to be saved and was not.
+struct UnsavedPicture
+{
+    QString address;
+    bool skipped = false; // downloaded, but no picture; otherwise it failed
+    QString reason;       // in plain words: "HTTP 404", "no space left on device", "not a picture: HTML page"
+
+    friend bool operator==(const UnsavedPicture&, const UnsavedPicture&) = default;
+};
 
 // What a batch run did, for the script that started it.
 struct BatchSummary
@@ -14,6 +25,8 @@ struct BatchSummary
     int failed = 0;  // pictures that could not be downloaded while probing, plus rows whose save failed
     int skipped = 0; // downloaded, but of no known picture type
     QString folder;  // the picture folder; empty when nothing was saved
+    // Every picture counted as failed or skipped, in the order they were found out.
+    QList<UnsavedPicture> unsaved;
     int exitCode = 0;
     QString error;          // why the run ended early; empty otherwise
     bool cancelled = false; // stopped by a signal before it was done
@@ -30,10 +43,11 @@ struct BatchSummary
     bool hasPictures = false;
     QJsonArray pictures;
 
-    // 0 when every kept picture was saved, 1 when some were not.
+    // 0 when every kept picture was saved, 1 when some were not (they failed or were skipped) or a picture could
+    // not be downloaded to be measured.
     int countsExitCode() const { return failed + skipped > 0 ? 1 : 0; }
 
-    // A few lines of plain text, one count per line.
+    // A few lines of plain text, one count per line, then one line for each failed or skipped picture.
     QString toText() const;
     // One JSON object on one line.
     QByteArray toJson() const;

@@ -5,6 +5,26 @@
 
 #include <utility>
 
+QString ManifestPicture::status() const
+{
+    if (!measured())
+        return QStringLiteral("failed");
+    if (!kept)
+        return QStringLiteral("dropped");
+    if (!file.isEmpty())
+        return QStringLiteral("saved");
+    return unsavedSkipped || unsavedReason.isEmpty() ? QStringLiteral("skipped") : QStringLiteral("failed");
+}
+
+QString ManifestPicture::reason() const
+{
+    if (!measured())
+        return failure;
+    if (!kept || !file.isEmpty())
+        return {};
+    return unsavedReason.isEmpty() ? QStringLiteral("the run ended before it was saved") : unsavedReason;
+}
+
 QJsonObject ManifestPicture::toJson() const
 {
     QJsonObject object{
@@ -12,12 +32,12 @@ QJsonObject ManifestPicture::toJson() const
         {QStringLiteral("address"), address},
         {QStringLiteral("bytes"), measured() ? QJsonValue(double(bytes)) : QJsonValue()},
         {QStringLiteral("kept"), kept},
-        {QStringLiteral("status"), measured() ? QStringLiteral("ok") : QStringLiteral("failed")},
+        {QStringLiteral("status"), status()},
     };
-    if (!measured()) {
-        object.insert(QStringLiteral("reason"), failure);
+    if (!reason().isEmpty())
+        object.insert(QStringLiteral("reason"), reason());
+    if (!measured())
         return object;
-    }
     object.insert(QStringLiteral("type"), type.isEmpty() ? QJsonValue() : QJsonValue(type));
     object.insert(QStringLiteral("width"), size.isValid() ? QJsonValue(size.width()) : QJsonValue());
     object.insert(QStringLiteral("height"), size.isValid() ? QJsonValue(size.height()) : QJsonValue());

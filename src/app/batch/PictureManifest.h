@@ -20,19 +20,24 @@ struct ManifestPicture
 {
     int position = 0; // on the page, from 1
     QString address;
-    qint64 bytes = -1;        // -1 when it could not be downloaded
-    QString failure;          // why it could not be downloaded
-    QString type;             // by its content ("jpg", "png" …); empty when not known
-    QSize size;               // pixels, from its header; invalid when not known
-    QString sha256;           // hex; empty when not computed
-    bool kept = false;        // it went on the list
-    QString dropped;          // why not: "size", "type", "width", "height" or "duplicate"
-    int duplicateOf = 0;      // the position of the first picture with the same bytes
-    bool sizeUnknown = false; // kept by a pixel filter that could not tell its dimensions
-    int number = 0;           // its row in the list, from 1
-    QString file;             // the saved file's name in the picture folder
+    qint64 bytes = -1;           // -1 when it could not be downloaded
+    QString failure;             // why it could not be downloaded
+    QString type;                // by its content ("jpg", "png" …); empty when not known
+    QSize size;                  // pixels, from its header; invalid when not known
+    QString sha256;              // hex; empty when not computed
+    bool kept = false;           // it went on the list
+    QString dropped;             // why not: "size", "type", "width", "height" or "duplicate"
+    int duplicateOf = 0;         // the position of the first picture with the same bytes
+    bool sizeUnknown = false;    // kept by a pixel filter that could not tell its dimensions
+    int number = 0;              // its row in the list, from 1
+    QString file;                // the saved file's name in the picture folder
+    QString unsavedReason;       // why a kept picture was not saved
+    bool unsavedSkipped = false; // it was not saved because its bytes are no picture
 
     bool measured() const { return bytes >= 0; }
+    // "saved", "dropped" (not kept: `dropped` says why), "failed" or "skipped" (`reason()` says why).
+    QString status() const;
+    QString reason() const;
     QJsonObject toJson() const;
 };
 

@@ -143,6 +143,46 @@ QString PictureNameTemplate::expand(const PictureNameFields& fields) const
     return name;
 }
 
+QRegularExpression PictureNameTemplate::stemPattern() const
+{
+    QString pattern;
+    bool alwaysSomething = false; // the name is never empty, so it never falls back to the number
+    for (const Piece& piece : m_pieces) {
+        switch (piece.field) {
+        case Field::Text: {
+            QString text = piece.text;
+            for (QChar& c : text) {
+                if (c == QLatin1Char('/') || c == QLatin1Char('\\') || isControl(c))
+                    c = QLatin1Char('_');
+            }
+            pattern += QRegularExpression::escape(text);
+            alwaysSomething = alwaysSomething || !text.trimmed().isEmpty();
+            break;
+        }
+        case Field::Number:
+            pattern += piece.width > 0 ? QStringLiteral("\\d{%1,}").arg(piece.width) : QStringLiteral("[1-9]\\d*");
+            alwaysSomething = true;
+            break;
+        case Field::Stem:
+        case Field::Host:
+            pattern += QStringLiteral(".*");
+            break;
+        case Field::Sha8:
+            pattern += QStringLiteral("[0-9a-f]{0,8}");
+            break;
+        case Field::Width:
+        case Field::Height:
+            pattern += QStringLiteral("\\d*");
+            break;
+        }
+    }
+    QString whole = QStringLiteral("(?:%1)(?:-\\d+)?").arg(pattern);
+    if (!alwaysSomething)
+        whole += QStringLiteral("|[1-9]\\d*");
+    return QRegularExpression(QRegularExpression::anchoredPattern(whole),
+                              QRegularExpression::DotMatchesEverythingOption);
+}
+
 QString AddressStem(const QString& address)
 {
     const QUrl url(address);

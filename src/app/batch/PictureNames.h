@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -27,6 +28,9 @@ public:
 
     // The name before it is made safe.
     QString expand(const PictureNameFields& fields) const;
+    // The file stems this template can give (the "-2" of a name given twice included): the pictures of an earlier
+    // save named by it.
+    QRegularExpression stemPattern() const;
     bool usesHash() const { return m_usesHash; }
     bool usesPixels() const { return m_usesPixels; }
 

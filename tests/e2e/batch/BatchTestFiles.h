@@ -14,6 +14,13 @@ inline QByteArray page(const QString& body)
         .toUtf8();
 }
 
+// A JPEG's opening bytes padded to `size`: the content, not the address, makes it a picture.
+inline QByteArray jpegBytes(int size, char fill = 'j')
+{
+    const QByteArray head("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11);
+    return head + QByteArray(size - head.size(), fill);
+}
+
 inline QByteArray readFile(const QString& path)
 {
     QFile file(path);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -198,6 +199,87 @@ TEST_F(BatchJobTest, ACancelledRunStopsItsDownloadsAndSavesNothing)
     EXPECT_EQ(m_summary.saved, 0);
     EXPECT_EQ(m_downloader.cancelCount(), 1);
     EXPECT_FALSE(QFile::exists(m_options.outputFolder));
+}
+
+} // namespace
+
+namespace {
+
+// Every picture of the page ends with one status, and the ones that were not saved say why, in the manifest and
+// in the text summary.
+TEST_F(BatchJobTest, EveryPictureIsAccountedForWithAReason)
+{
+    addPicture(QStringLiteral("big.jpg"), jpeg(60 * 1024));
+    addPicture(QStringLiteral("gone.jpg"), {}); // the server answers 404
+    addPicture(QStringLiteral("icon.png"), png(2 * 1024));
+    const QByteArray login = "<!DOCTYPE html><html><body><form>Sign in</form>" + QByteArray(60 * 1024, ' ') + "</html>";
+    addPicture(QStringLiteral("login.jpg"), login);
+    m_options.json = true;
+
+    run();
+
+    const auto status = [this](int index) {
+        const QJsonObject picture = m_summary.pictures.at(index).toObject();
+        return picture.value(QStringLiteral("status")).toString() + QLatin1Char('|') +
+               picture.value(QStringLiteral("reason")).toString();
+    };
+    ASSERT_EQ(m_summary.pictures.size(), 4);
+    EXPECT_EQ(status(0), "saved|");
+    EXPECT_EQ(status(1), "failed|HTTP 404");
+    EXPECT_EQ(status(2), "dropped|");
+    EXPECT_EQ(status(3), "skipped|not a picture: HTML page");
+    EXPECT_EQ(m_summary.exitCode, 1);
+    const QString text = m_summary.toText();
+    EXPECT_THAT(text.toStdString(), HasSubstr("failed picture:   http://img.example/gone.jpg (HTTP 404)\n"));
+    EXPECT_THAT(text.toStdString(),
+                HasSubstr("skipped picture:  http://img.example/login.jpg (not a picture: HTML page)\n"));
+}
+
+// With --overwrite, a template leaves exactly this save's pictures of its naming; other names stay.
+TEST_F(BatchJobTest, OverwriteWithATemplateLeavesOnlyThisSavesPicturesOfThatNaming)
+{
+    const struct
+    {
+        const char* name;
+        QStringList earlier;
+        QStringList after;
+        QString front; // where this save puts front.jpg and back.png
+        QString back;
+    } cases[] = {
+        {"{n}",
+         {"1.jpg", "1.png", "2.png", "3.jpg", "4.jpg", "001-x.jpg", "notes.txt"},
+         {"001-x.jpg", "1.jpg", "2.png", "notes.txt"},
+         "1.jpg",
+         "2.png"},
+        {"{n:03}-{stem}",
+         {"001-old.png", "002-old.jpg", "002-old-2.jpg", "1.jpg", "notes.txt"},
+         {"001-front.jpg", "002-back.png", "1.jpg", "notes.txt"},
+         "001-front.jpg",
+         "002-back.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pane.pictures.clear();
+        addPicture(QStringLiteral("front.jpg"), jpeg(60 * 1024));
+        addPicture(QStringLiteral("back.png"), png(60 * 1024));
+        QDir(pictureFolder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(pictureFolder()));
+        for (const QString& name : c.earlier) {
+            QFile file(pictureFolder() + QLatin1Char('/') + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("earlier");
+        }
+        m_options.nameTemplate = QString::fromLatin1(c.name);
+        m_options.overwrite = true;
+        m_summary = {};
+
+        run();
+
+        EXPECT_EQ(m_summary.saved, 2);
+        EXPECT_EQ(QDir(pictureFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.after);
+        EXPECT_EQ(readFile(pictureFolder() + QLatin1Char('/') + c.front), jpeg(60 * 1024));
+        EXPECT_EQ(readFile(pictureFolder() + QLatin1Char('/') + c.back), png(60 * 1024));
+    }
 }
 
 } // namespace

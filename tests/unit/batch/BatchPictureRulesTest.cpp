@@ -144,7 +144,7 @@ TEST_F(BatchPictureRulesTest, TheManifestDescribesEveryPictureInDocumentOrder)
             {QStringLiteral("address"), kHost + QString::fromLatin1(name)},
             {QStringLiteral("bytes"), double(bytes.size())},
             {QStringLiteral("kept"), true},
-            {QStringLiteral("status"), QStringLiteral("ok")},
+            {QStringLiteral("status"), QStringLiteral("saved")},
             {QStringLiteral("type"), QString::fromLatin1(type)},
             {QStringLiteral("width"), size.isValid() ? QJsonValue(size.width()) : QJsonValue()},
             {QStringLiteral("height"), size.isValid() ? QJsonValue(size.height()) : QJsonValue()},
