@@ -146,7 +146,7 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
         SetPreviewFileFolder(m_galleryFolder);
         const auto restorePreviewFolder = qScopeGuard([] { SetPreviewFileFolder(QString()); });
         HeadlessExtractionHost host(m_pane, options.minimumSizeText, options.thumbnailHeightText, m_progress,
-                                    PictureReading{options.largestCandidates, options.backgrounds});
+                                    PictureReading{options.largestCandidates, options.backgrounds}, m_pictureSource);
         m_downloader.setContext(m_pane.downloadContext());
         PageImageExtraction extraction(m_downloader, m_store, messages);
         if (options.json || options.hasPictureRules()) {

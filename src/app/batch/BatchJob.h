@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/batch/HeadlessExtractionHost.h"
+
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class BatchProgress;
 class BrowserPane;
@@ -28,12 +31,16 @@ public:
     // Stops the command that runs; safe to call from the event loop at any time.
     void cancel();
 
+    // Where extraction takes the page's pictures from; by default the pane's own reading.
+    void setPictureSource(HeadlessExtractionHost::PictureSource source) { m_pictureSource = std::move(source); }
+
 private:
     BrowserPane& m_pane;
     Downloader& m_downloader;
     PictureStore& m_store;
     QString m_galleryFolder;
     BatchProgress& m_progress;
+    HeadlessExtractionHost::PictureSource m_pictureSource;
     std::function<void()> m_cancelRunning;
     bool m_cancelled = false;
 };

@@ -18,6 +18,7 @@ const QString kBatch = QStringLiteral("batch");
 const QString kMinimum = QStringLiteral("min-kb");
 const QString kOut = QStringLiteral("out");
 const QString kScroll = QStringLiteral("scroll");
+const QString kLoadPictures = QStringLiteral("load-pictures");
 const QString kThumbnailHeight = QStringLiteral("thumb-height");
 const QString kOverwrite = QStringLiteral("overwrite");
 const QString kJson = QStringLiteral("json");
@@ -71,10 +72,10 @@ std::optional<int> pixels(const QString& text)
 
 bool IsBatchCommandLine(const QStringList& arguments)
 {
-    static const QStringList names{kBatch,        kMinimum,     kOut,      kScroll,      kThumbnailHeight,
-                                   kOverwrite,    kJson,        kHelp,     kVersion,     kConnections,
-                                   kMaxMegabytes, kLoadTimeout, kMinWidth, kMinHeight,   kType,
-                                   kUnique,       kName,        kSrcset,   kBackgrounds, kFrom};
+    static const QStringList names{
+        kBatch, kMinimum, kOut,         kScroll,       kThumbnailHeight, kOverwrite, kJson,
+        kHelp,  kVersion, kConnections, kMaxMegabytes, kLoadTimeout,     kMinWidth,  kMinHeight,
+        kType,  kUnique,  kName,        kSrcset,       kBackgrounds,     kFrom,      kLoadPictures};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("-h"))
@@ -98,6 +99,7 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
         QCommandLineOption(kMinimum, QString(), QStringLiteral("N")),
         QCommandLineOption(kOut, QString(), QStringLiteral("DIR")),
         QCommandLineOption(kScroll),
+        QCommandLineOption(kLoadPictures),
         QCommandLineOption(kThumbnailHeight, QString(), QStringLiteral("N")),
         QCommandLineOption(kOverwrite),
         QCommandLineOption(kJson),
@@ -234,6 +236,7 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
     }
 
     options.scroll = parser.isSet(kScroll);
+    options.loadPictures = parser.isSet(kLoadPictures);
     options.overwrite = parser.isSet(kOverwrite);
     options.json = parser.isSet(kJson);
     options.action = BatchOptions::Action::Run;
@@ -280,6 +283,10 @@ QString BatchUsage()
         "  --connections N   download up to N pictures at a time from one host (default 6; 1: one after another)\n"
         "  --max-mb N        a picture larger than N MiB fails instead of filling the disk (default 1024)\n"
         "  --load-timeout S  extract what the page holds once it has loaded for S seconds (default 60)\n"
+        "  --load-pictures   let the browser engine download and show the page's pictures while it loads, as\n"
+        "                    the window does, and wait for them. Without it the page loads without them and\n"
+        "                    the run downloads each picture once; this is not detected: give it for pages\n"
+        "                    whose scripts add pictures only once others have been shown\n"
         "\n"
         "Choosing, naming and finding pictures:\n"
         "  --min-width N     keep pictures at least N pixels wide (a picture whose size is unknown is kept)\n"

@@ -5,7 +5,9 @@
 #include "app/batch/BatchProgress.h"
 #include "app/batch/BatchSummary.h"
 #include "app/batch/OutputFolderCheck.h"
+#include "app/batch/PagePictures.h"
 #include "app/batch/PageScroller.h"
+#include "app/batch/PageSettling.h"
 #include "app/batch/PictureNames.h"
 #include "app/batch/StopSignals.h"
 #include "common/AppError.h"
@@ -29,6 +31,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -163,6 +166,12 @@ int BatchRun::exec()
         auto* pane = new WebEnginePane(&host);
         pane->widget()->setGeometry(0, 0, kViewWidth, kViewHeight);
         host.show();
+        // The run downloads every picture itself; the engine need not fetch and decode them first.
+        pane->setLoadsPictures(m_options.loadPictures);
+        std::optional<PageSettling> settling;
+        if (!m_options.loadPictures)
+            settling.emplace(*pane);
+        PagePictures pictures(*pane, PictureReading{m_options.largestCandidates, m_options.backgrounds}, progress);
 
         BatchJob* running = nullptr;
         QObject::connect(&stopSignals, &StopSignals::stopRequested, pane, [&running, pane] {
@@ -197,9 +206,12 @@ int BatchRun::exec()
                 }
                 PictureStore store(pageScratch);
                 BatchJob job(*pane, downloader, store, scratch.directoryPath(), progress);
+                job.setPictureSource([&pictures](const PictureReading&) { return pictures.read(); });
                 running = &job;
                 const auto noLongerRunning = qScopeGuard([&running] { running = nullptr; });
-                load(*pane, options.url, progress, summary);
+                load(*pane, pictures, options.url, progress, summary);
+                if (settling && stopSignals.received() == 0)
+                    settling->waitUntilSettled();
                 if (m_options.scroll && stopSignals.received() == 0) {
                     progress.phase(QStringLiteral("scrolling to the bottom of the page"));
                     QElapsedTimer timer;
@@ -238,7 +250,8 @@ int BatchRun::exec()
     return first.exitCode;
 }
 
-void BatchRun::load(WebEnginePane& pane, const QString& address, BatchProgress& progress, BatchSummary& summary)
+void BatchRun::load(WebEnginePane& pane, PagePictures& pictures, const QString& address, BatchProgress& progress,
+                    BatchSummary& summary)
 {
     progress.phase(QStringLiteral("loading %1").arg(summary.url));
     QString failure;
@@ -249,14 +262,17 @@ void BatchRun::load(WebEnginePane& pane, const QString& address, BatchProgress& 
                      });
     QElapsedTimer timer;
     timer.start();
+    pictures.watchLoad();
     pane.navigate(address);
     const int timeoutSeconds = m_options.loadTimeoutSeconds;
     const bool loaded = pane.waitForLoad(timeoutSeconds * 1000);
+    pictures.stopWatching();
     summary.loadSeconds = secondsSince(timer);
     QObject::disconnect(pane.view()->page(), &QWebEnginePage::loadingChanged, &pane, nullptr);
     if (loaded)
         return;
-    if (pane.isLoading() && holdsPageDocument(pane)) {
+    // A page whose renderer is too busy to answer now may have reported its pictures while it loaded.
+    if (pane.isLoading() && (pictures.hasReport() || holdsPageDocument(pane))) {
         progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the pictures "
                                       "it holds so far")
                            .arg(timeoutSeconds));

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 class BatchProgress;
+class PagePictures;
 class WebEnginePane;
 struct BatchSummary;
 
@@ -27,7 +28,8 @@ public:
 private:
     // The addresses of the run; throws AppError when the --from file cannot be read or lists none.
     QStringList pageAddresses() const;
-    void load(WebEnginePane& pane, const QString& address, BatchProgress& progress, BatchSummary& summary);
+    void load(WebEnginePane& pane, PagePictures& pictures, const QString& address, BatchProgress& progress,
+              BatchSummary& summary);
 
     BatchOptions m_options;
 };

@@ -6,15 +6,18 @@
 #include <utility>
 
 HeadlessExtractionHost::HeadlessExtractionHost(BrowserPane& pane, QString minimumSizeText, QString thumbnailHeightText,
-                                               BatchProgress& progress, PictureReading reading)
+                                               BatchProgress& progress, PictureReading reading, PictureSource source)
     : m_pane(pane), m_minimumSizeText(std::move(minimumSizeText)),
-      m_thumbnailHeightText(std::move(thumbnailHeightText)), m_progress(progress), m_reading(reading)
+      m_thumbnailHeightText(std::move(thumbnailHeightText)), m_progress(progress), m_reading(reading),
+      m_source(std::move(source))
 {
 }
 
 QList<PictureElement> HeadlessExtractionHost::documentPictures()
 {
-    const QList<PictureElement> pictures = m_reading.any() ? m_pane.readPictures(m_reading) : m_pane.documentPictures();
+    const QList<PictureElement> pictures = m_source          ? m_source(m_reading)
+                                           : m_reading.any() ? m_pane.readPictures(m_reading)
+                                                             : m_pane.documentPictures();
     if (!pictures.isEmpty())
         m_progress.phase(QStringLiteral("probing %1 pictures").arg(pictures.size()));
     return pictures;

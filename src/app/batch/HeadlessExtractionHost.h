@@ -2,6 +2,8 @@
 
 #include "extract/PageImageExtraction.h"
 
+#include <functional>
+
 class BatchProgress;
 class BrowserPane;
 
@@ -11,8 +13,11 @@ class BrowserPane;
 class HeadlessExtractionHost final : public ExtractionHost
 {
 public:
+    // Reads the pane's pictures, as `reading` asks, with `source` when given and with the pane's own reading else.
+    using PictureSource = std::function<QList<PictureElement>(const PictureReading& reading)>;
+
     HeadlessExtractionHost(BrowserPane& pane, QString minimumSizeText, QString thumbnailHeightText,
-                           BatchProgress& progress, PictureReading reading = {});
+                           BatchProgress& progress, PictureReading reading = {}, PictureSource source = {});
 
     void bringPreviewToFront() override {}
     QList<PictureElement> documentPictures() override;
@@ -30,5 +35,6 @@ private:
     QString m_thumbnailHeightText;
     BatchProgress& m_progress;
     PictureReading m_reading;
+    PictureSource m_source;
     int m_probed = 0;
 };
