@@ -37,11 +37,14 @@ const char* const kWatchScript = R"JS(
 })();
 )JS";
 
-// Milliseconds since the last change; -1 for a document that is not watched.
+// Milliseconds since the last change; -1 for a document that nothing will change: one without scripts, or one that
+// is not watched.
 const char* const kQuietScript = R"JS(
 (function () {
     var watch = window.webpixDocumentChanges;
-    return watch ? performance.now() - watch.changed : -1;
+    if (!watch || (document.scripts.length === 0 && !document.querySelector("[onload]")))
+        return -1;
+    return performance.now() - watch.changed;
 })()
 )JS";
 

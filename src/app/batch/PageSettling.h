@@ -12,7 +12,8 @@ struct SettleLimits
 // A page loaded without its pictures finishes loading as soon as its document, styles and scripts are in, where a
 // browser would still be fetching pictures and the page's scripts would go on working meanwhile. This gives those
 // scripts their moment: it watches, from the document's creation on, where elements come and go or pictures change
-// their address, and waits after the load until that has been quiet for a while.
+// their address, and waits after the load until that has been quiet for a while. A document without scripts has
+// nothing to wait for.
 class PageSettling final
 {
 public:
