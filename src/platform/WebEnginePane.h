@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/BrowserPane.h"
+#include "platform/GuardedPage.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -29,7 +30,8 @@ public:
         QString documentAddress;    // about:blank for the empty document a pane holds before a page's has come
     };
 
-    explicit WebEnginePane(QWidget* parent, QWebEngineProfile* profile = nullptr);
+    // `dialogs` decides who answers the page's alerts, confirmations and prompts (a person, by default).
+    explicit WebEnginePane(QWidget* parent, QWebEngineProfile* profile = nullptr, PageDialogs dialogs = {});
     // A preview pane shows the program's own pages: local files whose pictures are web addresses, captioned in
     // Chinese. It loads those pictures and sets its text in an installed Chinese sans-serif face.
     WebEnginePane(QWidget* parent, PaneKind kind, QWebEngineProfile* profile = nullptr);

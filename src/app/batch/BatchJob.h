@@ -5,11 +5,15 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class BatchProgress;
 class BrowserPane;
 class Downloader;
+class ImageListModel;
+class PictureManifest;
+class PictureNameTemplate;
 class PictureStore;
 struct BatchOptions;
 struct BatchSummary;
@@ -19,8 +23,7 @@ struct BatchSummary;
 class BatchJob final
 {
 public:
-    BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, QString galleryFolder,
-             BatchProgress& progress);
+    BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, BatchProgress& progress);
 
     // Extracts the pane's pictures larger than the minimum and saves them into <out>/QxImg<dateText>. Fills the
     // counts, the folder, the two phases' times and the exit code of `summary` as far as the run gets.
@@ -35,10 +38,14 @@ public:
     void setPictureSource(HeadlessExtractionHost::PictureSource source) { m_pictureSource = std::move(source); }
 
 private:
+    // Fills `images` with the kept pictures and the summary's counts; false when the run was cancelled meanwhile.
+    bool extract(const BatchOptions& options, PictureManifest& manifest, ImageListModel& images, BatchSummary& summary);
+    void save(const BatchOptions& options, const QString& dateText, const std::optional<PictureNameTemplate>& names,
+              PictureManifest& manifest, const ImageListModel& images, BatchSummary& summary);
+
     BrowserPane& m_pane;
     Downloader& m_downloader;
     PictureStore& m_store;
-    QString m_galleryFolder;
     BatchProgress& m_progress;
     HeadlessExtractionHost::PictureSource m_pictureSource;
     std::function<void()> m_cancelRunning;
