@@ -1,5 +1,7 @@
 #include "platform/GuardedPage.h"
 
+#include "common/PrintableText.h"
+
 #include <QWebEngineSettings>
 
 #include <utility>
@@ -38,6 +40,8 @@ QString GuardedPage::dialogLine(const QString& kind, const QString& text, const 
     QString shown = text.simplified();
     if (shown.size() > kShownTextLength)
         shown = shown.left(kShownTextLength - 1) + QChar(0x2026);
+    // The page's text is data: its escape sequences must not reach the terminal.
+    shown = PrintableText(shown);
     return QStringLiteral("the page opened %1 \"%2\"; %3").arg(kind, shown, answer);
 }
 

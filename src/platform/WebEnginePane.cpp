@@ -205,6 +205,8 @@ QVariant WebEnginePane::evaluate(const QString& script, int timeoutMs)
         QVariant value;
         QEventLoop loop;
     };
+    if (m_waitsInterrupted)
+        throw AppError(QStringLiteral("stopped"));
     auto answer = std::make_shared<Answer>();
     m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& value) {
         answer->arrived = true;
@@ -214,8 +216,11 @@ QVariant WebEnginePane::evaluate(const QString& script, int timeoutMs)
     if (!answer->arrived) {
         const GuardedPage::ProgramWait wait;
         QTimer::singleShot(timeoutMs, &answer->loop, &QEventLoop::quit);
+        connect(this, &WebEnginePane::waitsInterrupted, &answer->loop, &QEventLoop::quit);
         answer->loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    if (!answer->arrived && m_waitsInterrupted)
+        throw AppError(QStringLiteral("stopped"));
     if (!answer->arrived)
         throw AppError(QStringLiteral("网页没有响应，请稍后再试。"));
     return answer->value;
@@ -223,14 +228,21 @@ QVariant WebEnginePane::evaluate(const QString& script, int timeoutMs)
 
 bool WebEnginePane::waitForLoad(int timeoutMs)
 {
-    if (m_loading) {
+    if (m_loading && !m_waitsInterrupted) {
         const GuardedPage::ProgramWait wait;
         QEventLoop loop;
         connect(this, &BrowserPane::documentComplete, &loop, &QEventLoop::quit);
+        connect(this, &WebEnginePane::waitsInterrupted, &loop, &QEventLoop::quit);
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    return !m_loading && m_lastLoadOk;
+    return !m_waitsInterrupted && !m_loading && m_lastLoadOk;
+}
+
+void WebEnginePane::interruptWaits()
+{
+    m_waitsInterrupted = true;
+    Q_EMIT waitsInterrupted();
 }
 
 QList<PictureElement> WebEnginePane::documentPictures()

@@ -53,6 +53,11 @@ public:
     QVariant evaluate(const QString& script, int timeoutMs = 15000);
     // Waits until the current load has finished; false when it failed or took longer than the time.
     bool waitForLoad(int timeoutMs);
+    // Ends the wait for the page under way, and every later one at once: evaluate() throws and waitForLoad()
+    // returns false from now on. For a run that is being stopped; whoever else waits for this pane listens to
+    // waitsInterrupted().
+    void interruptWaits();
+    bool waitsInterrupted() const { return m_waitsInterrupted; }
     bool isLoading() const { return m_loading; }
     // Whether the engine fetches and shows the pictures of the pages it loads, as browsers do (the default). Off,
     // a document holds the same picture elements with the same addresses, and nothing downloads their bytes.
@@ -71,6 +76,10 @@ public:
     // The face of the preview pages' text; fonts-noto-cjk installs it.
     static QString previewFontFamily();
 
+Q_SIGNALS:
+    // interruptWaits() was called: every wait for this pane ends now.
+    void waitsInterrupted();
+
 private:
     class CookieCopy;
     // The script that reads the pictures as `reading` asks, and the list from its answer; throws AppError when the
@@ -85,5 +94,7 @@ private:
     QPointer<CookieCopy> m_cookies; // the profile's cookies; the profile owns the copy and shares it between panes
     bool m_loading = false;
     bool m_lastLoadOk = false;
-    bool m_pageFailed = false; // the last page asked for could not be loaded; the pane shows the engine's error page
+    bool m_pageFailed = false;
+    bool m_waitsInterrupted =
+        false; // the last page asked for could not be loaded; the pane shows the engine's error page
 };

@@ -159,8 +159,12 @@ bool BatchJob::extract(const BatchOptions& options, PictureManifest& manifest, I
         summary.cancelled = true;
         return false;
     }
+    m_progress.phase(QStringLiteral("reading the pictures of the page"));
     const bool started = extraction.start(host, images);
     m_cancelRunning = [&extraction] { extraction.cancel(); };
+    // A stop that came while the page was read for its pictures stops the measuring before it downloads anything.
+    if (m_cancelled)
+        extraction.cancel();
     if (started)
         waitFor(extraction);
     m_cancelRunning = nullptr;

@@ -1,6 +1,7 @@
 #include "app/batch/BatchOptions.h"
 
 #include "app/batch/BatchOptionTable.h"
+#include "common/PrintableText.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -125,27 +126,47 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
     return options;
 }
 
+QString ShownAddress(const QString& url)
+{
+    constexpr qsizetype kShownLength = 200;
+    if (url.size() <= kShownLength)
+        return PrintableText(url);
+    return PrintableText(url.left(kShownLength)) + QChar(0x2026);
+}
+
 QString PageAddressProblem(const QString& url)
 {
+    const QString shown = ShownAddress(url);
+    if (url.size() > kMostAddressLength) {
+        return QStringLiteral("\"%1\" is no web page address: it is %2 characters long, more than the %3 a browser "
+                              "takes")
+            .arg(shown)
+            .arg(url.size())
+            .arg(kMostAddressLength);
+    }
     // Read as WebEnginePane::urlFromUserText reads it.
     const QUrl address = QUrl::fromUserInput(url);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid())
-        return QStringLiteral("\"%1\" is no web page address").arg(url);
+        return QStringLiteral("\"%1\" is no web page address").arg(shown);
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         if (address.host().isEmpty())
-            return QStringLiteral("\"%1\" is no web page address: it names no host").arg(url);
+            return QStringLiteral("\"%1\" is no web page address: it names no host").arg(shown);
+        // An address that names its scheme is taken as written: the address bar's guessing would turn a slip such
+        // as "http://[::1" into another address ("http://http//[::1").
+        if (url.contains(QLatin1String("://")) && !QUrl(url.trimmed(), QUrl::StrictMode).isValid())
+            return QStringLiteral("\"%1\" is no web page address").arg(shown);
         return {};
     }
     if (scheme == QLatin1String("file")) {
         if (address.path().isEmpty() || address.path() == QLatin1String("/"))
-            return QStringLiteral("\"%1\" is no web page address: it names no file").arg(url);
+            return QStringLiteral("\"%1\" is no web page address: it names no file").arg(shown);
         return {};
     }
     if (scheme == QLatin1String("data") || scheme == QLatin1String("about"))
         return {};
     return QStringLiteral("\"%1\" is no web page address: a page is loaded from http, https or file addresses")
-        .arg(url);
+        .arg(shown);
 }
 
 QString BatchUsage()

@@ -60,9 +60,16 @@ bool IsBatchCommandLine(const QStringList& arguments);
 // PageAddressProblem, so a typing slip ends the run before the page is loaded.
 BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& currentDirectory);
 
-// Why the engine cannot load `url` as a web page (no host, a scheme that is no page's such as javascript:), or
-// empty when it can. The address is read as the address bar reads it.
+// The longest address a page can have: the browser engine takes no longer one.
+constexpr qsizetype kMostAddressLength = 2 * 1024 * 1024;
+
+// Why the engine cannot load `url` as a web page (no host, a scheme that is no page's such as javascript:, too long),
+// or empty when it can. The address is read as the address bar reads it, except that one naming its scheme must be
+// a valid address as written. Messages quote the address as given, cut short when long.
 QString PageAddressProblem(const QString& url);
+
+// An address as given, for a message: control characters written out, and cut short after a few hundred characters.
+QString ShownAddress(const QString& url);
 
 // The text of --help.
 QString BatchUsage();

@@ -1,5 +1,7 @@
 #include "app/batch/BatchProgress.h"
 
+#include "common/PrintableText.h"
+
 #include <cstdio>
 #include <unistd.h>
 #include <utility>
@@ -23,7 +25,8 @@ BatchProgress BatchProgress::toStandardError()
 void BatchProgress::phase(const QString& text)
 {
     endBar();
-    m_write(QStringLiteral("webpix: %1\n").arg(text).toLocal8Bit());
+    // A phase may quote the page (an address, a dialog's text): its control characters are written out.
+    m_write(QStringLiteral("webpix: %1\n").arg(PrintableText(text)).toLocal8Bit());
 }
 
 void BatchProgress::step(int done, int total, const QString& what)

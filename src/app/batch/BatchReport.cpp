@@ -1,6 +1,7 @@
 #include "app/batch/BatchReport.h"
 
 #include "app/batch/BatchSummary.h"
+#include "common/PrintableText.h"
 
 #include <cstdio>
 #include <utility>
@@ -35,7 +36,7 @@ void BatchReport::summary(const BatchSummary& summary)
     }
     const bool done = summary.exitCode != 2 || summary.cancelled;
     if (m_manyPages) {
-        m_out((QStringLiteral("page:             %1\n").arg(summary.url) +
+        m_out((QStringLiteral("page:             %1\n").arg(PrintableText(summary.url)) +
                (done ? summary.toText() : QStringLiteral("error:            %1\n").arg(summary.error)))
                   .toLocal8Bit());
     } else if (done) {
@@ -45,7 +46,7 @@ void BatchReport::summary(const BatchSummary& summary)
 
 void BatchReport::error(const QString& message)
 {
-    m_err(QStringLiteral("webpix: %1\n").arg(message).toLocal8Bit());
+    m_err(QStringLiteral("webpix: %1\n").arg(PrintableText(message)).toLocal8Bit());
 }
 
 void BatchReport::stopped(int signalNumber)

@@ -10,6 +10,7 @@
 #include "app/batch/PictureNames.h"
 #include "app/batch/StopSignals.h"
 #include "common/AppError.h"
+#include "common/PrintableText.h"
 #include "extract/PictureStore.h"
 #include "extract/ScratchFile.h"
 #include "platform/CurlMultiDownloader.h"
@@ -61,6 +62,15 @@ bool holdsPageDocument(WebEnginePane& pane)
     } catch (const AppError&) {
         return false;
     }
+}
+
+// The page's address as the summary names it: as the engine loads it, or as given when it is no address the engine
+// could load.
+QString PageUrlText(const QString& address)
+{
+    if (!PageAddressProblem(address).isEmpty())
+        return ShownAddress(address);
+    return WebEnginePane::urlFromUserText(address).toString();
 }
 
 } // namespace
@@ -167,7 +177,9 @@ BatchRun::Engine& BatchRun::engine()
         m_engine = std::make_unique<Engine>(m_options, m_progress);
         WebEnginePane* pane = &m_engine->pane();
         QObject::connect(&m_stopSignals, &StopSignals::stopRequested, pane, [this, pane] {
-            // A page still loading stops loading; the waits end at once.
+            // Every wait for the page ends now (loading, settling, scrolling, reading its pictures), and a page still
+            // loading stops loading.
+            pane->interruptWaits();
             pane->view()->stop();
             if (m_running)
                 m_running->cancel();
@@ -190,7 +202,7 @@ int BatchRun::exec()
     const bool manyPages = !m_options.fromFile.isEmpty();
     BatchSummary last; // the page under way when a stop came, or the run that ended before its pages
     if (!manyPages)
-        last.url = WebEnginePane::urlFromUserText(m_options.url).toString();
+        last.url = PageUrlText(m_options.url);
     int worst = 0;
     try {
         const QStringList pages = pageAddresses();
@@ -228,7 +240,7 @@ int BatchRun::exec()
 BatchSummary BatchRun::runPage(const QString& address, const QString& outputFolder, int index)
 {
     BatchSummary summary;
-    summary.url = WebEnginePane::urlFromUserText(address).toString();
+    summary.url = PageUrlText(address);
     try {
         // Before anything is loaded: a typing slip costs no page load.
         QString problem = PageAddressProblem(address);
@@ -280,7 +292,7 @@ void BatchRun::load(WebEnginePane& pane, PagePictures& pictures, const QString& 
     QObject::connect(pane.view()->page(), &QWebEnginePage::loadingChanged, &pane,
                      [&failure](const QWebEngineLoadingInfo& info) {
                          if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                             failure = info.errorString();
+                             failure = PlainErrorText(info.errorString());
                      });
     QElapsedTimer timer;
     timer.start();

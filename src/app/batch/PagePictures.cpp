@@ -88,9 +88,14 @@ QList<PictureElement> PagePictures::read()
                                    return;
                                answer->loop.quit();
                            });
+        if (m_pane.waitsInterrupted())
+            break;
         QTimer::singleShot(m_bounds.attemptMilliseconds, &answer->loop, &QEventLoop::quit);
+        QObject::connect(&m_pane, &WebEnginePane::waitsInterrupted, &answer->loop, &QEventLoop::quit);
         answer->loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    if (m_pane.waitsInterrupted())
+        throw AppError(QStringLiteral("stopped"));
     if (!answer->error.isEmpty())
         throw AppError(answer->error);
     if (answer->pictures)

@@ -38,7 +38,7 @@ int PageScroller::scrollToBottom()
     qint64 lastHeight = -1;
     int stable = 0;
     int steps = 0;
-    while (steps < m_limits.maxSteps && elapsed.elapsed() < m_limits.maxMilliseconds) {
+    while (steps < m_limits.maxSteps && elapsed.elapsed() < m_limits.maxMilliseconds && !m_pane.waitsInterrupted()) {
         m_pane.evaluate(QString::fromLatin1(kStepScript));
         ++steps;
         settle();
@@ -59,5 +59,8 @@ void PageScroller::settle()
 {
     QEventLoop loop;
     QTimer::singleShot(m_limits.settleMilliseconds, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A run that is being stopped scrolls no further.
+    QObject::connect(&m_pane, &WebEnginePane::waitsInterrupted, &loop, &QEventLoop::quit);
+    if (!m_pane.waitsInterrupted())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 }

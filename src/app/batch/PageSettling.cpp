@@ -48,11 +48,14 @@ const char* const kQuietScript = R"JS(
 })()
 )JS";
 
-void pause(int milliseconds)
+// Ends early when the run is being stopped.
+void pause(WebEnginePane& pane, int milliseconds)
 {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QObject::connect(&pane, &WebEnginePane::waitsInterrupted, &loop, &QEventLoop::quit);
+    if (!pane.waitsInterrupted())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -72,7 +75,7 @@ int PageSettling::waitUntilSettled()
 {
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < m_limits.maxMilliseconds) {
+    while (waited.elapsed() < m_limits.maxMilliseconds && !m_pane.waitsInterrupted()) {
         double quiet = -1;
         try {
             quiet = m_pane.evaluate(QString::fromLatin1(kQuietScript), m_limits.answerMilliseconds).toDouble();
@@ -82,7 +85,7 @@ int PageSettling::waitUntilSettled()
         if (quiet < 0 || quiet >= m_limits.quietMilliseconds)
             break;
         const qint64 left = m_limits.maxMilliseconds - waited.elapsed();
-        pause(int(qBound<qint64>(1, qint64(m_limits.quietMilliseconds - quiet) + 1, qMax<qint64>(left, 1))));
+        pause(m_pane, int(qBound<qint64>(1, qint64(m_limits.quietMilliseconds - quiet) + 1, qMax<qint64>(left, 1))));
     }
     return int(waited.elapsed());
 }

@@ -33,14 +33,23 @@ BatchProcessResult RunWebpixAndSignal(const QStringList& arguments, const QStrin
         return result;
     const QDeadlineTimer deadline(timeoutMs);
     bool signalled = !when;
+    QElapsedTimer sinceSignal;
+    // The signal follows what the program writes as soon as it is written.
+    process.setReadChannel(QProcess::StandardError);
     while (!result.finished && !deadline.hasExpired()) {
-        result.finished = process.waitForFinished(signalled ? int(deadline.remainingTime()) : 20);
+        if (signalled)
+            result.finished = process.waitForFinished(int(deadline.remainingTime()));
+        else if (!process.waitForReadyRead(20))
+            result.finished = process.state() == QProcess::NotRunning;
         result.err += process.readAllStandardError();
         if (!signalled && when(result.err)) {
             ::kill(pid_t(process.processId()), signalNumber);
+            sinceSignal.start();
             signalled = true;
         }
     }
+    if (sinceSignal.isValid() && result.finished)
+        result.afterSignalMilliseconds = sinceSignal.elapsed();
     if (!result.finished) {
         process.kill();
         process.waitForFinished(10000);

@@ -14,6 +14,7 @@ struct BatchProcessResult
     QByteArray out;
     QByteArray err;
     qint64 milliseconds = 0;
+    qint64 afterSignalMilliseconds = -1; // from the signal to the end; -1 when none was sent
 };
 
 // Runs the built program with the arguments in the working folder and waits for it, killing it when it does not
