@@ -216,7 +216,7 @@ QVariant WebEnginePane::evaluate(const QString& script, int timeoutMs)
     if (!answer->arrived) {
         const GuardedPage::ProgramWait wait;
         QTimer::singleShot(timeoutMs, &answer->loop, &QEventLoop::quit);
-        connect(this, &WebEnginePane::waitsInterrupted, &answer->loop, &QEventLoop::quit);
+        connect(this, &WebEnginePane::waitsCutShort, &answer->loop, &QEventLoop::quit);
         answer->loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (!answer->arrived && m_waitsInterrupted)
@@ -232,7 +232,7 @@ bool WebEnginePane::waitForLoad(int timeoutMs)
         const GuardedPage::ProgramWait wait;
         QEventLoop loop;
         connect(this, &BrowserPane::documentComplete, &loop, &QEventLoop::quit);
-        connect(this, &WebEnginePane::waitsInterrupted, &loop, &QEventLoop::quit);
+        connect(this, &WebEnginePane::waitsCutShort, &loop, &QEventLoop::quit);
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
@@ -242,7 +242,7 @@ bool WebEnginePane::waitForLoad(int timeoutMs)
 void WebEnginePane::interruptWaits()
 {
     m_waitsInterrupted = true;
-    Q_EMIT waitsInterrupted();
+    Q_EMIT waitsCutShort();
 }
 
 QList<PictureElement> WebEnginePane::documentPictures()

@@ -55,7 +55,7 @@ public:
     bool waitForLoad(int timeoutMs);
     // Ends the wait for the page under way, and every later one at once: evaluate() throws and waitForLoad()
     // returns false from now on. For a run that is being stopped; whoever else waits for this pane listens to
-    // waitsInterrupted().
+    // waitsCutShort().
     void interruptWaits();
     bool waitsInterrupted() const { return m_waitsInterrupted; }
     bool isLoading() const { return m_loading; }
@@ -78,7 +78,7 @@ public:
 
 Q_SIGNALS:
     // interruptWaits() was called: every wait for this pane ends now.
-    void waitsInterrupted();
+    void waitsCutShort();
 
 private:
     class CookieCopy;

@@ -91,7 +91,7 @@ QList<PictureElement> PagePictures::read()
         if (m_pane.waitsInterrupted())
             break;
         QTimer::singleShot(m_bounds.attemptMilliseconds, &answer->loop, &QEventLoop::quit);
-        QObject::connect(&m_pane, &WebEnginePane::waitsInterrupted, &answer->loop, &QEventLoop::quit);
+        QObject::connect(&m_pane, &WebEnginePane::waitsCutShort, &answer->loop, &QEventLoop::quit);
         answer->loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (m_pane.waitsInterrupted())

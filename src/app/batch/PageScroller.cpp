@@ -60,7 +60,7 @@ void PageScroller::settle()
     QEventLoop loop;
     QTimer::singleShot(m_limits.settleMilliseconds, &loop, &QEventLoop::quit);
     // A run that is being stopped scrolls no further.
-    QObject::connect(&m_pane, &WebEnginePane::waitsInterrupted, &loop, &QEventLoop::quit);
+    QObject::connect(&m_pane, &WebEnginePane::waitsCutShort, &loop, &QEventLoop::quit);
     if (!m_pane.waitsInterrupted())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 }

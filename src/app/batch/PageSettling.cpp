@@ -53,7 +53,7 @@ void pause(WebEnginePane& pane, int milliseconds)
 {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    QObject::connect(&pane, &WebEnginePane::waitsInterrupted, &loop, &QEventLoop::quit);
+    QObject::connect(&pane, &WebEnginePane::waitsCutShort, &loop, &QEventLoop::quit);
     if (!pane.waitsInterrupted())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
