@@ -299,9 +299,11 @@ function add(address) {
     document.getElementById("gallery").appendChild(picture);
 }
 window.addEventListener("load", function () {
-    setTimeout(function () { add("timer.jpg"); }, 100);
-    fetch("list.json").then(function (answer) { return answer.json(); })
-                      .then(function (list) { list.forEach(add); });
+    setTimeout(function () {
+        add("timer.jpg");
+        fetch("list.json").then(function (answer) { return answer.json(); })
+                          .then(function (list) { list.forEach(add); });
+    }, 100);
 });
 </script>)")),
                    QStringLiteral("text/html"));
