@@ -2,14 +2,20 @@
 
 #include "app/BoundedRange.h"
 
+#include <QTimer>
 #include <QWidget>
 
 // A horizontal bar, black on white with a single border, that shows the percentage done as centred text.
+// Its value follows every call at once; the bar itself repaints at most every `RepaintInterval`, however fast the
+// value moves: on a display where the window is composed by OpenGL, each repaint costs a composition of the whole
+// window.
 class Gauge final : public QWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr int RepaintInterval = 50; // milliseconds: at most 20 repaints a second
+
     explicit Gauge(QWidget* parent = nullptr);
 
     int minimum() const { return m_range.minimum(); }
@@ -23,5 +29,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void repaintSoon();
+
     BoundedRange m_range;
+    int m_paintedPercent = 0; // as painted last, or as the pending repaint will paint it
+    QTimer m_pace;            // runs for one interval after each repaint
+    bool m_stale = false;     // the value moved while the pace timer ran
 };
