@@ -20,6 +20,7 @@
 #include "preview/PreviewFile.h"
 #include "save/SaveCommand.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QHeaderView>
@@ -83,20 +84,41 @@ void Tfrmimgurl::handlerEnded()
         guarded(m_deferred.takeFirst());
 }
 
-void Tfrmimgurl::commandStarted(std::function<void()> cancel)
+void Tfrmimgurl::commandStarted(std::function<void()> cancel, const QString& busyHint)
 {
     m_cancelRunning = std::move(cancel);
-    pnl10->setText(standardHint());
+    QWidget* focus = focusWidget();
+    enableCommandStarters(false);
+    // A greyed control hands the keyboard focus on; it gets it back at the end unless the user moved it meanwhile.
+    m_focusBeforeCommand = focus != focusWidget() ? focus : nullptr;
+    m_focusWhileRunning = focusWidget();
+    pnl10->setText(busyHint);
     m_escape->start();
 }
 
-void Tfrmimgurl::commandEnded(const QString& error)
+void Tfrmimgurl::commandEnded(const QString& error, const QString& endHint)
 {
     m_escape->stop();
     m_cancelRunning = nullptr;
+    enableCommandStarters(true);
+    if (m_focusBeforeCommand && focusWidget() == m_focusWhileRunning && m_focusBeforeCommand->isVisible())
+        m_focusBeforeCommand->setFocus();
+    m_focusBeforeCommand = nullptr;
+    m_focusWhileRunning = nullptr;
+    pnl10->setText(endHint.isEmpty() ? standardHint() : endHint);
     if (!error.isEmpty())
         showError(error);
     handlerEnded();
+}
+
+void Tfrmimgurl::enableCommandStarters(bool enabled)
+{
+    // Navigation, extraction, the preview pages and saving. Tab switching, the panes, the address box and the
+    // lists stay usable; their handlers wait for the command as before.
+    for (QPushButton* button : {btn1, btn2, btn5, btn9, btn10, btn11})
+        button->setEnabled(enabled);
+    N10->setEnabled(enabled);
+    N11->setEnabled(enabled);
 }
 
 bool Tfrmimgurl::cancelCommand()
@@ -123,7 +145,12 @@ void Tfrmimgurl::bindEvents()
     bind(N12, &QAction::triggered, &Tfrmimgurl::N12Click);
     bind(btn1, &QPushButton::clicked, &Tfrmimgurl::btn1Click);
     bind(edt1, &AddressEdit::clicked, &Tfrmimgurl::edt1Click);
-    connect(edt1, &AddressEdit::keyDown, this, [this](int key) { guarded([this, key] { edt1KeyDown(key); }); });
+    connect(edt1, &AddressEdit::keyDown, this, [this](int key) {
+        // Enter goes to the address as ① does, and is dropped like a click on ① while a command runs.
+        if (commandRunning() && (key == Qt::Key_Return || key == Qt::Key_Enter))
+            return;
+        guarded([this, key] { edt1KeyDown(key); });
+    });
     bind(btn14, &QPushButton::clicked, &Tfrmimgurl::btn14Click);
     bind(N15, &QAction::triggered, &Tfrmimgurl::N15Click);
     bind(N6, &QAction::triggered, &Tfrmimgurl::N6Click);

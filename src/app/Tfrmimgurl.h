@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -104,9 +105,13 @@ private:
     void guarded(Handler&& handler);
     void showError(const QString& text);
 
-    // A long command keeps the window busy after its handler has returned, until commandEnded().
-    void commandStarted(std::function<void()> cancel);
-    void commandEnded(const QString& error);
+    // A long command keeps the window busy after its handler has returned, until commandEnded(). Meanwhile the
+    // hint line shows `busyHint` and the controls that start commands are greyed, so clicks on them are dropped;
+    // at the end the hint line shows `endHint`, or its usual text when that is empty.
+    void commandStarted(std::function<void()> cancel, const QString& busyHint);
+    void commandEnded(const QString& error, const QString& endHint = {});
+    bool commandRunning() const { return bool(m_cancelRunning); }
+    void enableCommandStarters(bool enabled);
     void handlerEnded();
     void extractionEnded();
     void saveEnded();
@@ -183,8 +188,10 @@ private:
     QPoint m_grabOffset;
 
     bool m_busy = false;
-    std::function<void()> m_cancelRunning; // set while a long command runs
-    EscapeKeyFilter* m_escape = nullptr;   // Esc cancels it
+    std::function<void()> m_cancelRunning;  // set while a long command runs
+    EscapeKeyFilter* m_escape = nullptr;    // Esc cancels it
+    QPointer<QWidget> m_focusBeforeCommand; // a greyed control that had the keyboard focus
+    QPointer<QWidget> m_focusWhileRunning;  // where the focus went from it
     bool m_closePending = false;
     QList<std::function<void()>> m_deferred;
 };
