@@ -1,11 +1,13 @@
 #include "app/Gauge.h"
 
+#include "app/RepaintPace.h"
+
 #include <QPainter>
 
 Gauge::Gauge(QWidget* parent) : QWidget(parent), m_range(QStringLiteral("Gauge"), BoundedRange::InvalidRange::Clamp)
 {
     m_pace.setSingleShot(true);
-    m_pace.setInterval(RepaintInterval);
+    m_pace.setInterval(RepaintPace::ShortestIntervalMs);
     connect(&m_pace, &QTimer::timeout, this, [this] {
         if (m_stale)
             repaintSoon();

@@ -6,16 +6,14 @@
 #include <QWidget>
 
 // A horizontal bar, black on white with a single border, that shows the percentage done as centred text.
-// Its value follows every call at once; the bar itself repaints at most every `RepaintInterval`, however fast the
-// value moves: on a display where the window is composed by OpenGL, each repaint costs a composition of the whole
-// window.
+// Its value follows every call at once; the bar itself repaints at most once every repaint interval, however fast
+// the value moves: on a display where the window is composed by OpenGL, each repaint costs a composition of the whole
+// window (see RepaintPace).
 class Gauge final : public QWidget
 {
     Q_OBJECT
 
 public:
-    static constexpr int RepaintInterval = 50; // milliseconds: at most 20 repaints a second
-
     explicit Gauge(QWidget* parent = nullptr);
 
     int minimum() const { return m_range.minimum(); }
@@ -24,6 +22,8 @@ public:
     void setMaximum(int maximum);
     void setValue(int value);
     QString text() const;
+    int repaintInterval() const { return m_pace.interval(); }
+    void setRepaintInterval(int milliseconds) { m_pace.setInterval(milliseconds); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -232,6 +233,19 @@ WindowPlacement Tfrmimgurl::placementOnScreen() const
     const QScreen* screen = this->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), designed);
     return PlaceWindow(designed, QSize(1360, 850), available);
+}
+
+bool Tfrmimgurl::event(QEvent* event)
+{
+    if (event->type() != QEvent::UpdateRequest)
+        return QMainWindow::event(event);
+    // The window paints its changed controls and composes itself on the screen here.
+    QElapsedTimer composing;
+    composing.start();
+    const bool handled = QMainWindow::event(event);
+    m_repaintPace.composed(composing.nsecsElapsed());
+    g1->setRepaintInterval(m_repaintPace.intervalMs());
+    return handled;
 }
 
 void Tfrmimgurl::closeEvent(QCloseEvent* event)

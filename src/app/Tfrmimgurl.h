@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/AutoSizeLabel.h"
 #include "app/Platform.h"
+#include "app/RepaintPace.h"
 #include "extract/PageImageExtraction.h"
 
 #include <QList>
@@ -82,6 +83,7 @@ public:
     bool cancelCommand();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -186,6 +188,8 @@ private:
     // Dragging the delete-list panel
     bool m_dragging = false;
     QPoint m_grabOffset;
+
+    RepaintPace m_repaintPace; // how often progress repaints, from what the window's compositions cost
 
     bool m_busy = false;
     std::function<void()> m_cancelRunning;  // set while a long command runs

@@ -207,10 +207,11 @@ TEST_F(BusyWindowTest, TheGaugeRepaintsAtAHumanRateHoweverFastPicturesComeIn)
     }
     const qint64 milliseconds = elapsed.elapsed();
     finishCommand();
-    EXPECT_LE(paints.count, 2 + milliseconds / Gauge::RepaintInterval)
+    ASSERT_EQ(gauge->repaintInterval(), 50) << "the offscreen window composes in no time";
+    EXPECT_LE(paints.count, 2 + milliseconds / gauge->repaintInterval())
         << paints.count << " repaints in " << milliseconds << " ms";
 
     // The last value reaches the screen once the pace allows it.
-    QTest::qWait(3 * Gauge::RepaintInterval);
+    QTest::qWait(3 * gauge->repaintInterval());
     EXPECT_EQ(paints.lastPainted, QStringLiteral("100%"));
 }
