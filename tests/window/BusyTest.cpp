@@ -89,7 +89,7 @@ protected:
     QTemporaryDir target;
 };
 
-const QStringList kAllStarters{"btn1", "btn2", "btn5", "btn9", "btn10", "btn11", "N10", "N11"};
+const QStringList kAllStarters = QStringLiteral("btn1 btn2 btn5 btn9 btn10 btn11 N10 N11").split(QLatin1Char(' '));
 
 } // namespace
 
