@@ -5,6 +5,7 @@
 #include "app/batch/BatchSummary.h"
 #include "app/batch/OutputFolderCheck.h"
 #include "app/batch/PageScroller.h"
+#include "app/batch/PageSlot.h"
 #include "app/batch/PictureNames.h"
 #include "app/batch/StopSignals.h"
 #include "common/AppError.h"
@@ -22,11 +23,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
 #include <QWebEngineView>
-#include <QWidget>
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -73,23 +74,26 @@ QString PageFolderName(const QUrl& page)
     return name.isEmpty() ? QStringLiteral("page") : name;
 }
 
-// What the pages of a run share: one browser engine, one downloader and the private folder for their pictures.
+// What the pages of a run share: the browser engine's panes, one downloader and the private folder for their
+// pictures. A run over many pages loads the next page in a second pane while the current page's pictures download.
 class BatchRun::Engine final
 {
 public:
-    Engine(const BatchOptions& options, BatchProgress& progress) : m_downloader(limitsOf(options))
+    Engine(const BatchOptions& options, BatchProgress& progress, std::function<void(WebEnginePane&)> paneMade)
+        : m_options(options), m_progress(progress), m_paneMade(std::move(paneMade)), m_downloader(limitsOf(options))
     {
-        m_host.resize(kViewWidth, kViewHeight);
-        // Nobody could answer a page's alert, confirmation or prompt, and its box would stall the run: each is
-        // answered at once, and the log says so.
-        m_pane = new WebEnginePane(&m_host, nullptr,
-                                   PageDialogs{[&progress](const QString& line) { progress.phase(line); }});
-        m_pane->widget()->setGeometry(0, 0, kViewWidth, kViewHeight);
-        // Shown, on the offscreen platform, so that the page renders and scrolls as in the window.
-        m_host.show();
     }
 
-    WebEnginePane& pane() { return *m_pane; }
+    // The slot of page `index`: two take turns.
+    PageSlot& slot(int index)
+    {
+        std::unique_ptr<PageSlot>& slot = m_slots[size_t(index % 2)];
+        if (!slot) {
+            slot = std::make_unique<PageSlot>(m_options, m_progress, QSize(kViewWidth, kViewHeight));
+            m_paneMade(slot->pane());
+        }
+        return *slot;
+    }
     Downloader& downloader() { return m_downloader; }
     // A folder of its own for the pictures of page `index`.
     QString pageScratchFolder(int index) const
@@ -108,10 +112,12 @@ private:
         return limits;
     }
 
+    const BatchOptions& m_options;
+    BatchProgress& m_progress;
+    std::function<void(WebEnginePane&)> m_paneMade;
     const ScratchFile m_scratch; // first made, last gone: everything below keeps files in it
     CurlMultiDownloader m_downloader;
-    QWidget m_host;
-    WebEnginePane* m_pane = nullptr; // owned by m_host
+    std::array<std::unique_ptr<PageSlot>, 2> m_slots;
 };
 
 BatchRun::BatchRun(BatchOptions options)
@@ -149,13 +155,14 @@ QStringList BatchRun::pageAddresses() const
 BatchRun::Engine& BatchRun::engine()
 {
     if (!m_engine) {
-        m_engine = std::make_unique<Engine>(m_options, m_progress);
-        WebEnginePane* pane = &m_engine->pane();
-        QObject::connect(&m_stopSignals, &StopSignals::stopRequested, pane, [this, pane] {
-            // A page still loading stops loading; the waits end at once.
-            pane->view()->stop();
-            if (m_running)
-                m_running->cancel();
+        m_engine = std::make_unique<Engine>(m_options, m_progress, [this](WebEnginePane& made) {
+            WebEnginePane* pane = &made;
+            QObject::connect(&m_stopSignals, &StopSignals::stopRequested, pane, [this, pane] {
+                // A page still loading stops loading; the waits end at once.
+                pane->view()->stop();
+                if (m_running)
+                    m_running->cancel();
+            });
         });
     }
     return *m_engine;
@@ -187,7 +194,8 @@ int BatchRun::exec()
                                 pageFolders.claim(PageFolderName(WebEnginePane::urlFromUserText(pages.at(index))),
                                                   QString(), QStringLiteral("page"));
             }
-            BatchSummary summary = runPage(pages.at(index), outputFolder, int(index));
+            const QString next = manyPages && index + 1 < pages.size() ? pages.at(index + 1) : QString();
+            BatchSummary summary = runPage(pages.at(index), outputFolder, int(index), next);
             if (stopped()) {
                 last = summary; // reported below as the stopped run
                 break;
@@ -210,7 +218,8 @@ int BatchRun::exec()
     return last.exitCode;
 }
 
-BatchSummary BatchRun::runPage(const QString& address, const QString& outputFolder, int index)
+BatchSummary BatchRun::runPage(const QString& address, const QString& outputFolder, int index,
+                               const QString& nextAddress)
 {
     BatchSummary summary;
     summary.url = WebEnginePane::urlFromUserText(address).toString();
@@ -231,12 +240,19 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         QDir().mkpath(scratch);
         const auto removeScratch = qScopeGuard([&scratch] { QDir(scratch).removeRecursively(); });
         PictureStore store(scratch);
-        BatchJob job(shared.pane(), shared.downloader(), store, m_progress);
+        PageSlot& slot = shared.slot(index);
+        BatchJob job(slot.pane(), shared.downloader(), store, m_progress);
+        job.setPictureSource([&slot](const PictureReading&) { return slot.pictures().read(); });
         m_running = &job;
         const auto noLongerRunning = qScopeGuard([this] { m_running = nullptr; });
-        load(shared.pane(), address, summary);
+        load(slot, address, summary);
+        if (slot.settling() && !stopped())
+            slot.settling()->waitUntilSettled();
         if (m_options.scroll && !stopped())
-            scroll(shared.pane(), summary);
+            scroll(slot.pane(), summary);
+        // The next page loads in the other slot while this one's pictures download.
+        if (!nextAddress.isEmpty() && PageAddressProblem(nextAddress).isEmpty() && !stopped())
+            shared.slot(index + 1).startLoad(nextAddress);
         if (!stopped())
             job.run(options, m_dateText, summary);
     } catch (const AppError& error) {
@@ -255,25 +271,18 @@ void BatchRun::scroll(WebEnginePane& pane, BatchSummary& summary)
     m_progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
 }
 
-void BatchRun::load(WebEnginePane& pane, const QString& address, BatchSummary& summary)
+void BatchRun::load(PageSlot& slot, const QString& address, BatchSummary& summary)
 {
     m_progress.phase(QStringLiteral("loading %1").arg(summary.url));
-    QString failure;
-    QObject::connect(pane.view()->page(), &QWebEnginePage::loadingChanged, &pane,
-                     [&failure](const QWebEngineLoadingInfo& info) {
-                         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                             failure = info.errorString();
-                     });
-    QElapsedTimer timer;
-    timer.start();
-    pane.navigate(address);
+    slot.startLoad(address);
     const int timeoutSeconds = m_options.loadTimeoutSeconds;
-    const bool loaded = pane.waitForLoad(timeoutSeconds * 1000);
-    summary.loadSeconds = secondsSince(timer);
-    QObject::disconnect(pane.view()->page(), &QWebEnginePage::loadingChanged, &pane, nullptr);
-    if (loaded)
+    const PageSlot::Outcome outcome = slot.waitForLoad(timeoutSeconds * 1000);
+    summary.loadSeconds = outcome.seconds;
+    if (outcome.loaded)
         return;
-    if (pane.isLoading() && holdsPageDocument(pane)) {
+    WebEnginePane& pane = slot.pane();
+    // A page whose renderer is too busy to answer now may have reported its pictures while it loaded.
+    if (pane.isLoading() && (slot.pictures().hasReport() || holdsPageDocument(pane))) {
         m_progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the pictures "
                                         "it holds so far")
                              .arg(timeoutSeconds));
@@ -283,8 +292,8 @@ void BatchRun::load(WebEnginePane& pane, const QString& address, BatchSummary& s
     QString reason;
     if (pane.isLoading())
         reason = QStringLiteral("the page did not finish loading within %1 seconds").arg(timeoutSeconds);
-    else if (!failure.isEmpty())
-        reason = failure;
+    else if (!outcome.failure.isEmpty())
+        reason = outcome.failure;
     else
         reason = QStringLiteral("the page could not be loaded");
     throw AppError(QStringLiteral("无法打开网页 %1: %2").arg(summary.url, reason));
