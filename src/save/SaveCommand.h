@@ -86,11 +86,14 @@ Q_SIGNALS:
     void finished();
 
 private:
+    static constexpr int KeptCopyTurnMs = 10;
+
     bool holdsEarlierPictures(const QString& folder) const;
     void end();
     QString landingPath(int number) const;
     QString stemOf(int number) const;
-    void copyNextKept();
+    void copyKept();
+    void copyKeptRow(int row);
     void downloaded(Downloader::Id id, const DownloadResult& result);
     void land(int row, const QString& landing, const QByteArray& head);
     void saved(int row, const QString& fileName);
