@@ -16,6 +16,7 @@ class AddressEdit;
 class EscapeKeyFilter;
 class BrowserPane;
 class FolderReportingShell;
+class FramedPlacement;
 class Gauge;
 class ImageListModel;
 class ProgressCounter;
@@ -187,4 +188,5 @@ private:
     EscapeKeyFilter* m_escape = nullptr;   // Esc cancels it
     bool m_closePending = false;
     QList<std::function<void()>> m_deferred;
+    FramedPlacement* m_placement = nullptr; // 1366 × 850 centred, frame included
 };
