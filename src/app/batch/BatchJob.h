@@ -1,12 +1,19 @@
 #pragma once
 
+#include "app/batch/HeadlessExtractionHost.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class BatchProgress;
 class BrowserPane;
 class Downloader;
+class ImageListModel;
+class PictureManifest;
+class PictureNameTemplate;
 class PictureStore;
 struct BatchOptions;
 struct BatchSummary;
@@ -16,8 +23,7 @@ struct BatchSummary;
 class BatchJob final
 {
 public:
-    BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, QString galleryFolder,
-             BatchProgress& progress);
+    BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, BatchProgress& progress);
 
     // Extracts the pane's pictures larger than the minimum and saves them into <out>/QxImg<dateText>. Fills the
     // counts, the folder, the two phases' times and the exit code of `summary` as far as the run gets.
@@ -28,12 +34,20 @@ public:
     // Stops the command that runs; safe to call from the event loop at any time.
     void cancel();
 
+    // Where extraction takes the page's pictures from; by default the pane's own reading.
+    void setPictureSource(HeadlessExtractionHost::PictureSource source) { m_pictureSource = std::move(source); }
+
 private:
+    // Fills `images` with the kept pictures and the summary's counts; false when the run was cancelled meanwhile.
+    bool extract(const BatchOptions& options, PictureManifest& manifest, ImageListModel& images, BatchSummary& summary);
+    void save(const BatchOptions& options, const QString& dateText, const std::optional<PictureNameTemplate>& names,
+              PictureManifest& manifest, const ImageListModel& images, BatchSummary& summary);
+
     BrowserPane& m_pane;
     Downloader& m_downloader;
     PictureStore& m_store;
-    QString m_galleryFolder;
     BatchProgress& m_progress;
+    HeadlessExtractionHost::PictureSource m_pictureSource;
     std::function<void()> m_cancelRunning;
     bool m_cancelled = false;
 };
