@@ -71,6 +71,8 @@ Q_SIGNALS:
     void finished();
 
 private:
+    static constexpr int KeptCopyTurnMs = 10;
+
     enum class RowResult
     {
         Saved,
@@ -83,7 +85,8 @@ private:
     QString landingPath(int number) const;
     QString stemOf(int number) const;
     bool holdsNamedPictures(const QString& folder) const;
-    void copyNextKept();
+    void copyKept();
+    void copyKeptRow(int row);
     void downloaded(Downloader::Id id, const DownloadResult& result);
     RowResult land(int number, const QString& address, const QString& landing, const QByteArray& head);
     void count(RowResult result);
