@@ -185,7 +185,7 @@ QString BatchUsage()
                "1 some kept pictures were not saved, or some pictures could not be downloaded to be measured:\n"
                "  each is named with its reason (its status in the --json manifest),\n"
                "2 bad arguments, a page that could not be loaded, or a question that needs a person,\n"
-               "130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM.\n");
+               "130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM, 129 stopped by SIGHUP.\n");
 }
 
 QStringList PageAddressesFromText(const QString& text)
