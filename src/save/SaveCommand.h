@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/Downloader.h"
+#include "platform/DownloadGroup.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -61,6 +60,8 @@ public:
     // Set before start(): the file name of row i without its extension is stems[i] instead of the row's number.
     // The stems must be safe and distinct; an empty list (the default) names by number.
     void setFileStems(const QStringList& stems) { m_stems = stems; }
+    // Set before start(): the downloads carry the page's address, user agent and cookies.
+    void setDownloadContext(const DownloadContext& context) { m_downloads.setContext(context); }
 
     const SaveOutcome& outcome() const { return m_outcome; }
 
@@ -84,12 +85,13 @@ private:
     QString stemOf(int number) const;
     bool holdsNamedPictures(const QString& folder) const;
     void copyNextKept();
-    void downloaded(Downloader::Id id, const DownloadResult& result);
+    void download(int row);
+    void downloaded(int row, const DownloadResult& result);
     RowResult land(int number, const QString& address, const QString& landing, const QByteArray& head);
     void count(RowResult result);
     void finish();
 
-    Downloader& m_downloader;
+    DownloadGroup m_downloads;
     Shell& m_shell;
     MessageBoxes& m_messages;
     const PictureStore* m_store;
@@ -100,7 +102,6 @@ private:
     QStringList m_addresses;
     QStringList m_stems;
     QList<int> m_keptRows;                     // rows written from kept bytes, still to do
-    QHash<Downloader::Id, int> m_downloads;    // running download → row
     std::unique_ptr<PictureFolderLock> m_lock; // held while the save writes into the folder
     SaveOutcome m_outcome;
 };

@@ -147,8 +147,8 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
         const auto restorePreviewFolder = qScopeGuard([] { SetPreviewFileFolder(QString()); });
         HeadlessExtractionHost host(m_pane, options.minimumSizeText, options.thumbnailHeightText, m_progress,
                                     PictureReading{options.largestCandidates, options.backgrounds});
-        m_downloader.setContext(m_pane.downloadContext());
         PageImageExtraction extraction(m_downloader, m_store, messages);
+        extraction.setDownloadContext(m_pane.downloadContext());
         if (options.json || options.hasPictureRules()) {
             extraction.setSelection(&manifest);
             m_store.setObserver([&manifest](const QString& address, const StoredPicture& picture) {
@@ -186,8 +186,8 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
 
     timer.restart();
     m_progress.phase(QStringLiteral("saving %1 pictures").arg(images.count()));
-    m_downloader.setContext(m_pane.downloadContext());
     SaveCommand save(m_downloader, shell, messages, &m_store);
+    save.setDownloadContext(m_pane.downloadContext());
     QObject::connect(&save, &SaveCommand::progress, &save, [this](int done, int total) {
         if (done > 0)
             m_progress.step(done, total, QStringLiteral("saved"));
