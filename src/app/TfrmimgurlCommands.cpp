@@ -5,6 +5,7 @@
 #include "app/FolderReportingShell.h"
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
+#include "common/AppError.h"
 #include "extract/PageImageExtraction.h"
 #include "extract/PictureStore.h"
 #include "lists/ImageListModel.h"
@@ -35,10 +36,8 @@ public:
         m_window.g1->setMaximum(m_window.pb1->rangeMaximum());
         m_window.g1->setValue(m_window.pb1->position());
     }
-    QString minimumSizeText() override { return m_window.edtdaxiao->text(); }
-    QString thumbnailHeightText() override { return m_window.edt3->text(); }
+    SizeMinimum minimumSize() override { return SizeMinimum::fromText(m_window.edtdaxiao->text()); }
     void setPictureCount(const QString& countText) override { m_window.lbl1->setText(countText); }
-    void showGallery(const QString& previewFilePath) override { m_window.wb2->navigate(previewFilePath); }
 
 private:
     Tfrmimgurl& m_window;
@@ -74,7 +73,18 @@ void Tfrmimgurl::extractionEnded()
     const ExtractionOutcome& outcome = m_extraction->outcome();
     if (outcome.status == ExtractionOutcome::Status::Cancelled)
         pnl10->setText(QStringLiteral("已取消：图片解析已停止，图片列表没有改变。"));
-    commandEnded(outcome.error);
+    QString error = outcome.error;
+    if (outcome.status == ExtractionOutcome::Status::Done) {
+        // After the count message: the kept pictures' gallery, each captioned with its fresh size.
+        try {
+            showPage(wb2, GalleryExtractionPage(m_images->rows(), edt3->text(), [this](const QString& address) {
+                         return m_extraction->sizeText(address);
+                     }));
+        } catch (const AppError& failure) {
+            error = failure.message();
+        }
+    }
+    commandEnded(error);
 }
 
 void Tfrmimgurl::showPage(BrowserPane* pane, const QList<QByteArray>& lines)

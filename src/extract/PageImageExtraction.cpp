@@ -1,11 +1,8 @@
 #include "extract/PageImageExtraction.h"
 
 #include "common/AppError.h"
-#include "extract/IntegerText.h"
 #include "lists/ImageListModel.h"
 #include "platform/MessageBoxes.h"
-#include "preview/PreviewFile.h"
-#include "preview/PreviewPages.h"
 
 #include <QSet>
 
@@ -41,14 +38,12 @@ bool PageImageExtraction::start(ExtractionHost& host, ImageListModel& images)
         return false;
 
     // Read before the first download, so a typing slip does not cost a whole round of downloads.
-    const QString minimumText = host.minimumSizeText();
-    const qint64 threshold = qint64(StrToInt(minimumText)) * 1024;
+    const SizeMinimum minimum = host.minimumSize();
 
     m_host = &host;
     m_images = &images;
     m_pictures = std::move(pictures);
-    m_minimumText = minimumText;
-    m_threshold = threshold;
+    m_minimum = minimum;
     m_outcome = ExtractionOutcome{};
     m_outcome.result.found = int(m_pictures.size());
 
@@ -91,7 +86,7 @@ void PageImageExtraction::fillList()
     for (int position = 0; position < m_pictures.size(); ++position) {
         const PictureElement& picture = m_pictures.at(position);
         const std::optional<qint64> size = m_probe.ProbeSize(picture.src);
-        const bool aboveMinimum = size && *size > m_threshold;
+        const bool aboveMinimum = size && *size > m_minimum.bytes();
         const bool selected =
             !m_selection || m_selection->keep(position, picture.src, m_store.find(picture.src), aboveMinimum);
         if (!size) {
@@ -116,14 +111,8 @@ void PageImageExtraction::fillList()
 
     const QString countText = QString::number(result.kept);
     m_host->setPictureCount(countText);
-    m_messages.show(MessageRequest{ExtractionCountMessage(m_minimumText, countText, result.failed),
+    m_messages.show(MessageRequest{ExtractionCountMessage(m_minimum.text, countText, result.failed),
                                    QStringLiteral("提示信息"), MessageButtons::OkCancel, MessageIcon::None});
-
-    const auto lines = GalleryExtractionPage(m_images->rows(), m_host->thumbnailHeightText(),
-                                             [this](const QString& address) { return m_probe.ProbeSizeText(address); });
-    const QString previewFile = PreviewFilePath();
-    WritePreviewFile(previewFile, lines);
-    m_host->showGallery(previewFile);
 }
 
 void PageImageExtraction::end(ExtractionOutcome::Status status, const QString& error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extract/SizeMinimum.h"
 #include "extract/SizeProbe.h"
 #include "platform/BrowserPane.h"
 
@@ -22,10 +23,9 @@ public:
     virtual void resetProgress() = 0;
     // Called once for every picture that has come in; `total` is the number of pictures being measured.
     virtual void advanceProgress(int total) = 0;
-    virtual QString minimumSizeText() = 0;
-    virtual QString thumbnailHeightText() = 0;
+    // The minimum as the user gave it; throws AppError when it is no whole number.
+    virtual SizeMinimum minimumSize() = 0;
     virtual void setPictureCount(const QString& countText) = 0;
-    virtual void showGallery(const QString& previewFilePath) = 0;
 };
 
 struct ExtractionResult
@@ -68,8 +68,9 @@ QString ImageCaption(int number);
 QString ExtractionCountMessage(const QString& minimumText, const QString& countText, int failed);
 
 // The main command: measure every picture of the loaded page, keep those larger than the minimum, fill the image
-// list with them, report the count and show their gallery. The pictures download several at a time while the
-// event loop goes on; nothing of the lists changes until all of them are in, so a cancelled run changes nothing.
+// list with them and report the count. The pictures download several at a time while the event loop goes on;
+// nothing of the lists changes until all of them are in, so a cancelled run changes nothing. Whoever shows the kept
+// pictures (the window's gallery) does so once finished() reports Done.
 class PageImageExtraction final : public QObject
 {
     Q_OBJECT
@@ -93,6 +94,8 @@ public:
     void setSelection(PictureSelection* selection) { m_selection = selection; }
 
     const ExtractionOutcome& outcome() const { return m_outcome; }
+    // The size text of the last measurement of the address, "下载失败" when it could not be downloaded.
+    QString sizeText(const QString& address) const { return m_probe.ProbeSizeText(address); }
 
 Q_SIGNALS:
     void finished();
@@ -108,8 +111,7 @@ private:
     ExtractionHost* m_host = nullptr;
     ImageListModel* m_images = nullptr;
     QList<PictureElement> m_pictures;
-    QString m_minimumText;
-    qint64 m_threshold = 0;
+    SizeMinimum m_minimum;
     PictureSelection* m_selection = nullptr;
     ExtractionOutcome m_outcome;
 };

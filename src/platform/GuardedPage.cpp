@@ -2,13 +2,9 @@
 
 #include <QWebEngineSettings>
 
-namespace {
+#include <utility>
 
-std::function<void(const QString&)>& everyDialogReport()
-{
-    static std::function<void(const QString&)> report;
-    return report;
-}
+namespace {
 
 int& programWaits()
 {
@@ -20,15 +16,11 @@ constexpr qsizetype kShownTextLength = 80;
 
 } // namespace
 
-GuardedPage::GuardedPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
+GuardedPage::GuardedPage(QWebEngineProfile* profile, QObject* parent, PageDialogs dialogs)
+    : QWebEnginePage(profile, parent), m_dialogs(std::move(dialogs))
 {
     // The engine's own pop-up blocker: window.open() and target="_blank" work only from a user's click or key.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-}
-
-void GuardedPage::answerEveryDialog(std::function<void(const QString& line)> report)
-{
-    everyDialogReport() = std::move(report);
 }
 
 GuardedPage::ProgramWait::ProgramWait()
@@ -49,10 +41,10 @@ QString GuardedPage::dialogLine(const QString& kind, const QString& text, const 
     return QStringLiteral("the page opened %1 \"%2\"; %3").arg(kind, shown, answer);
 }
 
-bool GuardedPage::answerAtOnce(const QString& line)
+bool GuardedPage::answerAtOnce(const QString& line) const
 {
-    if (everyDialogReport()) {
-        everyDialogReport()(line);
+    if (m_dialogs.answerEveryAndReport) {
+        m_dialogs.answerEveryAndReport(line);
         return true;
     }
     return programWaits() > 0;

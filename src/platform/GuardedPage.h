@@ -4,6 +4,14 @@
 
 #include <functional>
 
+// Who answers the alerts, confirmations and prompts of a pane's pages.
+struct PageDialogs
+{
+    // Set: the program answers every one at once and reports it here in one line, as a run without a window needs.
+    // Null: the person at the window answers, except while the program waits for the page.
+    std::function<void(const QString& line)> answerEveryAndReport;
+};
+
 // The page of every browser pane: it keeps a page's scripts from taking over the program.
 //
 // Pop-ups: a window that a page opens without the user's click is refused, as browsers' pop-up blockers do; a
@@ -12,18 +20,15 @@
 //
 // Dialogs (alert, confirm, prompt): a modal box runs an event loop of its own, so a box that opens while the program
 // waits for a page would hold the waiting command until somebody answers. Such dialogs are answered at once instead:
-// an alert is dismissed, a confirmation and a prompt are cancelled. That happens always in a run without a window
-// (see answerEveryDialog), and in the window while a ProgramWait exists; otherwise the dialog is shown as usual.
+// an alert is dismissed, a confirmation and a prompt are cancelled. That happens always for a page made to answer
+// every dialog (PageDialogs, in a run without a window), and otherwise while a ProgramWait exists; at other times
+// the dialog is shown as usual.
 class GuardedPage final : public QWebEnginePage
 {
     Q_OBJECT
 
 public:
-    explicit GuardedPage(QWebEngineProfile* profile, QObject* parent = nullptr);
-
-    // From now on every dialog of every page is answered at once and `report` gets one line about it; an empty
-    // function gives the usual behaviour back. For runs without a window.
-    static void answerEveryDialog(std::function<void(const QString& line)> report);
+    explicit GuardedPage(QWebEngineProfile* profile, QObject* parent = nullptr, PageDialogs dialogs = {});
 
     // While one exists, the program waits for a page and dialogs are answered at once.
     class ProgramWait final
@@ -46,5 +51,7 @@ protected:
 
 private:
     // True when the dialog is to be answered at once; then `line` has been reported.
-    static bool answerAtOnce(const QString& line);
+    bool answerAtOnce(const QString& line) const;
+
+    PageDialogs m_dialogs;
 };

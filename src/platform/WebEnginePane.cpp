@@ -115,10 +115,10 @@ WebEnginePane::CookieCopy* WebEnginePane::cookieCopyOf(QWebEngineProfile* profil
     return new CookieCopy(profile);
 }
 
-WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile)
+WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile, PageDialogs dialogs)
     : BrowserPane(parent), m_view(new QWebEngineView(parent))
 {
-    auto* page = new GuardedPage(profile ? profile : QWebEngineProfile::defaultProfile(), m_view);
+    auto* page = new GuardedPage(profile ? profile : QWebEngineProfile::defaultProfile(), m_view, std::move(dialogs));
     m_view->setPage(page);
     // The program writes its own pages in GBK.
     page->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));

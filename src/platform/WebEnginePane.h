@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/BrowserPane.h"
+#include "platform/GuardedPage.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -19,7 +20,8 @@ class WebEnginePane final : public BrowserPane
     Q_OBJECT
 
 public:
-    explicit WebEnginePane(QWidget* parent, QWebEngineProfile* profile = nullptr);
+    // `dialogs` decides who answers the page's alerts, confirmations and prompts (a person, by default).
+    explicit WebEnginePane(QWidget* parent, QWebEngineProfile* profile = nullptr, PageDialogs dialogs = {});
     // A preview pane shows the program's own pages: local files whose pictures are web addresses, captioned in
     // Chinese. It loads those pictures and sets its text in an installed Chinese sans-serif face.
     WebEnginePane(QWidget* parent, PaneKind kind, QWebEngineProfile* profile = nullptr);

@@ -30,12 +30,6 @@ QHash<QString, FileIdentity>& writtenFiles()
     return files;
 }
 
-QString& previewFolder()
-{
-    static QString folder;
-    return folder;
-}
-
 QString absolutePath(const QString& path)
 {
     return QFileInfo(path).absoluteFilePath();
@@ -86,13 +80,7 @@ bool writeAll(int fd, const QByteArray& content)
 
 QString PreviewFilePath()
 {
-    const QString folder = previewFolder().isEmpty() ? QDir::currentPath() : previewFolder();
-    return folder + QStringLiteral("/Preview.html");
-}
-
-void SetPreviewFileFolder(const QString& folder)
-{
-    previewFolder() = folder;
+    return QDir::currentPath() + QStringLiteral("/Preview.html");
 }
 
 void WritePreviewFile(const QString& path, const QList<QByteArray>& lines)

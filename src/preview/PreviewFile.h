@@ -6,12 +6,8 @@
 
 class Shell;
 
-// "Preview.html": every preview writes it whole, and closing the window removes it. It lies in the current
-// directory unless the program chose another folder for it (a run without a window keeps it in its private folder).
+// "Preview.html" in the current directory: every preview writes it whole, and closing the window removes it.
 QString PreviewFilePath();
-
-// Puts the preview file into `folder` from now on; an empty text gives the current directory back.
-void SetPreviewFileFolder(const QString& folder);
 
 // Creates or empties the file and writes every line followed by CR LF, in one write, without a byte-order mark.
 // Only a regular file is ever written: a symbolic link, a directory or any other kind of file of that name is left

@@ -9,12 +9,10 @@
 #include "app/batch/PictureManifest.h"
 #include "app/batch/PictureNames.h"
 #include "common/AppError.h"
-#include "extract/IntegerText.h"
 #include "extract/PageImageExtraction.h"
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
 #include "platform/Downloader.h"
-#include "preview/PreviewFile.h"
 #include "save/PictureType.h"
 #include "save/SaveCommand.h"
 
@@ -54,11 +52,7 @@ void waitFor(Command& command)
 PictureRules rulesOf(const BatchOptions& options, const std::optional<PictureNameTemplate>& names)
 {
     PictureRules rules;
-    // Checked when the command line was read; extraction reads it again and reports a slip.
-    try {
-        rules.threshold = qint64(StrToInt(options.minimumSizeText)) * 1024;
-    } catch (const AppError&) {
-    }
+    rules.threshold = options.minimum.bytes();
     rules.minWidth = options.minWidth;
     rules.minHeight = options.minHeight;
     rules.types = options.types;
@@ -113,10 +107,8 @@ private:
 
 } // namespace
 
-BatchJob::BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, QString galleryFolder,
-                   BatchProgress& progress)
-    : m_pane(pane), m_downloader(downloader), m_store(store), m_galleryFolder(std::move(galleryFolder)),
-      m_progress(progress)
+BatchJob::BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, BatchProgress& progress)
+    : m_pane(pane), m_downloader(downloader), m_store(store), m_progress(progress)
 {
 }
 
@@ -129,8 +121,6 @@ void BatchJob::cancel()
 
 void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSummary& summary)
 {
-    HeadlessMessageBoxes messages(options.overwrite);
-    HeadlessShell shell(options.outputFolder);
     ImageListModel images(ImageListModel::Kind::ImageList);
     // Checked when the command line was read.
     const std::optional<PictureNameTemplate> names =
@@ -138,55 +128,69 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
     PictureManifest manifest(rulesOf(options, names));
     const ManifestToSummary manifestToSummary(manifest, summary, options.json);
 
-    QElapsedTimer timer;
-    timer.start();
-    {
-        // Nobody looks at the gallery of a run without a window: it stays in the private folder, so that a read-only
-        // working folder or a "Preview.html" of the user's there is no matter.
-        SetPreviewFileFolder(m_galleryFolder);
-        const auto restorePreviewFolder = qScopeGuard([] { SetPreviewFileFolder(QString()); });
-        HeadlessExtractionHost host(m_pane, options.minimumSizeText, options.thumbnailHeightText, m_progress,
-                                    PictureReading{options.largestCandidates, options.backgrounds});
-        PageImageExtraction extraction(m_downloader, m_store, messages);
-        extraction.setDownloadContext(m_pane.downloadContext());
-        if (options.json || options.hasPictureRules()) {
-            extraction.setSelection(&manifest);
-            m_store.setObserver([&manifest](const QString& address, const StoredPicture& picture) {
-                manifest.arrived(address, picture);
-            });
-        }
-        const auto noObserver = qScopeGuard([this] { m_store.setObserver(nullptr); });
-        if (m_cancelled)
-            return;
-        const bool started = extraction.start(host, images);
-        m_cancelRunning = [&extraction] { extraction.cancel(); };
-        if (started)
-            waitFor(extraction);
-        m_cancelRunning = nullptr;
-        summary.extractSeconds = secondsSince(timer);
-        const ExtractionOutcome& outcome = extraction.outcome();
-        if (started) {
-            summary.found = outcome.result.found;
-            summary.kept = outcome.result.kept;
-            summary.failed = outcome.result.failed;
-        }
-        if (m_cancelled || outcome.status == ExtractionOutcome::Status::Cancelled) {
-            summary.cancelled = true;
-            return;
-        }
-        if (outcome.status == ExtractionOutcome::Status::Failed)
-            throw AppError(outcome.error);
-    }
+    if (!extract(options, manifest, images, summary))
+        return;
     summary.exitCode = summary.countsExitCode();
     if (images.count() == 0) {
         m_progress.phase(summary.found == 0 ? QStringLiteral("the page holds no pictures")
                                             : QStringLiteral("no picture is larger than the minimum"));
         return;
     }
+    save(options, dateText, names, manifest, images, summary);
+}
 
-    timer.restart();
+bool BatchJob::extract(const BatchOptions& options, PictureManifest& manifest, ImageListModel& images,
+                       BatchSummary& summary)
+{
+    QElapsedTimer timer;
+    timer.start();
+    HeadlessMessageBoxes messages(options.overwrite);
+    HeadlessExtractionHost host(m_pane, options.minimum, m_progress,
+                                PictureReading{options.largestCandidates, options.backgrounds});
+    PageImageExtraction extraction(m_downloader, m_store, messages);
+    extraction.setDownloadContext(m_pane.downloadContext());
+    if (options.json || options.hasPictureRules()) {
+        extraction.setSelection(&manifest);
+        m_store.setObserver(
+            [&manifest](const QString& address, const StoredPicture& picture) { manifest.arrived(address, picture); });
+    }
+    const auto noObserver = qScopeGuard([this] { m_store.setObserver(nullptr); });
+    if (m_cancelled) {
+        summary.cancelled = true;
+        return false;
+    }
+    const bool started = extraction.start(host, images);
+    m_cancelRunning = [&extraction] { extraction.cancel(); };
+    if (started)
+        waitFor(extraction);
+    m_cancelRunning = nullptr;
+    summary.extractSeconds = secondsSince(timer);
+    const ExtractionOutcome& outcome = extraction.outcome();
+    if (started) {
+        summary.found = outcome.result.found;
+        summary.kept = outcome.result.kept;
+        summary.failed = outcome.result.failed;
+    }
+    if (m_cancelled || outcome.status == ExtractionOutcome::Status::Cancelled) {
+        summary.cancelled = true;
+        return false;
+    }
+    if (outcome.status == ExtractionOutcome::Status::Failed)
+        throw AppError(outcome.error);
+    return true;
+}
+
+void BatchJob::save(const BatchOptions& options, const QString& dateText,
+                    const std::optional<PictureNameTemplate>& names, PictureManifest& manifest,
+                    const ImageListModel& images, BatchSummary& summary)
+{
+    QElapsedTimer timer;
+    timer.start();
     m_progress.phase(QStringLiteral("saving %1 pictures").arg(images.count()));
+    HeadlessMessageBoxes messages(options.overwrite);
+    HeadlessShell shell(options.outputFolder);
     SaveCommand save(m_downloader, shell, messages, &m_store);
+    save.setDownloadContext(m_pane.downloadContext());
     save.setDownloadContext(m_pane.downloadContext());
     QObject::connect(&save, &SaveCommand::progress, &save, [this](int done, int total) {
         if (done > 0)

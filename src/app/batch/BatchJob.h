@@ -3,10 +3,14 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class BatchProgress;
 class BrowserPane;
 class Downloader;
+class ImageListModel;
+class PictureManifest;
+class PictureNameTemplate;
 class PictureStore;
 struct BatchOptions;
 struct BatchSummary;
@@ -16,8 +20,7 @@ struct BatchSummary;
 class BatchJob final
 {
 public:
-    BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, QString galleryFolder,
-             BatchProgress& progress);
+    BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, BatchProgress& progress);
 
     // Extracts the pane's pictures larger than the minimum and saves them into <out>/QxImg<dateText>. Fills the
     // counts, the folder, the two phases' times and the exit code of `summary` as far as the run gets.
@@ -29,10 +32,14 @@ public:
     void cancel();
 
 private:
+    // Fills `images` with the kept pictures and the summary's counts; false when the run was cancelled meanwhile.
+    bool extract(const BatchOptions& options, PictureManifest& manifest, ImageListModel& images, BatchSummary& summary);
+    void save(const BatchOptions& options, const QString& dateText, const std::optional<PictureNameTemplate>& names,
+              PictureManifest& manifest, const ImageListModel& images, BatchSummary& summary);
+
     BrowserPane& m_pane;
     Downloader& m_downloader;
     PictureStore& m_store;
-    QString m_galleryFolder;
     BatchProgress& m_progress;
     std::function<void()> m_cancelRunning;
     bool m_cancelled = false;

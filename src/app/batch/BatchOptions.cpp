@@ -1,41 +1,18 @@
 #include "app/batch/BatchOptions.h"
 
-#include "app/batch/PictureNames.h"
-#include "common/AppError.h"
-#include "extract/IntegerText.h"
+#include "app/batch/BatchOptionTable.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QUrl>
 
-#include <optional>
-#include <utility>
+#include <algorithm>
 
 namespace {
 
-const QString kBatch = QStringLiteral("batch");
-const QString kMinimum = QStringLiteral("min-kb");
-const QString kOut = QStringLiteral("out");
-const QString kScroll = QStringLiteral("scroll");
-const QString kThumbnailHeight = QStringLiteral("thumb-height");
-const QString kOverwrite = QStringLiteral("overwrite");
-const QString kJson = QStringLiteral("json");
-const QString kConnections = QStringLiteral("connections");
-const QString kMaxMegabytes = QStringLiteral("max-mb");
-constexpr qint64 kMostMegabytes = qint64(1) << 30; // far beyond any disk, small enough to count in bytes
-constexpr int kMostConnections = 64;
-const QString kLoadTimeout = QStringLiteral("load-timeout");
-const QString kMinWidth = QStringLiteral("min-width");
-const QString kMinHeight = QStringLiteral("min-height");
-const QString kType = QStringLiteral("type");
-const QString kUnique = QStringLiteral("unique");
-const QString kName = QStringLiteral("name");
-const QString kSrcset = QStringLiteral("srcset");
-const QString kBackgrounds = QStringLiteral("backgrounds");
-const QString kFrom = QStringLiteral("from");
-const QString kHelp = QStringLiteral("help");
-const QString kVersion = QStringLiteral("version");
+// The column where the help texts of --help begin.
+constexpr qsizetype kHelpColumn = 20;
 
 BatchOptions invalid(const QString& error)
 {
@@ -44,46 +21,56 @@ BatchOptions invalid(const QString& error)
     return options;
 }
 
-// The types --type knows, by the name the manifest gives them, with the other names people use for them.
-QString typeName(const QString& text)
+bool isSet(const QCommandLineParser& parser, const char* name)
 {
-    const QString name = text.trimmed().toLower();
-    if (name == QLatin1String("jpeg"))
-        return QStringLiteral("jpg");
-    if (name == QLatin1String("tiff"))
-        return QStringLiteral("tif");
-    static const QStringList known{QStringLiteral("jpg"),  QStringLiteral("png"),  QStringLiteral("gif"),
-                                   QStringLiteral("webp"), QStringLiteral("avif"), QStringLiteral("bmp"),
-                                   QStringLiteral("svg"),  QStringLiteral("ico"),  QStringLiteral("tif")};
-    return known.contains(name) ? name : QString();
+    return parser.isSet(QString::fromLatin1(name));
 }
 
-std::optional<int> pixels(const QString& text)
+// "-h, --help", "--min-kb N".
+QString shownNames(const BatchOptionRow& row)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < 0)
-        return std::nullopt;
-    return value;
+    QStringList shown;
+    for (const QString& name : row.names)
+        shown.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+    std::sort(shown.begin(), shown.end(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    QString text = shown.join(QStringLiteral(", "));
+    if (!row.valueName.isEmpty())
+        text += QLatin1Char(' ') + row.valueName;
+    return text;
+}
+
+QString helpLines(BatchHelpBlock block)
+{
+    const QString indent(kHelpColumn, QLatin1Char(' '));
+    QString text;
+    for (const BatchOptionRow& row : BatchOptionTable()) {
+        if (row.block != block)
+            continue;
+        const QString head = QStringLiteral("  ") + shownNames(row);
+        // A name too long for its column puts its text on the next line.
+        text += head.size() + 2 <= kHelpColumn ? head.leftJustified(kHelpColumn) : head + QLatin1Char('\n') + indent;
+        text += QString(row.help).replace(QLatin1Char('\n'), QLatin1Char('\n') + indent) + QLatin1Char('\n');
+    }
+    return text;
 }
 
 } // namespace
 
 bool IsBatchCommandLine(const QStringList& arguments)
 {
-    static const QStringList names{kBatch,        kMinimum,     kOut,      kScroll,      kThumbnailHeight,
-                                   kOverwrite,    kJson,        kHelp,     kVersion,     kConnections,
-                                   kMaxMegabytes, kLoadTimeout, kMinWidth, kMinHeight,   kType,
-                                   kUnique,       kName,        kSrcset,   kBackgrounds, kFrom};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (argument == QLatin1String("-h"))
-            return true;
-        if (!argument.startsWith(QLatin1String("--")))
+        QString name;
+        if (argument.startsWith(QLatin1String("--")))
+            name = argument.mid(2).section(QLatin1Char('='), 0, 0);
+        else if (argument.size() == 2 && argument.startsWith(QLatin1Char('-')))
+            name = argument.mid(1); // a one-letter option
+        else
             continue;
-        const QString name = argument.mid(2).section(QLatin1Char('='), 0, 0);
-        if (names.contains(name))
-            return true;
+        for (const BatchOptionRow& row : BatchOptionTable()) {
+            if (row.names.contains(name) && (name.size() > 1 || argument.size() == 2))
+                return true;
+        }
     }
     return false;
 }
@@ -93,51 +80,26 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
     QCommandLineParser parser;
     // "-abc" is no bundle of one-letter options here: every option has a long name.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({
-        QCommandLineOption(kBatch),
-        QCommandLineOption(kMinimum, QString(), QStringLiteral("N")),
-        QCommandLineOption(kOut, QString(), QStringLiteral("DIR")),
-        QCommandLineOption(kScroll),
-        QCommandLineOption(kThumbnailHeight, QString(), QStringLiteral("N")),
-        QCommandLineOption(kOverwrite),
-        QCommandLineOption(kJson),
-        QCommandLineOption(kConnections, QString(), QStringLiteral("N")),
-        QCommandLineOption(kMaxMegabytes, QString(), QStringLiteral("N")),
-        QCommandLineOption(kLoadTimeout, QString(), QStringLiteral("SECONDS")),
-        QCommandLineOption(kMinWidth, QString(), QStringLiteral("N")),
-        QCommandLineOption(kMinHeight, QString(), QStringLiteral("N")),
-        QCommandLineOption(kType, QString(), QStringLiteral("TYPES")),
-        QCommandLineOption(kUnique),
-        QCommandLineOption(kName, QString(), QStringLiteral("TEMPLATE")),
-        QCommandLineOption(kSrcset, QString(), QStringLiteral("largest")),
-        QCommandLineOption(kBackgrounds),
-        QCommandLineOption(kFrom, QString(), QStringLiteral("FILE")),
-        QCommandLineOption(QStringList{QStringLiteral("h"), kHelp}),
-        QCommandLineOption(kVersion),
-    });
+    for (const BatchOptionRow& row : BatchOptionTable())
+        parser.addOption(QCommandLineOption(row.names, row.help, row.valueName));
     if (!parser.parse(arguments))
         return invalid(parser.errorText());
 
     BatchOptions options;
-    if (parser.isSet(kHelp)) {
+    if (isSet(parser, "help")) {
         options.action = BatchOptions::Action::Help;
         return options;
     }
-    if (parser.isSet(kVersion)) {
+    if (isSet(parser, "version")) {
         options.action = BatchOptions::Action::Version;
         return options;
     }
-    if (!parser.isSet(kBatch))
+    if (!isSet(parser, "batch"))
         return invalid(QStringLiteral("options of a batch run need --batch"));
 
     const QStringList addresses = parser.positionalArguments();
-    if (parser.isSet(kFrom)) {
-        options.fromFile = parser.value(kFrom);
-        if (options.fromFile.isEmpty())
-            return invalid(QStringLiteral("--from needs a file of page addresses, or - for standard input"));
-        if (options.fromFile != QLatin1String("-"))
-            options.fromFile = QDir(currentDirectory).absoluteFilePath(options.fromFile);
-        if (!addresses.isEmpty())
+    if (isSet(parser, "from")) {
+        if (!addresses.isEmpty() && !parser.value(QStringLiteral("from")).isEmpty())
             return invalid(QStringLiteral("--from reads the addresses from its file; give no address besides"));
     } else {
         if (addresses.isEmpty() || addresses.first().trimmed().isEmpty())
@@ -150,92 +112,15 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
             return invalid(addressProblem);
     }
 
-    for (const auto& [name, target] :
-         {std::pair{kMinWidth, &options.minWidth}, std::pair{kMinHeight, &options.minHeight}}) {
-        if (!parser.isSet(name))
+    options.outputFolder = QDir::cleanPath(currentDirectory);
+    for (const BatchOptionRow& row : BatchOptionTable()) {
+        if (!row.read || !parser.isSet(row.names.first()))
             continue;
-        const std::optional<int> value = pixels(parser.value(name));
-        if (!value)
-            return invalid(
-                QStringLiteral("--%1 takes a whole number of pixels, got \"%2\"").arg(name, parser.value(name)));
-        *target = *value;
-    }
-    if (parser.isSet(kType)) {
-        for (const QString& part : parser.value(kType).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const QString type = typeName(part);
-            if (type.isEmpty()) {
-                return invalid(QStringLiteral("--type: unknown picture type \"%1\"; the types are "
-                                              "jpg, png, gif, webp, avif, bmp, svg, ico and tif")
-                                   .arg(part.trimmed()));
-            }
-            if (!options.types.contains(type))
-                options.types.append(type);
-        }
-        if (options.types.isEmpty())
-            return invalid(QStringLiteral("--type needs at least one picture type, e.g. jpg,png"));
-    }
-    options.unique = parser.isSet(kUnique);
-    if (parser.isSet(kName)) {
-        QString error;
-        if (!PictureNameTemplate::parse(parser.value(kName), &error))
+        const QString error =
+            row.read(row.valueName.isEmpty() ? QString() : parser.value(row.names.first()), currentDirectory, options);
+        if (!error.isEmpty())
             return invalid(error);
-        options.nameTemplate = parser.value(kName);
     }
-    if (parser.isSet(kSrcset)) {
-        if (parser.value(kSrcset) != QLatin1String("largest"))
-            return invalid(QStringLiteral("--srcset takes \"largest\", got \"%1\"").arg(parser.value(kSrcset)));
-        options.largestCandidates = true;
-    }
-    options.backgrounds = parser.isSet(kBackgrounds);
-
-    if (parser.isSet(kMinimum)) {
-        options.minimumSizeText = parser.value(kMinimum);
-        try {
-            StrToInt(options.minimumSizeText);
-        } catch (const AppError& error) {
-            return invalid(error.message());
-        }
-    }
-    if (parser.isSet(kThumbnailHeight))
-        options.thumbnailHeightText = parser.value(kThumbnailHeight);
-
-    QString out = currentDirectory;
-    if (parser.isSet(kOut)) {
-        if (parser.value(kOut).isEmpty())
-            return invalid(QStringLiteral("--out needs a folder"));
-        out = QDir(currentDirectory).absoluteFilePath(parser.value(kOut));
-    }
-    options.outputFolder = QDir::cleanPath(out);
-
-    if (parser.isSet(kConnections)) {
-        bool ok = false;
-        options.connections = parser.value(kConnections).toInt(&ok);
-        if (!ok || options.connections < 1 || options.connections > kMostConnections) {
-            return invalid(QStringLiteral("--connections takes a whole number from 1 to %1, got \"%2\"")
-                               .arg(kMostConnections)
-                               .arg(parser.value(kConnections)));
-        }
-    }
-
-    if (parser.isSet(kMaxMegabytes)) {
-        bool ok = false;
-        options.maxMegabytes = parser.value(kMaxMegabytes).toLongLong(&ok);
-        if (!ok || options.maxMegabytes < 1 || options.maxMegabytes > kMostMegabytes) {
-            return invalid(QStringLiteral("--max-mb takes a whole number of at least 1, got \"%1\"")
-                               .arg(parser.value(kMaxMegabytes)));
-        }
-    }
-
-    if (parser.isSet(kLoadTimeout)) {
-        bool ok = false;
-        options.loadTimeoutSeconds = parser.value(kLoadTimeout).toInt(&ok);
-        if (!ok || options.loadTimeoutSeconds < 1 || options.loadTimeoutSeconds > 24 * 3600)
-            return invalid(QStringLiteral("--load-timeout needs a number of seconds from 1 to 86400"));
-    }
-
-    options.scroll = parser.isSet(kScroll);
-    options.overwrite = parser.isSet(kOverwrite);
-    options.json = parser.isSet(kJson);
     options.action = BatchOptions::Action::Run;
     return options;
 }
@@ -265,41 +150,19 @@ QString PageAddressProblem(const QString& url)
 
 QString BatchUsage()
 {
-    return QStringLiteral(
-        "Usage: webpix                          start the window\n"
-        "       webpix --batch URL [options]    save the pictures of a web page without a window\n"
-        "       webpix --batch --from FILE [options]  the same for every page listed in FILE\n"
-        "\n"
-        "Options of --batch:\n"
-        "  --min-kb N        keep the pictures larger than N KB (default 50)\n"
-        "  --out DIR         save into DIR/QxImg<date> (default: the current directory)\n"
-        "  --scroll          scroll the page to its bottom first, so that pictures it adds on scroll are found\n"
-        "  --thumb-height N  thumbnail height of the gallery page (default 100)\n"
-        "  --overwrite       replace the numbered pictures of an earlier save into the same folder\n"
-        "  --json            print the summary as one JSON object, with every picture of the page\n"
-        "  --connections N   download up to N pictures at a time from one host (default 6; 1: one after another)\n"
-        "  --max-mb N        a picture larger than N MiB fails instead of filling the disk (default 1024)\n"
-        "  --load-timeout S  extract what the page holds once it has loaded for S seconds (default 60)\n"
-        "\n"
-        "Choosing, naming and finding pictures:\n"
-        "  --min-width N     keep pictures at least N pixels wide (a picture whose size is unknown is kept)\n"
-        "  --min-height N    keep pictures at least N pixels high\n"
-        "  --type LIST       keep these types, by content: jpg,png,gif,webp,avif,bmp,svg,ico,tif\n"
-        "  --unique          keep the first of pictures with identical bytes\n"
-        "  --name TEMPLATE   name the files: {n} {n:03} {stem} {host} {sha8} {w} {h} (default {n});\n"
-        "                    the extension comes from the content\n"
-        "  --srcset largest  measure the largest candidate of responsive pictures instead of their src\n"
-        "  --backgrounds     add the CSS background pictures of visible elements\n"
-        "  --from FILE       run the pages listed in FILE (one address a line, - for standard input), each\n"
-        "                    into its own folder below --out; --json prints one line per page\n"
-        "\n"
-        "  -h, --help        show this text\n"
-        "  --version         show the version\n"
-        "\n"
-        "Exit codes (the worst of the pages with --from): 0 every kept picture saved (or nothing to save),\n"
-        "1 some pictures failed,\n"
-        "2 bad arguments, a page that could not be loaded, or a question that needs a person,\n"
-        "130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM.\n");
+    return QStringLiteral("Usage: webpix                          start the window\n"
+                          "       webpix --batch URL [options]    save the pictures of a web page without a window\n"
+                          "       webpix --batch --from FILE [options]  the same for every page listed in FILE\n"
+                          "\n"
+                          "Options of --batch:\n") +
+           helpLines(BatchHelpBlock::Run) + QStringLiteral("\nChoosing, naming and finding pictures:\n") +
+           helpLines(BatchHelpBlock::Pictures) + QLatin1Char('\n') + helpLines(BatchHelpBlock::Program) +
+           QStringLiteral("\n"
+                          "Exit codes (the worst of the pages with --from): 0 every kept picture saved (or nothing to "
+                          "save),\n"
+                          "1 some pictures failed,\n"
+                          "2 bad arguments, a page that could not be loaded, or a question that needs a person,\n"
+                          "130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM.\n");
 }
 
 QStringList PageAddressesFromText(const QString& text)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "extract/SizeMinimum.h"
+
 #include <QString>
 #include <QStringList>
 
-// What a command line asks of the program when it works without its window, for scripts.
+// What a command line asks of the program when it works without its window, for scripts. Every value is read and
+// checked once, when the command line is read (BatchOptionTable describes each option).
 struct BatchOptions
 {
     enum class Action
@@ -16,7 +19,7 @@ struct BatchOptions
 
     Action action = Action::Invalid;
     QString url;                                         // as typed, read like the address bar reads it
-    QString minimumSizeText = QStringLiteral("50");      // KB, the minimum box's text
+    SizeMinimum minimum;                                 // --min-kb, as typed and as read
     QString outputFolder;                                // absolute; the chosen folder of a save
     bool scroll = false;                                 // scroll to the bottom before extracting
     QString thumbnailHeightText = QStringLiteral("100"); // the thumbnail box's text, handed on as typed

@@ -2,7 +2,6 @@
 
 #include "app/DateText.h"
 #include "app/batch/BatchJob.h"
-#include "app/batch/BatchProgress.h"
 #include "app/batch/BatchSummary.h"
 #include "app/batch/OutputFolderCheck.h"
 #include "app/batch/PageScroller.h"
@@ -28,7 +27,6 @@
 #include <QWebEngineView>
 #include <QWidget>
 
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -61,12 +59,6 @@ bool holdsPageDocument(WebEnginePane& pane)
     }
 }
 
-void writeOut(FILE* stream, const QByteArray& text)
-{
-    std::fwrite(text.constData(), 1, size_t(text.size()), stream);
-    std::fflush(stream);
-}
-
 } // namespace
 
 QString PageFolderName(const QUrl& page)
@@ -81,7 +73,56 @@ QString PageFolderName(const QUrl& page)
     return name.isEmpty() ? QStringLiteral("page") : name;
 }
 
-BatchRun::BatchRun(BatchOptions options) : m_options(std::move(options)) {}
+// What the pages of a run share: one browser engine, one downloader and the private folder for their pictures.
+class BatchRun::Engine final
+{
+public:
+    Engine(const BatchOptions& options, BatchProgress& progress) : m_downloader(limitsOf(options))
+    {
+        m_host.resize(kViewWidth, kViewHeight);
+        // Nobody could answer a page's alert, confirmation or prompt, and its box would stall the run: each is
+        // answered at once, and the log says so.
+        m_pane = new WebEnginePane(&m_host, nullptr,
+                                   PageDialogs{[&progress](const QString& line) { progress.phase(line); }});
+        m_pane->widget()->setGeometry(0, 0, kViewWidth, kViewHeight);
+        // Shown, on the offscreen platform, so that the page renders and scrolls as in the window.
+        m_host.show();
+    }
+
+    WebEnginePane& pane() { return *m_pane; }
+    Downloader& downloader() { return m_downloader; }
+    // A folder of its own for the pictures of page `index`.
+    QString pageScratchFolder(int index) const
+    {
+        return m_scratch.directoryPath() + QStringLiteral("/page-%1").arg(index + 1);
+    }
+
+private:
+    static DownloadLimits limitsOf(const BatchOptions& options)
+    {
+        DownloadLimits limits;
+        limits.connectionsPerHost = options.connections;
+        limits.maxBytes = options.maxMegabytes * 1024 * 1024;
+        if (options.connections == 1)
+            limits.connections = 1; // one download after another, whatever the host
+        return limits;
+    }
+
+    const ScratchFile m_scratch; // first made, last gone: everything below keeps files in it
+    CurlMultiDownloader m_downloader;
+    QWidget m_host;
+    WebEnginePane* m_pane = nullptr; // owned by m_host
+};
+
+BatchRun::BatchRun(BatchOptions options)
+    : m_options(std::move(options)), m_progress(BatchProgress::toStandardError()),
+      m_report(BatchReport::toStandardStreams(m_options.json ? BatchReport::Form::Json : BatchReport::Form::Text,
+                                              !m_options.fromFile.isEmpty())),
+      m_dateText(DateText(QDate::currentDate(), QLocale::system()))
+{
+}
+
+BatchRun::~BatchRun() = default;
 
 QStringList BatchRun::pageAddresses() const
 {
@@ -105,142 +146,118 @@ QStringList BatchRun::pageAddresses() const
     return addresses;
 }
 
-int BatchRun::exec()
+BatchRun::Engine& BatchRun::engine()
 {
-    BatchProgress progress = BatchProgress::toStandardError();
-    StopSignals stopSignals;
-    // Nobody could answer a page's alert, confirmation or prompt, and its box would stall the run: each is answered
-    // at once, and the log says so.
-    GuardedPage::answerEveryDialog([&progress](const QString& line) { progress.phase(line); });
-    const auto restoreDialogs = qScopeGuard([] { GuardedPage::answerEveryDialog({}); });
-    const bool manyPages = !m_options.fromFile.isEmpty();
-    int worst = 0;
-    // A script reading JSON gets an object whatever happened; the text summary only follows a finished run. With
-    // many pages each text summary starts with its page, and a page that failed says why in its place.
-    const auto report = [this, manyPages](const BatchSummary& summary) {
-        const bool finished = summary.exitCode != 2 || summary.cancelled;
-        if (m_options.json) {
-            writeOut(stdout, summary.toJson() + '\n');
-        } else if (manyPages) {
-            writeOut(stdout,
-                     (QStringLiteral("page:             %1\n").arg(summary.url) +
-                      (finished ? summary.toText() : QStringLiteral("error:            %1\n").arg(summary.error)))
-                         .toLocal8Bit());
-        } else if (finished) {
-            writeOut(stdout, summary.toText().toLocal8Bit());
-        }
-    };
-    const auto fail = [&stopSignals](BatchSummary& summary, const AppError& error) {
-        if (stopSignals.received() == 0) {
-            summary.error = error.message();
-            summary.exitCode = 2;
-            writeOut(stderr, QStringLiteral("webpix: %1\n").arg(error.message()).toLocal8Bit());
-        }
-    };
-
-    BatchSummary first;
-    if (!manyPages)
-        first.url = WebEnginePane::urlFromUserText(m_options.url).toString();
-    try {
-        const QString dateText = DateText(QDate::currentDate(), QLocale::system());
-        const QStringList pages = pageAddresses();
-        if (!manyPages) {
-            const QString outputProblem = OutputFolderProblem(PictureFolderPath(m_options.outputFolder, dateText));
-            if (!outputProblem.isEmpty())
-                throw AppError(outputProblem);
-        }
-        const ScratchFile scratch;
-        DownloadLimits limits;
-        limits.connectionsPerHost = m_options.connections;
-        limits.maxBytes = m_options.maxMegabytes * 1024 * 1024;
-        if (m_options.connections == 1)
-            limits.connections = 1; // one download after another, whatever the host
-        CurlMultiDownloader downloader(limits);
-
-        // The view is shown, on the offscreen platform, so that the page renders and scrolls as in the window.
-        QWidget host;
-        host.resize(kViewWidth, kViewHeight);
-        auto* pane = new WebEnginePane(&host);
-        pane->widget()->setGeometry(0, 0, kViewWidth, kViewHeight);
-        host.show();
-
-        BatchJob* running = nullptr;
-        QObject::connect(&stopSignals, &StopSignals::stopRequested, pane, [&running, pane] {
+    if (!m_engine) {
+        m_engine = std::make_unique<Engine>(m_options, m_progress);
+        WebEnginePane* pane = &m_engine->pane();
+        QObject::connect(&m_stopSignals, &StopSignals::stopRequested, pane, [this, pane] {
             // A page still loading stops loading; the waits end at once.
             pane->view()->stop();
-            if (running)
-                running->cancel();
+            if (m_running)
+                m_running->cancel();
         });
-
-        UniqueFileNames pageFolders;
-        for (qsizetype index = 0; index < pages.size() && stopSignals.received() == 0; ++index) {
-            BatchOptions options = m_options;
-            options.url = pages.at(index);
-            BatchSummary summary;
-            summary.url = WebEnginePane::urlFromUserText(options.url).toString();
-            if (manyPages) {
-                options.outputFolder += QLatin1Char('/') + pageFolders.claim(PageFolderName(QUrl(summary.url)),
-                                                                             QString(), QStringLiteral("page"));
-            }
-            // Each page keeps its pictures' bytes in a folder of its own, gone once the page is done.
-            const QString pageScratch = scratch.directoryPath() + QStringLiteral("/page-%1").arg(index + 1);
-            QDir().mkpath(pageScratch);
-            try {
-                if (manyPages) {
-                    const QString addressProblem = PageAddressProblem(options.url);
-                    if (!addressProblem.isEmpty())
-                        throw AppError(addressProblem);
-                    const QString outputProblem =
-                        OutputFolderProblem(PictureFolderPath(options.outputFolder, dateText));
-                    if (!outputProblem.isEmpty())
-                        throw AppError(outputProblem);
-                }
-                PictureStore store(pageScratch);
-                BatchJob job(*pane, downloader, store, scratch.directoryPath(), progress);
-                running = &job;
-                const auto noLongerRunning = qScopeGuard([&running] { running = nullptr; });
-                load(*pane, options.url, progress, summary);
-                if (m_options.scroll && stopSignals.received() == 0) {
-                    progress.phase(QStringLiteral("scrolling to the bottom of the page"));
-                    QElapsedTimer timer;
-                    timer.start();
-                    const int steps = PageScroller(*pane).scrollToBottom();
-                    summary.scrollSeconds = secondsSince(timer);
-                    progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
-                }
-                if (stopSignals.received() == 0)
-                    job.run(options, dateText, summary);
-            } catch (const AppError& error) {
-                fail(summary, error);
-            }
-            QDir(pageScratch).removeRecursively();
-            if (stopSignals.received() != 0) {
-                first = summary; // reported below as the stopped run
-            } else {
-                report(summary);
-                worst = qMax(worst, summary.exitCode);
-            }
-        }
-        if (stopSignals.received() == 0)
-            return worst;
-    } catch (const AppError& error) {
-        fail(first, error);
     }
-    if (stopSignals.received() != 0) {
-        // As a shell reports a program that a signal ended; everything temporary is gone by now.
-        first.cancelled = true;
-        first.exitCode = 128 + stopSignals.received();
-        writeOut(stderr, QStringLiteral("webpix: stopped by signal %1; the pictures saved so far stay\n")
-                             .arg(stopSignals.received())
-                             .toLocal8Bit());
-    }
-    report(first);
-    return first.exitCode;
+    return *m_engine;
 }
 
-void BatchRun::load(WebEnginePane& pane, const QString& address, BatchProgress& progress, BatchSummary& summary)
+void BatchRun::fail(BatchSummary& summary, const QString& error)
 {
-    progress.phase(QStringLiteral("loading %1").arg(summary.url));
+    if (stopped())
+        return;
+    summary.error = error;
+    summary.exitCode = 2;
+    m_report.error(error);
+}
+
+int BatchRun::exec()
+{
+    const bool manyPages = !m_options.fromFile.isEmpty();
+    BatchSummary last; // the page under way when a stop came, or the run that ended before its pages
+    if (!manyPages)
+        last.url = WebEnginePane::urlFromUserText(m_options.url).toString();
+    int worst = 0;
+    try {
+        const QStringList pages = pageAddresses();
+        UniqueFileNames pageFolders;
+        for (qsizetype index = 0; index < pages.size() && !stopped(); ++index) {
+            QString outputFolder = m_options.outputFolder;
+            if (manyPages) {
+                outputFolder += QLatin1Char('/') +
+                                pageFolders.claim(PageFolderName(WebEnginePane::urlFromUserText(pages.at(index))),
+                                                  QString(), QStringLiteral("page"));
+            }
+            BatchSummary summary = runPage(pages.at(index), outputFolder, int(index));
+            if (stopped()) {
+                last = summary; // reported below as the stopped run
+                break;
+            }
+            m_report.summary(summary);
+            worst = qMax(worst, summary.exitCode);
+        }
+        if (!stopped())
+            return worst;
+    } catch (const AppError& error) {
+        fail(last, error.message());
+    }
+    if (stopped()) {
+        // As a shell reports a program that a signal ended.
+        last.cancelled = true;
+        last.exitCode = 128 + m_stopSignals.received();
+        m_report.stopped(m_stopSignals.received());
+    }
+    m_report.summary(last);
+    return last.exitCode;
+}
+
+BatchSummary BatchRun::runPage(const QString& address, const QString& outputFolder, int index)
+{
+    BatchSummary summary;
+    summary.url = WebEnginePane::urlFromUserText(address).toString();
+    try {
+        // Before anything is loaded: a typing slip costs no page load.
+        QString problem = PageAddressProblem(address);
+        if (problem.isEmpty())
+            problem = OutputFolderProblem(PictureFolderPath(outputFolder, m_dateText));
+        if (!problem.isEmpty())
+            throw AppError(problem);
+
+        BatchOptions options = m_options;
+        options.url = address;
+        options.outputFolder = outputFolder;
+        Engine& shared = engine();
+        // Each page keeps its pictures' bytes in a folder of its own, gone once the page is done.
+        const QString scratch = shared.pageScratchFolder(index);
+        QDir().mkpath(scratch);
+        const auto removeScratch = qScopeGuard([&scratch] { QDir(scratch).removeRecursively(); });
+        PictureStore store(scratch);
+        BatchJob job(shared.pane(), shared.downloader(), store, m_progress);
+        m_running = &job;
+        const auto noLongerRunning = qScopeGuard([this] { m_running = nullptr; });
+        load(shared.pane(), address, summary);
+        if (m_options.scroll && !stopped())
+            scroll(shared.pane(), summary);
+        if (!stopped())
+            job.run(options, m_dateText, summary);
+    } catch (const AppError& error) {
+        fail(summary, error.message());
+    }
+    return summary;
+}
+
+void BatchRun::scroll(WebEnginePane& pane, BatchSummary& summary)
+{
+    m_progress.phase(QStringLiteral("scrolling to the bottom of the page"));
+    QElapsedTimer timer;
+    timer.start();
+    const int steps = PageScroller(pane).scrollToBottom();
+    summary.scrollSeconds = secondsSince(timer);
+    m_progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
+}
+
+void BatchRun::load(WebEnginePane& pane, const QString& address, BatchSummary& summary)
+{
+    m_progress.phase(QStringLiteral("loading %1").arg(summary.url));
     QString failure;
     QObject::connect(pane.view()->page(), &QWebEnginePage::loadingChanged, &pane,
                      [&failure](const QWebEngineLoadingInfo& info) {
@@ -257,9 +274,9 @@ void BatchRun::load(WebEnginePane& pane, const QString& address, BatchProgress& 
     if (loaded)
         return;
     if (pane.isLoading() && holdsPageDocument(pane)) {
-        progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the pictures "
-                                      "it holds so far")
-                           .arg(timeoutSeconds));
+        m_progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the pictures "
+                                        "it holds so far")
+                             .arg(timeoutSeconds));
         return;
     }
 

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "app/batch/BatchOptions.h"
+#include "app/batch/BatchProgress.h"
+#include "app/batch/BatchReport.h"
+#include "app/batch/StopSignals.h"
 
 #include <QStringList>
 #include <QUrl>
 
-class BatchProgress;
+#include <memory>
+
+class BatchJob;
 class WebEnginePane;
 struct BatchSummary;
 
@@ -19,15 +24,33 @@ class BatchRun final
 {
 public:
     explicit BatchRun(BatchOptions options);
+    ~BatchRun();
+    Q_DISABLE_COPY_MOVE(BatchRun)
 
     // Returns the exit code: 0 all saved, 1 some pictures failed, 2 the run could not be done; with --from the
     // worst of the pages'.
     int exec();
 
 private:
+    class Engine;
+
     // The addresses of the run; throws AppError when the --from file cannot be read or lists none.
     QStringList pageAddresses() const;
-    void load(WebEnginePane& pane, const QString& address, BatchProgress& progress, BatchSummary& summary);
+    // The engine, started for the first page that gets as far as loading.
+    Engine& engine();
+    // One page from its address to its summary; the page's own failures end up in the summary, never thrown.
+    BatchSummary runPage(const QString& address, const QString& outputFolder, int index);
+    void load(WebEnginePane& pane, const QString& address, BatchSummary& summary);
+    void scroll(WebEnginePane& pane, BatchSummary& summary);
+    // Records why the page or the run could not be done, unless a stop signal ended it.
+    void fail(BatchSummary& summary, const QString& error);
+    bool stopped() const { return m_stopSignals.received() != 0; }
 
     BatchOptions m_options;
+    BatchProgress m_progress;
+    BatchReport m_report;
+    StopSignals m_stopSignals;
+    QString m_dateText;
+    std::unique_ptr<Engine> m_engine;
+    BatchJob* m_running = nullptr; // the job of the page under way, for a stop signal to cancel
 };

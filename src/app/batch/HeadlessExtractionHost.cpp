@@ -5,10 +5,9 @@
 
 #include <utility>
 
-HeadlessExtractionHost::HeadlessExtractionHost(BrowserPane& pane, QString minimumSizeText, QString thumbnailHeightText,
-                                               BatchProgress& progress, PictureReading reading)
-    : m_pane(pane), m_minimumSizeText(std::move(minimumSizeText)),
-      m_thumbnailHeightText(std::move(thumbnailHeightText)), m_progress(progress), m_reading(reading)
+HeadlessExtractionHost::HeadlessExtractionHost(BrowserPane& pane, SizeMinimum minimum, BatchProgress& progress,
+                                               PictureReading reading)
+    : m_pane(pane), m_minimum(std::move(minimum)), m_progress(progress), m_reading(reading)
 {
 }
 
@@ -35,10 +34,5 @@ void HeadlessExtractionHost::advanceProgress(int total)
 
 void HeadlessExtractionHost::setPictureCount(const QString& countText)
 {
-    m_progress.phase(QStringLiteral("%1 pictures larger than %2 KB").arg(countText, m_minimumSizeText));
-}
-
-void HeadlessExtractionHost::showGallery(const QString&)
-{
-    // Nobody would look at it.
+    m_progress.phase(QStringLiteral("%1 pictures larger than %2 KB").arg(countText, m_minimum.text));
 }

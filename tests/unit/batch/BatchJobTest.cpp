@@ -74,7 +74,7 @@ protected:
 
     void run()
     {
-        BatchJob job(m_pane, m_downloader, m_store, m_scratch.path(), m_progress);
+        BatchJob job(m_pane, m_downloader, m_store, m_progress);
         if (cancelAfterDownloads >= 0) {
             QObject::connect(&m_downloader, &FakeDownloader::delivered, &m_parent, [this, &job] {
                 if (--cancelAfterDownloads == 0)

@@ -1,5 +1,7 @@
 #include "app/batch/BatchOptions.h"
 
+#include "app/batch/BatchOptionTable.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -59,7 +61,7 @@ std::vector<ParseCase> parseCases()
           "--json"},
          run(kPage,
              [](BatchOptions& o) {
-                 o.minimumSizeText = "120";
+                 o.minimum = SizeMinimum::fromText("120");
                  o.outputFolder = "/tmp/pics";
                  o.scroll = true;
                  o.thumbnailHeightText = "240";
@@ -70,7 +72,7 @@ std::vector<ParseCase> parseCases()
          {"--batch", "--min-kb=7", "--out=pics", kPage},
          run(kPage,
              [](BatchOptions& o) {
-                 o.minimumSizeText = "7";
+                 o.minimum = SizeMinimum::fromText("7");
                  o.outputFolder = kHere + "/pics";
              })},
         {"RelativeOutBelowCurrentFolder",
@@ -79,10 +81,10 @@ std::vector<ParseCase> parseCases()
         // The minimum box's own rule: a negative or hexadecimal minimum is a valid one, kept as typed.
         {"NegativeMinimum",
          {"--batch", kPage, "--min-kb", "-5"},
-         run(kPage, [](BatchOptions& o) { o.minimumSizeText = "-5"; })},
+         run(kPage, [](BatchOptions& o) { o.minimum = SizeMinimum::fromText("-5"); })},
         {"HexadecimalMinimumWithBlank",
          {"--batch", kPage, "--min-kb", " $10"},
-         run(kPage, [](BatchOptions& o) { o.minimumSizeText = " $10"; })},
+         run(kPage, [](BatchOptions& o) { o.minimum = SizeMinimum::fromText(" $10"); })},
         // The thumbnail height goes to the gallery page as typed, as the window's box does.
         {"ThumbnailHeightAsTyped",
          {"--batch", kPage, "--thumb-height", "12em"},
@@ -191,7 +193,8 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(int(actual.action), int(parseCase.expected.action));
     EXPECT_EQ(actual.error.toStdString(), parseCase.expected.error.toStdString());
     EXPECT_EQ(actual.url.toStdString(), parseCase.expected.url.toStdString());
-    EXPECT_EQ(actual.minimumSizeText.toStdString(), parseCase.expected.minimumSizeText.toStdString());
+    EXPECT_EQ(actual.minimum.text.toStdString(), parseCase.expected.minimum.text.toStdString());
+    EXPECT_EQ(actual.minimum.kilobytes, parseCase.expected.minimum.kilobytes);
     EXPECT_EQ(actual.outputFolder.toStdString(), parseCase.expected.outputFolder.toStdString());
     EXPECT_EQ(actual.thumbnailHeightText.toStdString(), parseCase.expected.thumbnailHeightText.toStdString());
     EXPECT_EQ(actual.scroll, parseCase.expected.scroll);
@@ -243,6 +246,28 @@ TEST(IsBatchCommandLineTest, OnlyTheProgramsOwnOptionsLeaveTheWindowClosed)
     for (const auto& c : cases)
         EXPECT_EQ(IsBatchCommandLine(QStringList{"webpix"} + c.arguments), c.batch)
             << c.arguments.join(' ').toStdString();
+}
+
+// Each option is described once, in the table: every row is listed by --help with its text at the help column, and
+// keeps the window closed.
+TEST(BatchOptionTableTest, EveryOptionIsListedAndLeavesTheWindowClosed)
+{
+    const QString usage = BatchUsage();
+    for (const BatchOptionRow& row : BatchOptionTable()) {
+        const QString option = QStringLiteral("--") + row.names.first();
+        SCOPED_TRACE(option.toStdString());
+        EXPECT_TRUE(IsBatchCommandLine({QStringLiteral("webpix"), option}));
+        if (row.help.isEmpty())
+            continue;
+        const QString firstLine = row.help.section(QLatin1Char('\n'), 0, 0);
+        const qsizetype at = usage.indexOf(firstLine);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(usage.count(firstLine), 1);
+        const qsizetype lineStart = usage.lastIndexOf(QLatin1Char('\n'), at) + 1;
+        EXPECT_EQ(at - lineStart, 20);
+        // The names stand before the text, on its line or, when too long for their column, on the line above.
+        EXPECT_TRUE(usage.left(at).section(QLatin1Char('\n'), -2).contains(option));
+    }
 }
 
 } // namespace

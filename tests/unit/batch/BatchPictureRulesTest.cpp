@@ -81,7 +81,7 @@ protected:
         m_previousFolder = QDir::currentPath();
         QDir::setCurrent(m_work.path());
         m_options.action = BatchOptions::Action::Run;
-        m_options.minimumSizeText = QStringLiteral("0");
+        m_options.minimum = SizeMinimum::fromText(QStringLiteral("0"));
         m_options.outputFolder = m_work.filePath(QStringLiteral("out"));
         m_pane.setCurrentUrl(QUrl(QStringLiteral("http://shop.example/item.html")));
 
@@ -113,7 +113,7 @@ protected:
 
     void run()
     {
-        BatchJob job(m_pane, m_downloader, m_store, m_scratch.path(), m_progress);
+        BatchJob job(m_pane, m_downloader, m_store, m_progress);
         job.run(m_options, kDate, m_summary);
     }
 
@@ -134,7 +134,7 @@ protected:
 TEST_F(BatchPictureRulesTest, TheManifestDescribesEveryPictureInDocumentOrder)
 {
     m_options.json = true;
-    m_options.minimumSizeText = QStringLiteral("-1"); // every measured picture is listed
+    m_options.minimum = SizeMinimum::fromText(QStringLiteral("-1")); // every measured picture is listed
     run();
 
     const auto measured = [](int position, const char* name, const QByteArray& bytes, const char* type, QSize size,
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {9}},
         RuleCase{"minKbComesFirst",
                  [](BatchOptions& o) {
-                     o.minimumSizeText = s("1");
+                     o.minimum = SizeMinimum::fromText(s("1"));
                      o.minWidth = 1;
                  },
                  {{s("1.png"), kBig}, {s("2.jpg"), kPhoto}, {s("3.png"), kBig}, {s("4.jpg"), kPhoto}},

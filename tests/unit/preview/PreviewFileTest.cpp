@@ -185,16 +185,6 @@ TEST_F(PreviewFileTest, RemovalLeavesAFileTheProgramDidNotWriteAlone)
     EXPECT_TRUE(shell.deletedFiles.isEmpty());
 }
 
-TEST_F(PreviewFileTest, TheFolderCanBeChosen)
-{
-    QTemporaryDir folder;
-    SetPreviewFileFolder(folder.path());
-    const QString path = PreviewFilePath();
-    SetPreviewFileFolder(QString());
-    EXPECT_EQ(path, folder.path() + QStringLiteral("/Preview.html"));
-    EXPECT_EQ(PreviewFilePath(), previewPath());
-}
-
 TEST_F(PreviewFileTest, RemovalLeavesDirectoryAlone)
 {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("Preview.html")));

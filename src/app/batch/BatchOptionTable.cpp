@@ -1,0 +1,234 @@
+#include "app/batch/BatchOptionTable.h"
+
+#include "app/batch/BatchOptions.h"
+#include "app/batch/PictureNames.h"
+#include "common/AppError.h"
+
+#include <QDir>
+
+#include <optional>
+
+namespace {
+
+constexpr qint64 kMostMegabytes = qint64(1) << 30; // far beyond any disk, small enough to count in bytes
+constexpr int kMostConnections = 64;
+constexpr int kMostLoadSeconds = 24 * 3600;
+
+// A whole number from `least` to `most`, or nullopt.
+std::optional<qint64> wholeNumber(const QString& text, qint64 least, qint64 most)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < least || value > most)
+        return std::nullopt;
+    return value;
+}
+
+// The types --type knows, by the name the manifest gives them, with the other names people use for them.
+QString typeName(const QString& text)
+{
+    const QString name = text.trimmed().toLower();
+    if (name == QLatin1String("jpeg"))
+        return QStringLiteral("jpg");
+    if (name == QLatin1String("tiff"))
+        return QStringLiteral("tif");
+    static const QStringList known{QStringLiteral("jpg"),  QStringLiteral("png"),  QStringLiteral("gif"),
+                                   QStringLiteral("webp"), QStringLiteral("avif"), QStringLiteral("bmp"),
+                                   QStringLiteral("svg"),  QStringLiteral("ico"),  QStringLiteral("tif")};
+    return known.contains(name) ? name : QString();
+}
+
+QString readMinimum(const QString& value, const QString&, BatchOptions& options)
+{
+    try {
+        options.minimum = SizeMinimum::fromText(value);
+    } catch (const AppError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+QString readOut(const QString& value, const QString& currentDirectory, BatchOptions& options)
+{
+    if (value.isEmpty())
+        return QStringLiteral("--out needs a folder");
+    options.outputFolder = QDir::cleanPath(QDir(currentDirectory).absoluteFilePath(value));
+    return {};
+}
+
+QString readConnections(const QString& value, const QString&, BatchOptions& options)
+{
+    const std::optional<qint64> connections = wholeNumber(value, 1, kMostConnections);
+    if (!connections) {
+        return QStringLiteral("--connections takes a whole number from 1 to %1, got \"%2\"")
+            .arg(kMostConnections)
+            .arg(value);
+    }
+    options.connections = int(*connections);
+    return {};
+}
+
+QString readMaxMegabytes(const QString& value, const QString&, BatchOptions& options)
+{
+    const std::optional<qint64> megabytes = wholeNumber(value, 1, kMostMegabytes);
+    if (!megabytes)
+        return QStringLiteral("--max-mb takes a whole number of at least 1, got \"%1\"").arg(value);
+    options.maxMegabytes = *megabytes;
+    return {};
+}
+
+QString readLoadTimeout(const QString& value, const QString&, BatchOptions& options)
+{
+    const std::optional<qint64> seconds = wholeNumber(value, 1, kMostLoadSeconds);
+    if (!seconds)
+        return QStringLiteral("--load-timeout needs a number of seconds from 1 to %1").arg(kMostLoadSeconds);
+    options.loadTimeoutSeconds = int(*seconds);
+    return {};
+}
+
+// --min-width and --min-height.
+auto pixelsInto(int BatchOptions::*field, const QString& name)
+{
+    return [field, name](const QString& value, const QString&, BatchOptions& options) -> QString {
+        const std::optional<qint64> pixels = wholeNumber(value, 0, std::numeric_limits<int>::max());
+        if (!pixels)
+            return QStringLiteral("--%1 takes a whole number of pixels, got \"%2\"").arg(name, value);
+        options.*field = int(*pixels);
+        return {};
+    };
+}
+
+auto switchOn(bool BatchOptions::*field)
+{
+    return [field](const QString&, const QString&, BatchOptions& options) -> QString {
+        options.*field = true;
+        return {};
+    };
+}
+
+QString readTypes(const QString& value, const QString&, BatchOptions& options)
+{
+    for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString type = typeName(part);
+        if (type.isEmpty()) {
+            return QStringLiteral("--type: unknown picture type \"%1\"; the types are "
+                                  "jpg, png, gif, webp, avif, bmp, svg, ico and tif")
+                .arg(part.trimmed());
+        }
+        if (!options.types.contains(type))
+            options.types.append(type);
+    }
+    if (options.types.isEmpty())
+        return QStringLiteral("--type needs at least one picture type, e.g. jpg,png");
+    return {};
+}
+
+QString readNameTemplate(const QString& value, const QString&, BatchOptions& options)
+{
+    QString error;
+    if (!PictureNameTemplate::parse(value, &error))
+        return error;
+    options.nameTemplate = value;
+    return {};
+}
+
+QString readSrcset(const QString& value, const QString&, BatchOptions& options)
+{
+    if (value != QLatin1String("largest"))
+        return QStringLiteral("--srcset takes \"largest\", got \"%1\"").arg(value);
+    options.largestCandidates = true;
+    return {};
+}
+
+QString readFrom(const QString& value, const QString& currentDirectory, BatchOptions& options)
+{
+    if (value.isEmpty())
+        return QStringLiteral("--from needs a file of page addresses, or - for standard input");
+    options.fromFile = value == QLatin1String("-") ? value : QDir(currentDirectory).absoluteFilePath(value);
+    return {};
+}
+
+QStringList names(const char* name)
+{
+    return {QString::fromLatin1(name)};
+}
+
+} // namespace
+
+const QList<BatchOptionRow>& BatchOptionTable()
+{
+    using Block = BatchHelpBlock;
+    static const QList<BatchOptionRow> rows{
+        {names("batch"), {}, Block::None, {}, nullptr},
+        {names("min-kb"), QStringLiteral("N"), Block::Run,
+         QStringLiteral("keep the pictures larger than N KB (default 50)"), readMinimum},
+        {names("out"), QStringLiteral("DIR"), Block::Run,
+         QStringLiteral("save into DIR/QxImg<date> (default: the current directory)"), readOut},
+        {names("scroll"),
+         {},
+         Block::Run,
+         QStringLiteral("scroll the page to its bottom first, so that pictures it adds on scroll are found"),
+         switchOn(&BatchOptions::scroll)},
+        {names("thumb-height"), QStringLiteral("N"), Block::Run,
+         QStringLiteral("thumbnail height of the gallery page (default 100)"),
+         [](const QString& value, const QString&, BatchOptions& options) {
+             options.thumbnailHeightText = value;
+             return QString();
+         }},
+        {names("overwrite"),
+         {},
+         Block::Run,
+         QStringLiteral("replace the numbered pictures of an earlier save into the same folder"),
+         switchOn(&BatchOptions::overwrite)},
+        {names("json"),
+         {},
+         Block::Run,
+         QStringLiteral("print the summary as one JSON object, with every picture of the page"),
+         switchOn(&BatchOptions::json)},
+        {names("connections"), QStringLiteral("N"), Block::Run,
+         QStringLiteral("download up to N pictures at a time from one host (default 6; 1: one after another)"),
+         readConnections},
+        {names("max-mb"), QStringLiteral("N"), Block::Run,
+         QStringLiteral("a picture larger than N MiB fails instead of filling the disk (default 1024)"),
+         readMaxMegabytes},
+        {names("load-timeout"), QStringLiteral("S"), Block::Run,
+         QStringLiteral("extract what the page holds once it has loaded for S seconds (default 60)"), readLoadTimeout},
+
+        {names("min-width"), QStringLiteral("N"), Block::Pictures,
+         QStringLiteral("keep pictures at least N pixels wide (a picture whose size is unknown is kept)"),
+         pixelsInto(&BatchOptions::minWidth, QStringLiteral("min-width"))},
+        {names("min-height"), QStringLiteral("N"), Block::Pictures,
+         QStringLiteral("keep pictures at least N pixels high"),
+         pixelsInto(&BatchOptions::minHeight, QStringLiteral("min-height"))},
+        {names("type"), QStringLiteral("LIST"), Block::Pictures,
+         QStringLiteral("keep these types, by content: jpg,png,gif,webp,avif,bmp,svg,ico,tif"), readTypes},
+        {names("unique"),
+         {},
+         Block::Pictures,
+         QStringLiteral("keep the first of pictures with identical bytes"),
+         switchOn(&BatchOptions::unique)},
+        {names("name"), QStringLiteral("TEMPLATE"), Block::Pictures,
+         QStringLiteral("name the files: {n} {n:03} {stem} {host} {sha8} {w} {h} (default {n});\n"
+                        "the extension comes from the content"),
+         readNameTemplate},
+        {names("srcset"), QStringLiteral("largest"), Block::Pictures,
+         QStringLiteral("measure the largest candidate of responsive pictures instead of their src"), readSrcset},
+        {names("backgrounds"),
+         {},
+         Block::Pictures,
+         QStringLiteral("add the CSS background pictures of visible elements"),
+         switchOn(&BatchOptions::backgrounds)},
+        {names("from"), QStringLiteral("FILE"), Block::Pictures,
+         QStringLiteral("run the pages listed in FILE (one address a line, - for standard input), each\n"
+                        "into its own folder below --out; --json prints one line per page"),
+         readFrom},
+
+        {QStringList{QStringLiteral("help"), QStringLiteral("h")},
+         {},
+         Block::Program,
+         QStringLiteral("show this text"),
+         nullptr},
+        {names("version"), {}, Block::Program, QStringLiteral("show the version"), nullptr},
+    };
+    return rows;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct BatchOptions;
+
+// The block of --help an option is listed in.
+enum class BatchHelpBlock
+{
+    None,     // not listed on a line of its own (--batch is in the usage lines)
+    Run,      // "Options of --batch:"
+    Pictures, // "Choosing, naming and finding pictures:"
+    Program,  // the program's own: help and version
+};
+
+// One option of the command line, described once: the parser, --help and the test whether a command line is the
+// window's or a batch run's all read it from here.
+struct BatchOptionRow
+{
+    QStringList names; // the long name first; a one-letter name is typed with one dash ("-h")
+    QString valueName; // as --help shows it ("N", "DIR"); empty for a switch without a value
+    BatchHelpBlock block = BatchHelpBlock::None;
+    QString help; // the --help text; "\n" starts a line of its own below it
+    // Reads the option's value (empty for a switch) into its typed field; returns why the value is refused, or an
+    // empty text. Relative paths are taken below `currentDirectory`. Null for options the parser handles itself
+    // (--batch, --help, --version).
+    std::function<QString(const QString& value, const QString& currentDirectory, BatchOptions& options)> read;
+};
+
+// Every option, in the order --help lists them and the parser reads their values.
+const QList<BatchOptionRow>& BatchOptionTable();
