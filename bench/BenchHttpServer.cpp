@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -39,14 +40,23 @@ QString BenchHttpServer::url(const QString& path) const
 }
 
 void BenchHttpServer::serve(const QString& path, const QByteArray& body, const QString& contentType,
-                            std::chrono::microseconds delay)
+                            std::chrono::microseconds delay, bool counted)
 {
-    m_routes[path.toStdString()] = Route{body.toStdString(), contentType.toStdString(), delay};
+    m_routes[path.toStdString()] = Route{body.toStdString(), contentType.toStdString(), delay, counted};
+}
+
+void BenchHttpServer::serveRequestCount(const QString& path)
+{
+    m_countPath = path.toStdString();
 }
 
 void BenchHttpServer::start()
 {
     m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!m_countPath.empty() && request.path == m_countPath) {
+            response.set_content(std::to_string(m_counted.load()), "text/plain");
+            return;
+        }
         const auto route = m_routes.find(request.path);
         if (route == m_routes.end()) {
             response.status = 404;
@@ -56,6 +66,8 @@ void BenchHttpServer::start()
         if (route->second.delay > std::chrono::microseconds::zero())
             std::this_thread::sleep_for(route->second.delay);
         response.set_content(route->second.body.data(), route->second.body.size(), route->second.contentType.c_str());
+        if (route->second.counted)
+            ++m_counted;
     });
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     // stop() does nothing before the accept loop runs; connections already queue meanwhile.

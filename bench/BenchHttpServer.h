@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -17,7 +18,8 @@ class Server;
 // would be, so that what a benchmark measures is the client: Nagle's algorithm off (otherwise every small answer on a
 // kept-alive connection waits for the client's delayed acknowledgement, some 40 ms), up to 1,000 requests per
 // connection, and enough workers that the connections a browser keeps open never make a download wait for one.
-// The routes are fixed before serving starts, so answering takes no lock and records nothing. A route may wait a
+// The routes are fixed before serving starts, so answering takes no lock; the one thing recorded is a count of the
+// answers of the routes marked as counted, which the route set by serveRequestCount() tells. A route may wait a
 // while before it answers, standing in for a server that is some milliseconds away; the wait holds only the worker
 // of that connection, so answers on other connections go on meanwhile.
 class BenchHttpServer final
@@ -33,7 +35,9 @@ public:
 
     // Only before start().
     void serve(const QString& path, const QByteArray& body, const QString& contentType,
-               std::chrono::microseconds delay = std::chrono::microseconds::zero());
+               std::chrono::microseconds delay = std::chrono::microseconds::zero(), bool counted = false);
+    // GET path answers, as text, how many requests of counted routes have been answered so far.
+    void serveRequestCount(const QString& path);
     void start();
 
 private:
@@ -42,10 +46,13 @@ private:
         std::string body;
         std::string contentType;
         std::chrono::microseconds delay;
+        bool counted = false;
     };
 
     std::unique_ptr<httplib::Server> m_server;
     std::unordered_map<std::string, Route> m_routes;
+    std::string m_countPath;
+    std::atomic<long long> m_counted{0};
     std::thread m_thread;
     int m_port = 0;
 };

@@ -1,7 +1,9 @@
 // Serves the benchmark page on 127.0.0.1: one HTML page of many pictures, a share of them above the extraction
 // threshold. One server runs for each latency asked for, on a port of its own, and waits that long before it answers
 // each picture request (the page itself comes at once). For each it writes the curl configurations of the floor:
-// every picture once, each into a new file. Prints one line per latency, "<milliseconds> <page address>", and serves
+// every picture once, each into a new file. With --pages it also serves that many small pages of pictures of their
+// own and lists their addresses, one a line, in pages.txt beside the configurations. /requests tells how many
+// picture requests have been answered. Prints one line per latency, "<milliseconds> <page address>", and serves
 // until its standard input closes or it gets SIGTERM.
 #include "BenchHttpServer.h"
 
@@ -38,6 +40,8 @@ struct PageShape
     int large = 300;
     int largeKb = 60;
     int smallKb = 4;
+    int pages = 0;         // the small pages
+    int pagePictures = 20; // on each small page, a quarter of them large
 };
 
 // Large pictures are spread through the page rather than bunched, so the list is built from all over the document.
@@ -118,7 +122,8 @@ bool parseShape(const QCommandLineParser& parser, PageShape& shape)
         return ok && value >= 0;
     };
     if (!number("pictures", shape.pictures) || !number("large", shape.large) || !number("large-kb", shape.largeKb) ||
-        !number("small-kb", shape.smallKb) || shape.large > shape.pictures || shape.pictures == 0) {
+        !number("small-kb", shape.smallKb) || !number("pages", shape.pages) ||
+        !number("page-pictures", shape.pagePictures) || shape.large > shape.pictures || shape.pictures == 0) {
         std::fprintf(stderr, "bench_server: the page's numbers do not fit together\n");
         return false;
     }
@@ -165,6 +170,29 @@ bool writeConfigs(const QDir& folder, const BenchHttpServer& server, const QStri
            writeFile(folder.filePath(QStringLiteral("startup.curl")), startupConfig);
 }
 
+// Pages /site/<n>.html, each with its own pictures /site/<n>/<k>.jpg, for runs over many pages; their addresses go
+// into FOLDER/pages.txt.
+bool serveSmallPages(BenchHttpServer& server, const PageShape& shape, std::chrono::milliseconds latency,
+                     const QDir& folder)
+{
+    QByteArray list;
+    for (int pageNumber = 1; pageNumber <= shape.pages; ++pageNumber) {
+        QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>page</title></head><body>\n";
+        for (int index = 0; index < shape.pagePictures; ++index) {
+            const QString path = QStringLiteral("/site/%1/%2.jpg").arg(pageNumber).arg(index + 1);
+            const int size = (index % 4 == 0 ? shape.largeKb : shape.smallKb) * 1024;
+            server.serve(path, pictureBytes(100000 + pageNumber * 1000 + index, size), QStringLiteral("image/jpeg"),
+                         latency, true);
+            page += "<img src=\"" + path.toUtf8() + "\" width=\"40\" height=\"40\">\n";
+        }
+        page += "</body></html>\n";
+        const QString pagePath = QStringLiteral("/site/%1.html").arg(pageNumber);
+        server.serve(pagePath, page, QStringLiteral("text/html; charset=utf-8"));
+        list += server.url(pagePath).toUtf8() + '\n';
+    }
+    return shape.pages == 0 || writeFile(folder.filePath(QStringLiteral("pages.txt")), list);
+}
+
 void waitForStop()
 {
     struct sigaction action = {};
@@ -208,6 +236,10 @@ int main(int argc, char* argv[])
                       QStringLiteral("60")});
     parser.addOption({QStringLiteral("small-kb"), QStringLiteral("size of a small picture"), QStringLiteral("KB"),
                       QStringLiteral("4")});
+    parser.addOption({QStringLiteral("pages"), QStringLiteral("small pages of pictures of their own, in pages.txt"),
+                      QStringLiteral("N"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("page-pictures"), QStringLiteral("pictures on each small page"),
+                      QStringLiteral("N"), QStringLiteral("20")});
     parser.addOption({QStringLiteral("latency-ms"),
                       QStringLiteral("the wait before each picture's answer, one server per value"),
                       QStringLiteral("MS[,MS...]"), QStringLiteral("0")});
@@ -238,7 +270,7 @@ int main(int argc, char* argv[])
         auto server = std::make_unique<BenchHttpServer>();
         for (int index = 0; index < shape.pictures; ++index) {
             server->serve(paths.at(index), pictures.at(index), QStringLiteral("image/jpeg"),
-                          std::chrono::milliseconds(latency));
+                          std::chrono::milliseconds(latency), true);
         }
         server->serve(QStringLiteral("/page.html"), page, QStringLiteral("text/html; charset=utf-8"));
         if (!writeConfigs(QDir(folder.filePath(QStringLiteral("latency-%1").arg(latency))), *server, paths))
@@ -246,6 +278,12 @@ int main(int argc, char* argv[])
         servers.push_back(std::move(server));
     }
     pictures.clear(); // each server holds its own copy
+    for (size_t index = 0; index < servers.size(); ++index) {
+        if (!serveSmallPages(*servers[index], shape, std::chrono::milliseconds(latencies.at(int(index))),
+                             QDir(folder.filePath(QStringLiteral("latency-%1").arg(latencies.at(int(index)))))))
+            return 2;
+        servers[index]->serveRequestCount(QStringLiteral("/requests"));
+    }
 
     for (size_t index = 0; index < servers.size(); ++index) {
         servers[index]->start();

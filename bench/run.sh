@@ -4,7 +4,8 @@
 #     request: extraction plus saving of a batch run, the same through the main window, and the floor of curl
 #     fetching each picture once over 6 parallel connections in one process; times, ratios and peak memory;
 #   - what one download costs in libcurl alone, in the download service and in a size probe;
-#   - the list-editing micro-benchmarks.
+#   - the list-editing micro-benchmarks;
+#   - then whole batch runs, start to exit, and a run over many pages against wget (bench/whole_run.sh).
 # Everything talks to 127.0.0.1 only. BENCH_RUNS (default 3) sets the rounds of each measure; the table shows medians.
 # BENCH_LATENCIES (default 0,2,5) sets the latencies, in whole milliseconds.
 #
@@ -148,5 +149,11 @@ if [[ $status -ne 0 ]]; then
     kept=$(mktemp -d "${TMPDIR:-/tmp}/webpix-bench-results.XXXXXX")
     cp -r "$results/." "$kept/"
     echo "bench: outputs of the runs kept in $kept" >&2
+fi
+echo
+whole_status=0
+"$here/whole_run.sh" "$build" || whole_status=$?
+if [[ $status -eq 0 ]]; then
+    status=$whole_status
 fi
 exit "$status"

@@ -42,7 +42,7 @@ const char* const kPicturesScript = R"JS(
         }
         pictures.push([String(images[i].name || ""), index]);
     }
-    return { addresses: addresses, pictures: pictures };
+    return { addresses: addresses, pictures: pictures, start: performance.timeOrigin, address: document.URL };
 })()
 )JS";
 
@@ -240,14 +240,25 @@ QList<PictureElement> WebEnginePane::documentPictures()
     // The engine's error page stands in for the page; its pictures are the engine's own, not the page's.
     if (m_pageFailed && !m_loading)
         throw AppError(QStringLiteral("网页没有打开：%1\n请检查网址后重新跳转。").arg(currentUrl().toDisplayString()));
-    const QVariantMap answer = evaluate(QString::fromLatin1(kPicturesScript)).toMap();
+    return picturesFromAnswer(evaluate(QString::fromLatin1(kPicturesScript)).toMap());
+}
+
+QString WebEnginePane::picturesScript(const PictureReading& reading)
+{
+    return reading.any() ? readPicturesCall(reading) : QString::fromLatin1(kPicturesScript);
+}
+
+QList<PictureElement> WebEnginePane::picturesFromAnswer(const QVariantMap& answer)
+{
     const QString error = answer.value(QStringLiteral("error")).toString();
     if (error == QLatin1String("nothtml"))
         throw AppError(QStringLiteral("Interface not supported"));
     if (!error.isEmpty() || !answer.contains(QStringLiteral("pictures")))
         throw AppError(QStringLiteral("浏览页面还没有打开网页，请先跳转网址。"));
 
-    // Pictures that share an address share its text too.
+    // The picture script sends each distinct address once and the pictures by its index; the reading script sends
+    // every picture's address.
+    const bool indexed = answer.contains(QStringLiteral("addresses"));
     QStringList addresses;
     for (const QVariant& address : answer.value(QStringLiteral("addresses")).toList())
         addresses.append(address.toString());
@@ -256,9 +267,35 @@ QList<PictureElement> WebEnginePane::documentPictures()
     pictures.reserve(items.size());
     for (const QVariant& item : items) {
         const QVariantList fields = item.toList();
-        pictures.append(PictureElement{fields.value(0).toString(), addresses.value(fields.value(1).toInt())});
+        const QString src = indexed ? addresses.value(fields.value(1).toInt()) : fields.value(1).toString();
+        pictures.append(PictureElement{fields.value(0).toString(), src});
     }
     return pictures;
+}
+
+void WebEnginePane::askPictures(const PictureReading& reading, std::function<void(const PictureAnswer&)> answer)
+{
+    m_view->page()->runJavaScript(
+        picturesScript(reading), QWebEngineScript::ApplicationWorld,
+        [pane = QPointer<WebEnginePane>(this), answer = std::move(answer)](const QVariant& value) {
+            if (!pane)
+                return;
+            const QVariantMap map = value.toMap();
+            PictureAnswer reply;
+            try {
+                reply.pictures = picturesFromAnswer(map);
+                reply.documentStartMs = qint64(map.value(QStringLiteral("start")).toDouble());
+                reply.documentAddress = map.value(QStringLiteral("address")).toString();
+            } catch (const AppError& error) {
+                reply.error = error.message();
+            }
+            answer(reply);
+        });
+}
+
+void WebEnginePane::setLoadsPictures(bool loads)
+{
+    m_view->page()->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, loads);
 }
 
 void WebEnginePane::styleSingleImageBody()

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QNetworkCookie;
@@ -20,6 +21,15 @@ class WebEnginePane final : public BrowserPane
     Q_OBJECT
 
 public:
+    // The pictures of the document as one read of them found them.
+    struct PictureAnswer
+    {
+        QString error; // the page answered, but holds no HTML document (yet): what documentPictures() would throw
+        QList<PictureElement> pictures;
+        qint64 documentStartMs = 0; // when the answering document's load began, in ms since the epoch
+        QString documentAddress;    // about:blank for the empty document a pane holds before a page's has come
+    };
+
     // `dialogs` decides who answers the page's alerts, confirmations and prompts (a person, by default).
     explicit WebEnginePane(QWidget* parent, QWebEngineProfile* profile = nullptr, PageDialogs dialogs = {});
     // A preview pane shows the program's own pages: local files whose pictures are web addresses, captioned in
@@ -32,6 +42,9 @@ public:
     QUrl currentUrl() const override;
     QList<PictureElement> documentPictures() override;
     QList<PictureElement> readPictures(const PictureReading& reading) override; // WebEnginePaneReading.cpp
+    // The same read without waiting: returns at once, and `answer` is called from the event loop if the page
+    // answers, which a busy or dead renderer never does.
+    void askPictures(const PictureReading& reading, std::function<void(const PictureAnswer&)> answer);
     DownloadContext downloadContext() const override;
     void styleSingleImageBody() override;
 
@@ -41,6 +54,9 @@ public:
     // Waits until the current load has finished; false when it failed or took longer than the time.
     bool waitForLoad(int timeoutMs);
     bool isLoading() const { return m_loading; }
+    // Whether the engine fetches and shows the pictures of the pages it loads, as browsers do (the default). Off,
+    // a document holds the same picture elements with the same addresses, and nothing downloads their bytes.
+    void setLoadsPictures(bool loads);
     bool lastLoadSucceeded() const { return m_lastLoadOk; }
     QWebEngineView* view() const { return m_view; }
 
@@ -57,6 +73,12 @@ public:
 
 private:
     class CookieCopy;
+    // The script that reads the pictures as `reading` asks, and the list from its answer; throws AppError when the
+    // answer says there is no HTML document.
+    static QString picturesScript(const PictureReading& reading);
+    static QString readPicturesCall(const PictureReading& reading); // WebEnginePaneReading.cpp
+    static QList<PictureElement> picturesFromAnswer(const QVariantMap& answer);
+
     static CookieCopy* cookieCopyOf(QWebEngineProfile* profile);
 
     QWebEngineView* m_view;

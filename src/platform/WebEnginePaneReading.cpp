@@ -123,11 +123,19 @@ const char* const kReadPicturesScript = R"JS(
             }
         }
     }
-    return { pictures: pictures };
+    return { pictures: pictures, start: performance.timeOrigin, address: document.URL };
 })
 )JS";
 
 } // namespace
+
+QString WebEnginePane::readPicturesCall(const PictureReading& reading)
+{
+    return QString::fromLatin1(kReadPicturesScript) +
+           QStringLiteral("(%1, %2)")
+               .arg(reading.largestCandidates ? QLatin1String("true") : QLatin1String("false"),
+                    reading.backgrounds ? QLatin1String("true") : QLatin1String("false"));
+}
 
 QList<PictureElement> WebEnginePane::readPictures(const PictureReading& reading)
 {
@@ -135,23 +143,5 @@ QList<PictureElement> WebEnginePane::readPictures(const PictureReading& reading)
         return documentPictures();
     if (currentUrl().isEmpty())
         throw AppError(QStringLiteral("浏览页面还没有打开网页，请先跳转网址。"));
-    const QString call = QString::fromLatin1(kReadPicturesScript) +
-                         QStringLiteral("(%1, %2)")
-                             .arg(reading.largestCandidates ? QLatin1String("true") : QLatin1String("false"),
-                                  reading.backgrounds ? QLatin1String("true") : QLatin1String("false"));
-    const QVariantMap answer = evaluate(call).toMap();
-    const QString error = answer.value(QStringLiteral("error")).toString();
-    if (error == QLatin1String("nothtml"))
-        throw AppError(QStringLiteral("Interface not supported"));
-    if (!error.isEmpty() || !answer.contains(QStringLiteral("pictures")))
-        throw AppError(QStringLiteral("浏览页面还没有打开网页，请先跳转网址。"));
-
-    QList<PictureElement> pictures;
-    const QVariantList items = answer.value(QStringLiteral("pictures")).toList();
-    pictures.reserve(items.size());
-    for (const QVariant& item : items) {
-        const QVariantList fields = item.toList();
-        pictures.append(PictureElement{fields.value(0).toString(), fields.value(1).toString()});
-    }
-    return pictures;
+    return picturesFromAnswer(evaluate(readPicturesCall(reading)).toMap());
 }

@@ -146,7 +146,7 @@ bool BatchJob::extract(const BatchOptions& options, PictureManifest& manifest, I
     timer.start();
     HeadlessMessageBoxes messages(options.overwrite);
     HeadlessExtractionHost host(m_pane, options.minimum, m_progress,
-                                PictureReading{options.largestCandidates, options.backgrounds});
+                                PictureReading{options.largestCandidates, options.backgrounds}, m_pictureSource);
     PageImageExtraction extraction(m_downloader, m_store, messages);
     extraction.setDownloadContext(m_pane.downloadContext());
     if (options.json || options.hasPictureRules()) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/batch/HeadlessExtractionHost.h"
+
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class BatchProgress;
 class BrowserPane;
@@ -31,6 +34,9 @@ public:
     // Stops the command that runs; safe to call from the event loop at any time.
     void cancel();
 
+    // Where extraction takes the page's pictures from; by default the pane's own reading.
+    void setPictureSource(HeadlessExtractionHost::PictureSource source) { m_pictureSource = std::move(source); }
+
 private:
     // Fills `images` with the kept pictures and the summary's counts; false when the run was cancelled meanwhile.
     bool extract(const BatchOptions& options, PictureManifest& manifest, ImageListModel& images, BatchSummary& summary);
@@ -41,6 +47,7 @@ private:
     Downloader& m_downloader;
     PictureStore& m_store;
     BatchProgress& m_progress;
+    HeadlessExtractionHost::PictureSource m_pictureSource;
     std::function<void()> m_cancelRunning;
     bool m_cancelled = false;
 };

@@ -193,6 +193,14 @@ const QList<BatchOptionRow>& BatchOptionTable()
          readMaxMegabytes},
         {names("load-timeout"), QStringLiteral("S"), Block::Run,
          QStringLiteral("extract what the page holds once it has loaded for S seconds (default 60)"), readLoadTimeout},
+        {names("load-pictures"),
+         {},
+         Block::Run,
+         QStringLiteral("let the browser engine download and show the page's pictures while it loads, as\n"
+                        "the window does, and wait for them. Without it the page loads without them and\n"
+                        "the run downloads each picture once; this is not detected: give it for pages\n"
+                        "whose scripts add pictures only once others have been shown"),
+         switchOn(&BatchOptions::loadPictures)},
 
         {names("min-width"), QStringLiteral("N"), Block::Pictures,
          QStringLiteral("keep pictures at least N pixels wide (a picture whose size is unknown is kept)"),

@@ -22,6 +22,7 @@ struct BatchOptions
     SizeMinimum minimum;                                 // --min-kb, as typed and as read
     QString outputFolder;                                // absolute; the chosen folder of a save
     bool scroll = false;                                 // scroll to the bottom before extracting
+    bool loadPictures = false;                           // the engine loads the page's pictures, as a browser does
     QString thumbnailHeightText = QStringLiteral("100"); // the thumbnail box's text, handed on as typed
     bool overwrite = false;                              // consent to replace the pictures of an earlier save
     bool json = false;                                   // summary as one JSON object

@@ -4,7 +4,9 @@
 #include "app/batch/BatchJob.h"
 #include "app/batch/BatchSummary.h"
 #include "app/batch/OutputFolderCheck.h"
+#include "app/batch/PagePictures.h"
 #include "app/batch/PageScroller.h"
+#include "app/batch/PageSettling.h"
 #include "app/batch/PictureNames.h"
 #include "app/batch/StopSignals.h"
 #include "common/AppError.h"
@@ -27,6 +29,8 @@
 #include <QWebEngineView>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -87,9 +91,18 @@ public:
         m_pane->widget()->setGeometry(0, 0, kViewWidth, kViewHeight);
         // Shown, on the offscreen platform, so that the page renders and scrolls as in the window.
         m_host.show();
+        // The run downloads every picture itself; the engine need not fetch and decode them first.
+        m_pane->setLoadsPictures(options.loadPictures);
+        if (!options.loadPictures)
+            m_settling.emplace(*m_pane);
+        m_pictures = std::make_unique<PagePictures>(
+            *m_pane, PictureReading{options.largestCandidates, options.backgrounds}, progress);
     }
 
     WebEnginePane& pane() { return *m_pane; }
+    PagePictures& pictures() { return *m_pictures; }
+    // Null when the engine loads the pictures: the load waits for them, and the page's scripts run meanwhile.
+    PageSettling* settling() { return m_settling ? &*m_settling : nullptr; }
     Downloader& downloader() { return m_downloader; }
     // A folder of its own for the pictures of page `index`.
     QString pageScratchFolder(int index) const
@@ -112,6 +125,8 @@ private:
     CurlMultiDownloader m_downloader;
     QWidget m_host;
     WebEnginePane* m_pane = nullptr; // owned by m_host
+    std::optional<PageSettling> m_settling;
+    std::unique_ptr<PagePictures> m_pictures;
 };
 
 BatchRun::BatchRun(BatchOptions options)
@@ -232,9 +247,12 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         const auto removeScratch = qScopeGuard([&scratch] { QDir(scratch).removeRecursively(); });
         PictureStore store(scratch);
         BatchJob job(shared.pane(), shared.downloader(), store, m_progress);
+        job.setPictureSource([&shared](const PictureReading&) { return shared.pictures().read(); });
         m_running = &job;
         const auto noLongerRunning = qScopeGuard([this] { m_running = nullptr; });
-        load(shared.pane(), address, summary);
+        load(shared.pane(), shared.pictures(), address, summary);
+        if (shared.settling() && !stopped())
+            shared.settling()->waitUntilSettled();
         if (m_options.scroll && !stopped())
             scroll(shared.pane(), summary);
         if (!stopped())
@@ -255,7 +273,7 @@ void BatchRun::scroll(WebEnginePane& pane, BatchSummary& summary)
     m_progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
 }
 
-void BatchRun::load(WebEnginePane& pane, const QString& address, BatchSummary& summary)
+void BatchRun::load(WebEnginePane& pane, PagePictures& pictures, const QString& address, BatchSummary& summary)
 {
     m_progress.phase(QStringLiteral("loading %1").arg(summary.url));
     QString failure;
@@ -266,14 +284,17 @@ void BatchRun::load(WebEnginePane& pane, const QString& address, BatchSummary& s
                      });
     QElapsedTimer timer;
     timer.start();
+    pictures.watchLoad();
     pane.navigate(address);
     const int timeoutSeconds = m_options.loadTimeoutSeconds;
     const bool loaded = pane.waitForLoad(timeoutSeconds * 1000);
+    pictures.stopWatching();
     summary.loadSeconds = secondsSince(timer);
     QObject::disconnect(pane.view()->page(), &QWebEnginePage::loadingChanged, &pane, nullptr);
     if (loaded)
         return;
-    if (pane.isLoading() && holdsPageDocument(pane)) {
+    // A page whose renderer is too busy to answer now may have reported its pictures while it loaded.
+    if (pane.isLoading() && (pictures.hasReport() || holdsPageDocument(pane))) {
         m_progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the pictures "
                                         "it holds so far")
                              .arg(timeoutSeconds));

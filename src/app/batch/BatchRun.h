@@ -11,6 +11,7 @@
 #include <memory>
 
 class BatchJob;
+class PagePictures;
 class WebEnginePane;
 struct BatchSummary;
 
@@ -40,7 +41,7 @@ private:
     Engine& engine();
     // One page from its address to its summary; the page's own failures end up in the summary, never thrown.
     BatchSummary runPage(const QString& address, const QString& outputFolder, int index);
-    void load(WebEnginePane& pane, const QString& address, BatchSummary& summary);
+    void load(WebEnginePane& pane, PagePictures& pictures, const QString& address, BatchSummary& summary);
     void scroll(WebEnginePane& pane, BatchSummary& summary);
     // Records why the page or the run could not be done, unless a stop signal ended it.
     void fail(BatchSummary& summary, const QString& error);

@@ -6,14 +6,16 @@
 #include <utility>
 
 HeadlessExtractionHost::HeadlessExtractionHost(BrowserPane& pane, SizeMinimum minimum, BatchProgress& progress,
-                                               PictureReading reading)
-    : m_pane(pane), m_minimum(std::move(minimum)), m_progress(progress), m_reading(reading)
+                                               PictureReading reading, PictureSource source)
+    : m_pane(pane), m_minimum(std::move(minimum)), m_progress(progress), m_reading(reading), m_source(std::move(source))
 {
 }
 
 QList<PictureElement> HeadlessExtractionHost::documentPictures()
 {
-    const QList<PictureElement> pictures = m_reading.any() ? m_pane.readPictures(m_reading) : m_pane.documentPictures();
+    const QList<PictureElement> pictures = m_source          ? m_source(m_reading)
+                                           : m_reading.any() ? m_pane.readPictures(m_reading)
+                                                             : m_pane.documentPictures();
     if (!pictures.isEmpty())
         m_progress.phase(QStringLiteral("probing %1 pictures").arg(pictures.size()));
     return pictures;

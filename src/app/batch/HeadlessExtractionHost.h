@@ -2,6 +2,8 @@
 
 #include "extract/PageImageExtraction.h"
 
+#include <functional>
+
 class BatchProgress;
 class BrowserPane;
 
@@ -10,8 +12,11 @@ class BrowserPane;
 class HeadlessExtractionHost final : public ExtractionHost
 {
 public:
-    HeadlessExtractionHost(BrowserPane& pane, SizeMinimum minimum, BatchProgress& progress,
-                           PictureReading reading = {});
+    // Reads the pane's pictures, as `reading` asks, with `source` when given and with the pane's own reading else.
+    using PictureSource = std::function<QList<PictureElement>(const PictureReading& reading)>;
+
+    HeadlessExtractionHost(BrowserPane& pane, SizeMinimum minimum, BatchProgress& progress, PictureReading reading = {},
+                           PictureSource source = {});
 
     void bringPreviewToFront() override {}
     QList<PictureElement> documentPictures() override;
@@ -26,5 +31,6 @@ private:
     SizeMinimum m_minimum;
     BatchProgress& m_progress;
     PictureReading m_reading;
+    PictureSource m_source;
     int m_probed = 0;
 };

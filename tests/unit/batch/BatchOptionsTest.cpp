@@ -68,6 +68,9 @@ std::vector<ParseCase> parseCases()
                  o.overwrite = true;
                  o.json = true;
              })},
+        {"LoadPictures",
+         {"--batch", kPage, "--load-pictures"},
+         run(kPage, [](BatchOptions& o) { o.loadPictures = true; })},
         {"ValuesAfterEquals",
          {"--batch", "--min-kb=7", "--out=pics", kPage},
          run(kPage,
@@ -198,6 +201,7 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.outputFolder.toStdString(), parseCase.expected.outputFolder.toStdString());
     EXPECT_EQ(actual.thumbnailHeightText.toStdString(), parseCase.expected.thumbnailHeightText.toStdString());
     EXPECT_EQ(actual.scroll, parseCase.expected.scroll);
+    EXPECT_EQ(actual.loadPictures, parseCase.expected.loadPictures);
     EXPECT_EQ(actual.overwrite, parseCase.expected.overwrite);
     EXPECT_EQ(actual.json, parseCase.expected.json);
     EXPECT_EQ(actual.connections, parseCase.expected.connections);
@@ -242,6 +246,7 @@ TEST(IsBatchCommandLineTest, OnlyTheProgramsOwnOptionsLeaveTheWindowClosed)
         {{"--fast"}, false},
         {{"--from", "pages.txt"}, true},
         {{"--unique"}, true},
+        {{"--load-pictures"}, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsBatchCommandLine(QStringList{"webpix"} + c.arguments), c.batch)

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Prints the table of whole batch runs from the results that bench/whole_run.sh gathered.
+
+    whole_report.py RESULTS_DIR PICTURES LARGE LATENCIES PAGES PAGE_PICTURES PAGES_LATENCY
+
+For each latency L, RESULTS_DIR/latency-L holds curl-startup.jsonl, floor.jsonl, batch.jsonl and
+load-pictures.jsonl (lines of measure.py, one per round) and, for the last three, NAME.requests (the picture
+requests the server answered during each round, one number a line). RESULTS_DIR/pages holds from.jsonl and
+wget.jsonl with their .requests and .saved (pictures saved per round). Every figure is the median of the rounds.
+
+The floor is curl's wall time less that of a one-transfer curl run, as in the main table; the batch runs are wall
+times of the whole process, engine start and end included, as a user times them.
+"""
+
+import json
+import os
+import statistics
+import sys
+
+
+def load_runs(folder, name):
+    path = os.path.join(folder, name + ".jsonl")
+    if not os.path.exists(path):
+        return []
+    with open(path) as lines:
+        return [json.loads(line) for line in lines if line.strip()]
+
+
+def load_numbers(folder, name):
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        return []
+    with open(path) as lines:
+        return [int(line) for line in lines if line.strip()]
+
+
+def median(values):
+    values = [value for value in values if value is not None]
+    return statistics.median(values) if values else None
+
+
+def ratio(figure, base):
+    return None if figure is None or base is None or base <= 0 else figure / base
+
+
+def seconds_text(value):
+    return "-" if value is None else f"{value:.2f} s"
+
+
+def ratio_text(value):
+    return "-" if value is None else f"{value:.2f}"
+
+
+def megabytes_text(kilobytes):
+    return "-" if kilobytes is None else f"{kilobytes / 1024:.0f} MB"
+
+
+def print_table(header, rows):
+    widths = [max(len(row[column]) for row in rows + [header]) for column in range(len(header))]
+    rule = "  ".join("-" * width for width in widths)
+    print(rule)
+    print("  ".join(text.ljust(width) for text, width in zip(header, widths)).rstrip())
+    print(rule)
+    for row in rows:
+        print("  ".join(text.ljust(width) for text, width in zip(row, widths)).rstrip())
+    print(rule)
+
+
+def check_batch(runs, label, pictures, large, problems):
+    for run in runs:
+        output = run.get("output") or {}
+        if run.get("exitCode") != 0:
+            problems.append(f"{label} run {run['run']}: exit code {run.get('exitCode')}")
+        for key, want in (("found", pictures), ("kept", large), ("saved", large)):
+            if output.get(key) != want:
+                problems.append(f"{label} run {run['run']}: {key} = {output.get(key)}, expected {want}")
+
+
+class Latency:
+    def __init__(self, folder, milliseconds, pictures, large, problems):
+        where = os.path.join(folder, f"latency-{milliseconds}")
+        self.milliseconds = milliseconds
+        self.startup = load_runs(where, "curl-startup")
+        self.floor = load_runs(where, "floor")
+        self.batch = load_runs(where, "batch")
+        self.loading = load_runs(where, "load-pictures")
+        self.requests = {name: load_numbers(where, name + ".requests") for name in ("floor", "batch", "load-pictures")}
+        check_batch(self.batch, f"batch at {milliseconds} ms,", pictures, large, problems)
+        check_batch(self.loading, f"batch --load-pictures at {milliseconds} ms,", pictures, large, problems)
+
+
+def main(argv):
+    if len(argv) != 8:
+        sys.exit(__doc__)
+    folder, pictures, large = argv[1], int(argv[2]), int(argv[3])
+    pages, page_pictures, pages_latency = int(argv[5]), int(argv[6]), int(argv[7])
+    problems = []
+    latencies = [Latency(folder, int(ms), pictures, large, problems) for ms in argv[4].split(",")]
+    startup = median(run["wall"] for latency in latencies for run in latency.startup) or 0.0
+
+    def per_picture(numbers):
+        value = median(numbers)
+        return "-" if value is None else f"{value / pictures:.2f}"
+
+    floors = [median(run["wall"] - startup for run in latency.floor) for latency in latencies]
+    batch = [median(run["wall"] for run in latency.batch) for latency in latencies]
+    loading = [median(run["wall"] for run in latency.loading) for latency in latencies]
+    rows = [
+        ("curl floor: every picture once, 6 connections", *map(seconds_text, floors), "-"),
+        ("Batch run, whole (engine start to exit)", *map(seconds_text, batch), "-"),
+        ("  / curl floor", *(ratio_text(ratio(b, f)) for b, f in zip(batch, floors)), "<= 2.5 at 5 ms"),
+        ("  requests per distinct picture", *(per_picture(l.requests["batch"]) for l in latencies), "<= 1.1"),
+        ("  peak RSS, largest process", *(megabytes_text(median(r["maxRssKb"] for r in l.batch)) for l in latencies),
+         "-"),
+        ("  peak Pss, all processes",
+         *(megabytes_text(median(r["treePssPeakKb"] for r in l.batch)) for l in latencies), "-"),
+        ("Batch run with --load-pictures, whole", *map(seconds_text, loading), "-"),
+        ("  / curl floor", *(ratio_text(ratio(b, f)) for b, f in zip(loading, floors)), "-"),
+        ("  requests per distinct picture", *(per_picture(l.requests["load-pictures"]) for l in latencies), "-"),
+        ("  peak RSS, largest process",
+         *(megabytes_text(median(r["maxRssKb"] for r in l.loading)) for l in latencies), "-"),
+        ("  peak Pss, all processes",
+         *(megabytes_text(median(r["treePssPeakKb"] for r in l.loading)) for l in latencies), "-"),
+    ]
+    header = ("Whole runs, page of 1,000 pictures", *(f"{l.milliseconds} ms" for l in latencies), "Aim")
+    print_table(header, rows)
+
+    where = os.path.join(folder, "pages")
+    from_runs, wget_runs = load_runs(where, "from"), load_runs(where, "wget")
+    for runs, label in ((from_runs, "webpix --from"), (wget_runs, "wget")):
+        for run in runs:
+            if run.get("exitCode") != 0:
+                problems.append(f"{label} run {run['run']}: exit code {run.get('exitCode')}")
+    from_wall = median(run["wall"] for run in from_runs)
+    wget_wall = median(run["wall"] for run in wget_runs)
+    from_rate = None if not from_wall else pages * 60 / from_wall
+    wget_rate = None if not wget_wall else pages * 60 / wget_wall
+    distinct = pages * page_pictures
+
+    def rate_text(value):
+        return "-" if value is None else f"{value:.0f}"
+
+    def requests_text(name):
+        value = median(load_numbers(where, name + ".requests"))
+        return "-" if value is None else f"{value / distinct:.2f}"
+
+    rows = [
+        ("webpix --batch --from (one engine)", seconds_text(from_wall), rate_text(from_rate), requests_text("from"),
+         str(median(load_numbers(where, "from.saved"))), megabytes_text(median(r["maxRssKb"] for r in from_runs)),
+         megabytes_text(median(r["treePssPeakKb"] for r in from_runs))),
+        ("wget -p -H -i", seconds_text(wget_wall), rate_text(wget_rate), requests_text("wget"),
+         str(median(load_numbers(where, "wget.saved"))), megabytes_text(median(r["maxRssKb"] for r in wget_runs)),
+         megabytes_text(median(r["treePssPeakKb"] for r in wget_runs))),
+        ("  webpix / wget, pages a minute (aim >= 1)", "-", ratio_text(ratio(from_rate, wget_rate)), "-", "-", "-",
+         "-"),
+    ]
+    print_table((f"{pages} pages of {page_pictures} pictures, {pages_latency} ms", "Wall", "Pages/min", "Requests/picture",
+                 "Pictures saved", "Peak RSS", "Peak Pss"), rows)
+    rounds = max(len(latency.batch) for latency in latencies)
+    print(f"Medians of {rounds} rounds. Whole runs are wall times from start to exit; the floor is curl's wall time "
+          "less its start-up. Requests: picture requests the server answered during the run, per distinct picture. "
+          "webpix keeps the pictures above 50 KB; wget saves every picture.")
+    print("Round by round:")
+    for latency in latencies:
+        print(f"  {latency.milliseconds} ms: batch " +
+              ", ".join(seconds_text(run["wall"]) for run in latency.batch) + "; --load-pictures " +
+              ", ".join(seconds_text(run["wall"]) for run in latency.loading) + "; floor " +
+              ", ".join(seconds_text(run["wall"] - startup) for run in latency.floor))
+    print("  pages: webpix " + ", ".join(seconds_text(run["wall"]) for run in from_runs) + "; wget " +
+          ", ".join(seconds_text(run["wall"]) for run in wget_runs))
+    if problems:
+        print("Runs that did not do the described work:")
+        for problem in problems:
+            print("  " + problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

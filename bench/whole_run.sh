@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Times whole batch runs as a user times them, from the command to its exit, against the network's floor:
+#   - on the page of 1,000 pictures (300 above the minimum) at 0, 5 and 20 ms of latency per picture request: the
+#     batch run, the same with --load-pictures (the engine fetches every picture too), and curl fetching every
+#     picture once over 6 connections (less curl's start-up); the requests the server answered per distinct picture;
+#     peak memory;
+#   - 50 small pages of 20 pictures each at BENCH_FROM_LATENCY (default 5) ms: one `webpix --batch --from` run over
+#     all of them against `wget -p -H -i` over the same pages, in pages a minute.
+# Everything talks to 127.0.0.1 only. BENCH_RUNS (default 3) sets the rounds; BENCH_WHOLE_LATENCIES (default 0,5,20)
+# the latencies, which must include BENCH_FROM_LATENCY. The table shows medians.
+#
+# Usage: bench/whole_run.sh <build dir>
+set -euo pipefail
+
+if [[ $# -ne 1 ]]; then
+    echo "usage: $0 <build dir>" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+runs=${BENCH_RUNS:-3}
+if [[ ! $runs =~ ^[1-9][0-9]*$ ]]; then
+    echo "bench: BENCH_RUNS must be a whole number of at least 1" >&2
+    exit 2
+fi
+latency_list=${BENCH_WHOLE_LATENCIES:-0,5,20}
+if [[ ! $latency_list =~ ^[0-9]+(,[0-9]+)*$ ]]; then
+    echo "bench: BENCH_WHOLE_LATENCIES must be whole milliseconds separated by commas, as 0,5,20" >&2
+    exit 2
+fi
+IFS=, read -r -a latencies <<< "$latency_list"
+from_latency=${BENCH_FROM_LATENCY:-5}
+if [[ ,$latency_list, != *,$from_latency,* ]]; then
+    echo "bench: BENCH_FROM_LATENCY ($from_latency) must be one of BENCH_WHOLE_LATENCIES ($latency_list)" >&2
+    exit 2
+fi
+pictures=1000
+large=300
+min_kb=50
+pages=50
+page_pictures=20
+
+server_bin=$build/bench/bench_server
+webpix_bin=$build/src/app/webpix
+for program in "$server_bin" "$webpix_bin"; do
+    if [[ ! -x $program ]]; then
+        echo "bench: $program is missing; build first (make bench builds everything)" >&2
+        exit 2
+    fi
+done
+for tool in curl wget python3; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "bench: '$tool' is not installed (scripts/install-deps.sh installs it)" >&2
+        exit 2
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/webpix-whole.XXXXXX")
+results=$work/results
+mkdir -p "$results"
+server_pid=
+stop_server() {
+    if [[ -n $server_pid ]]; then
+        exec 7>&- # closing its standard input stops the server
+        if ! wait "$server_pid" 2> /dev/null; then :; fi
+        server_pid=
+    fi
+}
+cleanup() {
+    stop_server
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+mkfifo "$work/server.in"
+"$server_bin" "$work/server" --pictures "$pictures" --large "$large" --latency-ms "$latency_list" \
+    --pages "$pages" --page-pictures "$page_pictures" \
+    < "$work/server.in" > "$work/server.out" 2> "$work/server.err" &
+server_pid=$!
+exec 7> "$work/server.in"
+for _ in $(seq 300); do
+    [[ $(wc -l < "$work/server.out") -ge ${#latencies[@]} ]] && break
+    if ! kill -0 "$server_pid" 2> /dev/null; then
+        cat "$work/server.err" >&2
+        echo "bench: the benchmark server did not start" >&2
+        exit 2
+    fi
+    sleep 0.1
+done
+declare -A urls
+while read -r latency address; do
+    urls[$latency]=$address
+done < "$work/server.out"
+for latency in "${latencies[@]}"; do
+    if [[ ${urls[$latency]:-} != http://127.0.0.1:* ]]; then
+        echo "bench: the benchmark server gave no page address for $latency ms" >&2
+        exit 2
+    fi
+done
+
+measure() { python3 "$here/measure.py" "$@" 7>&-; }
+# The picture requests a server has answered so far.
+answered() { curl -s "${1%/page.html}/requests" 7>&-; }
+# Runs a measure and records the picture requests the server answered meanwhile.
+counted() {
+    local url=$1 file=$2
+    shift 2
+    local before after
+    before=$(answered "$url")
+    measure "$@"
+    after=$(answered "$url")
+    echo "$((after - before))" >> "$file"
+}
+
+echo "bench: whole runs; page of $pictures pictures at ${latency_list//,/, } ms; $pages pages of $page_pictures" \
+    "pictures at $from_latency ms; $runs rounds" >&2
+echo "bench: load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)" >&2
+pages_file=$work/server/latency-$from_latency/pages.txt
+for run in $(seq "$runs"); do
+    for latency in "${latencies[@]}"; do
+        echo "bench: whole runs, round $run of $runs, $latency ms" >&2
+        url=${urls[$latency]}
+        configs=$work/server/latency-$latency
+        out=$results/latency-$latency
+        mkdir -p "$out"
+        measure "$out/curl-startup.jsonl" curl-startup -- curl --config "$configs/startup.curl"
+        rm -rf "$configs/fetch"
+        mkdir "$configs/fetch"
+        counted "$url" "$out/floor.requests" "$out/floor.jsonl" floor -- \
+            curl --parallel --parallel-max 6 --config "$configs/fetch.curl"
+        rm -rf "$configs/fetch"
+
+        for mode in batch load-pictures; do
+            extra=()
+            [[ $mode == load-pictures ]] && extra=(--load-pictures)
+            dir=$work/$mode-$run-$latency
+            mkdir -p "$dir"
+            counted "$url" "$out/$mode.requests" "$out/$mode.jsonl" "$mode" --cwd "$dir" --json-output -- \
+                "$webpix_bin" --batch "$url" --min-kb "$min_kb" --out "$dir" --json "${extra[@]}"
+            rm -rf "$dir"
+        done
+    done
+
+    echo "bench: many pages, round $run of $runs" >&2
+    url=${urls[$from_latency]}
+    out=$results/pages
+    mkdir -p "$out"
+    dir=$work/from-$run
+    mkdir -p "$dir"
+    counted "$url" "$out/from.requests" "$out/from.jsonl" from --cwd "$dir" -- \
+        "$webpix_bin" --batch --from "$pages_file" --min-kb "$min_kb" --out "$dir"
+    find "$dir" -type f -name '*.jpg' | wc -l >> "$out/from.saved"
+    rm -rf "$dir"
+    dir=$work/wget-$run
+    mkdir -p "$dir"
+    counted "$url" "$out/wget.requests" "$out/wget.jsonl" wget --cwd "$dir" -- \
+        wget -q -p -H -i "$pages_file" -P "$dir"
+    find "$dir" -type f -name '*.jpg' | wc -l >> "$out/wget.saved"
+    rm -rf "$dir"
+done
+echo "bench: load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)" >&2
+stop_server
+
+echo
+echo "WebPix whole runs, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
+python3 "$here/whole_report.py" "$results" "$pictures" "$large" "$latency_list" "$pages" "$page_pictures" \
+    "$from_latency"

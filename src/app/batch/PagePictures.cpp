@@ -1,0 +1,106 @@
+#include "app/batch/PagePictures.h"
+
+#include "app/batch/BatchProgress.h"
+#include "common/AppError.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+// The clocks of the engine's processes and of this one agree to well within this.
+constexpr qint64 kClockSlackMs = 50;
+
+} // namespace
+
+PagePictures::PagePictures(WebEnginePane& pane, PictureReading reading, BatchProgress& progress,
+                           PictureReadBounds bounds)
+    : m_pane(pane), m_reading(reading), m_progress(progress), m_bounds(bounds)
+{
+    m_reportTimer.setInterval(m_bounds.reportMilliseconds);
+    connect(&m_reportTimer, &QTimer::timeout, this, &PagePictures::ask);
+}
+
+void PagePictures::watchLoad()
+{
+    m_lastReport.reset();
+    m_lastReportAtMs = 0;
+    m_asking = false;
+    m_loadStartMs = QDateTime::currentMSecsSinceEpoch();
+    m_sinceLoad.start();
+    m_reportTimer.start();
+}
+
+void PagePictures::stopWatching()
+{
+    m_reportTimer.stop();
+}
+
+bool PagePictures::fromLoadingDocument(const WebEnginePane::PictureAnswer& answer) const
+{
+    return answer.error.isEmpty() && answer.documentStartMs + kClockSlackMs >= m_loadStartMs;
+}
+
+void PagePictures::ask()
+{
+    // A busy page answers late or never; asking again meanwhile would only queue more work for it.
+    if (m_asking)
+        return;
+    m_asking = true;
+    m_pane.askPictures(m_reading, [self = QPointer<PagePictures>(this)](const WebEnginePane::PictureAnswer& answer) {
+        if (!self)
+            return;
+        PagePictures* const pictures = self;
+        pictures->m_asking = false;
+        // Before the page's document comes, the pane holds an empty one of its own.
+        if (pictures->fromLoadingDocument(answer) && answer.documentAddress != QLatin1String("about:blank")) {
+            pictures->m_lastReport = answer.pictures;
+            pictures->m_lastReportAtMs = pictures->m_sinceLoad.elapsed();
+        }
+    });
+}
+
+QList<PictureElement> PagePictures::read()
+{
+    // One answer is enough, whichever attempt it belongs to; the state outlives this call for answers that come
+    // after it gave up.
+    struct Answer
+    {
+        std::optional<QList<PictureElement>> pictures;
+        QString error;
+        QEventLoop loop;
+    };
+    auto answer = std::make_shared<Answer>();
+    for (int attempt = 0; attempt < m_bounds.attempts && !answer->pictures && answer->error.isEmpty(); ++attempt) {
+        m_pane.askPictures(m_reading,
+                           [self = QPointer<PagePictures>(this), answer](const WebEnginePane::PictureAnswer& reply) {
+                               if (!self || answer->pictures || !answer->error.isEmpty())
+                                   return;
+                               // The document of the page holds no HTML document: the read fails as it always did.
+                               if (!reply.error.isEmpty())
+                                   answer->error = reply.error;
+                               else if (self->fromLoadingDocument(reply))
+                                   answer->pictures = reply.pictures;
+                               else
+                                   return;
+                               answer->loop.quit();
+                           });
+        QTimer::singleShot(m_bounds.attemptMilliseconds, &answer->loop, &QEventLoop::quit);
+        answer->loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!answer->error.isEmpty())
+        throw AppError(answer->error);
+    if (answer->pictures)
+        return *answer->pictures;
+    if (!m_lastReport)
+        throw AppError(QStringLiteral("网页没有响应，请稍后再试。"));
+    m_progress.phase(QStringLiteral("the page did not answer within %1 seconds; taking the %2 pictures it held after "
+                                    "%3 seconds of loading")
+                         .arg(m_bounds.attempts * m_bounds.attemptMilliseconds / 1000)
+                         .arg(m_lastReport->size())
+                         .arg(double(m_lastReportAtMs) / 1000, 0, 'f', 1));
+    return *m_lastReport;
+}
