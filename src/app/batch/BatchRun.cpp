@@ -4,9 +4,8 @@
 #include "app/batch/BatchJob.h"
 #include "app/batch/BatchSummary.h"
 #include "app/batch/OutputFolderCheck.h"
-#include "app/batch/PagePictures.h"
 #include "app/batch/PageScroller.h"
-#include "app/batch/PageSettling.h"
+#include "app/batch/PageSlot.h"
 #include "app/batch/PictureNames.h"
 #include "app/batch/StopSignals.h"
 #include "common/AppError.h"
@@ -24,13 +23,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
 #include <QWebEngineView>
-#include <QWidget>
 
+#include <array>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -77,32 +74,26 @@ QString PageFolderName(const QUrl& page)
     return name.isEmpty() ? QStringLiteral("page") : name;
 }
 
-// What the pages of a run share: one browser engine, one downloader and the private folder for their pictures.
+// What the pages of a run share: the browser engine's panes, one downloader and the private folder for their
+// pictures. A run over many pages loads the next page in a second pane while the current page's pictures download.
 class BatchRun::Engine final
 {
 public:
-    Engine(const BatchOptions& options, BatchProgress& progress) : m_downloader(limitsOf(options))
+    Engine(const BatchOptions& options, BatchProgress& progress, std::function<void(WebEnginePane&)> paneMade)
+        : m_options(options), m_progress(progress), m_paneMade(std::move(paneMade)), m_downloader(limitsOf(options))
     {
-        m_host.resize(kViewWidth, kViewHeight);
-        // Nobody could answer a page's alert, confirmation or prompt, and its box would stall the run: each is
-        // answered at once, and the log says so.
-        m_pane = new WebEnginePane(&m_host, nullptr,
-                                   PageDialogs{[&progress](const QString& line) { progress.phase(line); }});
-        m_pane->widget()->setGeometry(0, 0, kViewWidth, kViewHeight);
-        // Shown, on the offscreen platform, so that the page renders and scrolls as in the window.
-        m_host.show();
-        // The run downloads every picture itself; the engine need not fetch and decode them first.
-        m_pane->setLoadsPictures(options.loadPictures);
-        if (!options.loadPictures)
-            m_settling.emplace(*m_pane);
-        m_pictures = std::make_unique<PagePictures>(
-            *m_pane, PictureReading{options.largestCandidates, options.backgrounds}, progress);
     }
 
-    WebEnginePane& pane() { return *m_pane; }
-    PagePictures& pictures() { return *m_pictures; }
-    // Null when the engine loads the pictures: the load waits for them, and the page's scripts run meanwhile.
-    PageSettling* settling() { return m_settling ? &*m_settling : nullptr; }
+    // The slot of page `index`: two take turns.
+    PageSlot& slot(int index)
+    {
+        std::unique_ptr<PageSlot>& slot = m_slots[size_t(index % 2)];
+        if (!slot) {
+            slot = std::make_unique<PageSlot>(m_options, m_progress, QSize(kViewWidth, kViewHeight));
+            m_paneMade(slot->pane());
+        }
+        return *slot;
+    }
     Downloader& downloader() { return m_downloader; }
     // A folder of its own for the pictures of page `index`.
     QString pageScratchFolder(int index) const
@@ -121,12 +112,12 @@ private:
         return limits;
     }
 
+    const BatchOptions& m_options;
+    BatchProgress& m_progress;
+    std::function<void(WebEnginePane&)> m_paneMade;
     const ScratchFile m_scratch; // first made, last gone: everything below keeps files in it
     CurlMultiDownloader m_downloader;
-    QWidget m_host;
-    WebEnginePane* m_pane = nullptr; // owned by m_host
-    std::optional<PageSettling> m_settling;
-    std::unique_ptr<PagePictures> m_pictures;
+    std::array<std::unique_ptr<PageSlot>, 2> m_slots;
 };
 
 BatchRun::BatchRun(BatchOptions options)
@@ -164,13 +155,14 @@ QStringList BatchRun::pageAddresses() const
 BatchRun::Engine& BatchRun::engine()
 {
     if (!m_engine) {
-        m_engine = std::make_unique<Engine>(m_options, m_progress);
-        WebEnginePane* pane = &m_engine->pane();
-        QObject::connect(&m_stopSignals, &StopSignals::stopRequested, pane, [this, pane] {
-            // A page still loading stops loading; the waits end at once.
-            pane->view()->stop();
-            if (m_running)
-                m_running->cancel();
+        m_engine = std::make_unique<Engine>(m_options, m_progress, [this](WebEnginePane& made) {
+            WebEnginePane* pane = &made;
+            QObject::connect(&m_stopSignals, &StopSignals::stopRequested, pane, [this, pane] {
+                // A page still loading stops loading; the waits end at once.
+                pane->view()->stop();
+                if (m_running)
+                    m_running->cancel();
+            });
         });
     }
     return *m_engine;
@@ -202,7 +194,8 @@ int BatchRun::exec()
                                 pageFolders.claim(PageFolderName(WebEnginePane::urlFromUserText(pages.at(index))),
                                                   QString(), QStringLiteral("page"));
             }
-            BatchSummary summary = runPage(pages.at(index), outputFolder, int(index));
+            const QString next = manyPages && index + 1 < pages.size() ? pages.at(index + 1) : QString();
+            BatchSummary summary = runPage(pages.at(index), outputFolder, int(index), next);
             if (stopped()) {
                 last = summary; // reported below as the stopped run
                 break;
@@ -225,7 +218,8 @@ int BatchRun::exec()
     return last.exitCode;
 }
 
-BatchSummary BatchRun::runPage(const QString& address, const QString& outputFolder, int index)
+BatchSummary BatchRun::runPage(const QString& address, const QString& outputFolder, int index,
+                               const QString& nextAddress)
 {
     BatchSummary summary;
     summary.url = WebEnginePane::urlFromUserText(address).toString();
@@ -246,15 +240,19 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         QDir().mkpath(scratch);
         const auto removeScratch = qScopeGuard([&scratch] { QDir(scratch).removeRecursively(); });
         PictureStore store(scratch);
-        BatchJob job(shared.pane(), shared.downloader(), store, m_progress);
-        job.setPictureSource([&shared](const PictureReading&) { return shared.pictures().read(); });
+        PageSlot& slot = shared.slot(index);
+        BatchJob job(slot.pane(), shared.downloader(), store, m_progress);
+        job.setPictureSource([&slot](const PictureReading&) { return slot.pictures().read(); });
         m_running = &job;
         const auto noLongerRunning = qScopeGuard([this] { m_running = nullptr; });
-        load(shared.pane(), shared.pictures(), address, summary);
-        if (shared.settling() && !stopped())
-            shared.settling()->waitUntilSettled();
+        load(slot, address, summary);
+        if (slot.settling() && !stopped())
+            slot.settling()->waitUntilSettled();
         if (m_options.scroll && !stopped())
-            scroll(shared.pane(), summary);
+            scroll(slot.pane(), summary);
+        // The next page loads in the other slot while this one's pictures download.
+        if (!nextAddress.isEmpty() && PageAddressProblem(nextAddress).isEmpty() && !stopped())
+            shared.slot(index + 1).startLoad(nextAddress);
         if (!stopped())
             job.run(options, m_dateText, summary);
     } catch (const AppError& error) {
@@ -273,28 +271,18 @@ void BatchRun::scroll(WebEnginePane& pane, BatchSummary& summary)
     m_progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
 }
 
-void BatchRun::load(WebEnginePane& pane, PagePictures& pictures, const QString& address, BatchSummary& summary)
+void BatchRun::load(PageSlot& slot, const QString& address, BatchSummary& summary)
 {
     m_progress.phase(QStringLiteral("loading %1").arg(summary.url));
-    QString failure;
-    QObject::connect(pane.view()->page(), &QWebEnginePage::loadingChanged, &pane,
-                     [&failure](const QWebEngineLoadingInfo& info) {
-                         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                             failure = info.errorString();
-                     });
-    QElapsedTimer timer;
-    timer.start();
-    pictures.watchLoad();
-    pane.navigate(address);
+    slot.startLoad(address);
     const int timeoutSeconds = m_options.loadTimeoutSeconds;
-    const bool loaded = pane.waitForLoad(timeoutSeconds * 1000);
-    pictures.stopWatching();
-    summary.loadSeconds = secondsSince(timer);
-    QObject::disconnect(pane.view()->page(), &QWebEnginePage::loadingChanged, &pane, nullptr);
-    if (loaded)
+    const PageSlot::Outcome outcome = slot.waitForLoad(timeoutSeconds * 1000);
+    summary.loadSeconds = outcome.seconds;
+    if (outcome.loaded)
         return;
+    WebEnginePane& pane = slot.pane();
     // A page whose renderer is too busy to answer now may have reported its pictures while it loaded.
-    if (pane.isLoading() && (pictures.hasReport() || holdsPageDocument(pane))) {
+    if (pane.isLoading() && (slot.pictures().hasReport() || holdsPageDocument(pane))) {
         m_progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the pictures "
                                         "it holds so far")
                              .arg(timeoutSeconds));
@@ -304,8 +292,8 @@ void BatchRun::load(WebEnginePane& pane, PagePictures& pictures, const QString& 
     QString reason;
     if (pane.isLoading())
         reason = QStringLiteral("the page did not finish loading within %1 seconds").arg(timeoutSeconds);
-    else if (!failure.isEmpty())
-        reason = failure;
+    else if (!outcome.failure.isEmpty())
+        reason = outcome.failure;
     else
         reason = QStringLiteral("the page could not be loaded");
     throw AppError(QStringLiteral("无法打开网页 %1: %2").arg(summary.url, reason));

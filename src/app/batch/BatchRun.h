@@ -11,7 +11,7 @@
 #include <memory>
 
 class BatchJob;
-class PagePictures;
+class PageSlot;
 class WebEnginePane;
 struct BatchSummary;
 
@@ -40,8 +40,9 @@ private:
     // The engine, started for the first page that gets as far as loading.
     Engine& engine();
     // One page from its address to its summary; the page's own failures end up in the summary, never thrown.
-    BatchSummary runPage(const QString& address, const QString& outputFolder, int index);
-    void load(WebEnginePane& pane, PagePictures& pictures, const QString& address, BatchSummary& summary);
+    // `nextAddress`, when given, starts loading while this page's pictures download.
+    BatchSummary runPage(const QString& address, const QString& outputFolder, int index, const QString& nextAddress);
+    void load(PageSlot& slot, const QString& address, BatchSummary& summary);
     void scroll(WebEnginePane& pane, BatchSummary& summary);
     // Records why the page or the run could not be done, unless a stop signal ended it.
     void fail(BatchSummary& summary, const QString& error);

@@ -22,6 +22,13 @@ PagePictures::PagePictures(WebEnginePane& pane, PictureReading reading, BatchPro
 {
     m_reportTimer.setInterval(m_bounds.reportMilliseconds);
     connect(&m_reportTimer, &QTimer::timeout, this, &PagePictures::ask);
+    // A loaded page reports once more, and then no longer needs to: it answers reads at once.
+    connect(&m_pane, &BrowserPane::documentComplete, this, [this] {
+        if (!m_reportTimer.isActive())
+            return;
+        ask();
+        stopWatching();
+    });
 }
 
 void PagePictures::watchLoad()

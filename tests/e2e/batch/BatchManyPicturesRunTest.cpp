@@ -192,6 +192,50 @@ TEST_F(BatchManyPicturesRunTest, FromAFileEveryPageGoesIntoItsOwnFolder)
     EXPECT_EQ(readFile(pages.at(2).value(QStringLiteral("folder")).toString() + QStringLiteral("/1.jpg")), m_large);
 }
 
+// The next page loads while the pictures of the page before it download, and no third page starts meanwhile.
+TEST_F(BatchManyPicturesRunTest, FromLoadsTheNextPageWhileThePicturesOfThisOneDownload)
+{
+    const QStringList names{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+    QByteArray list;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString& name = names.at(i);
+        m_server.serve(QLatin1Char('/') + name + QStringLiteral(".html"),
+                       page(QStringLiteral("<img src=\"%1/a.png\">").arg(name)), QStringLiteral("text/html"));
+        m_server.serve(QLatin1Char('/') + name + QStringLiteral("/a.png"),
+                       FilledPicture(100 + 10 * i, 50, "PNG", Qt::GlobalColor(Qt::red + i)));
+        // Long enough for the next page to load meanwhile.
+        m_server.delay(QLatin1Char('/') + name + QStringLiteral("/a.png"), 1500);
+        list += m_server.url(QLatin1Char('/') + name + QStringLiteral(".html")).toUtf8() + '\n';
+    }
+    {
+        QFile file(m_work.filePath(QStringLiteral("pages.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(list);
+    }
+
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), QStringLiteral("--from"), QStringLiteral("pages.txt"),
+             QStringLiteral("--min-kb"), QStringLiteral("0"), QStringLiteral("--json")});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    const QList<QByteArray> lines = result.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << text(result.out);
+    for (int i = 0; i < names.size(); ++i) {
+        const QJsonObject summary = QJsonDocument::fromJson(lines.at(i)).object();
+        EXPECT_EQ(summary.value(QStringLiteral("url")).toString(),
+                  m_server.url(QLatin1Char('/') + names.at(i) + QStringLiteral(".html")));
+        EXPECT_EQ(readFile(summary.value(QStringLiteral("folder")).toString() + QStringLiteral("/1.png")),
+                  FilledPicture(100 + 10 * i, 50, "PNG", Qt::GlobalColor(Qt::red + i)));
+    }
+    const QStringList answers = m_server.answerOrder();
+    EXPECT_LT(answers.indexOf(QStringLiteral("/two.html")), answers.indexOf(QStringLiteral("/one/a.png")))
+        << text(answers.join(QLatin1Char(' ')).toUtf8());
+    EXPECT_LT(answers.indexOf(QStringLiteral("/one/a.png")), answers.indexOf(QStringLiteral("/three.html")))
+        << text(answers.join(QLatin1Char(' ')).toUtf8());
+    EXPECT_LT(answers.indexOf(QStringLiteral("/three.html")), answers.indexOf(QStringLiteral("/two/a.png")))
+        << text(answers.join(QLatin1Char(' ')).toUtf8());
+}
+
 TEST_F(BatchManyPicturesRunTest, FromStandardInputWithThePageTwice)
 {
     m_server.serve(QStringLiteral("/one.html"), page(QStringLiteral("<img src=\"a.png\">")),

@@ -299,9 +299,11 @@ function add(address) {
     document.getElementById("gallery").appendChild(picture);
 }
 window.addEventListener("load", function () {
-    setTimeout(function () { add("timer.jpg"); }, 100);
-    fetch("list.json").then(function (answer) { return answer.json(); })
-                      .then(function (list) { list.forEach(add); });
+    setTimeout(function () {
+        add("timer.jpg");
+        fetch("list.json").then(function (answer) { return answer.json(); })
+                          .then(function (list) { list.forEach(add); });
+    }, 100);
 });
 </script>)")),
                    QStringLiteral("text/html"));
@@ -343,7 +345,8 @@ TEST_F(BatchPictureLoadingTest, LazyPicturesInViewAreFoundWithoutScrolling)
 }
 
 // A page whose renderer is kept busy by a script past the load bound (here a frame that never ends keeps it loading)
-// cannot answer; the pictures it reported while it loaded are taken, and saved.
+// cannot answer; the pictures it reported while it loaded are taken, and saved. The script starts its work after the
+// page has had time to report (it is asked every 300 ms) and well before the bound, even on a loaded machine.
 TEST_F(BatchPictureLoadingTest, TheLoadBoundGivesThePicturesOfAPageTooBusyToAnswer)
 {
     m_server.serve(QStringLiteral("/busy.html"), page(QStringLiteral(R"(
@@ -352,7 +355,7 @@ TEST_F(BatchPictureLoadingTest, TheLoadBoundGivesThePicturesOfAPageTooBusyToAnsw
 setTimeout(function () {
     var end = Date.now() + 40000;
     while (Date.now() < end) {}
-}, 1500);
+}, 1200);
 </script>)")),
                    QStringLiteral("text/html"));
     m_server.serve(QStringLiteral("/a.jpg"), jpeg(60 * 1024, 'a'), QStringLiteral("image/jpeg"));
@@ -360,10 +363,10 @@ setTimeout(function () {
     m_server.stall(QStringLiteral("/never"));
 
     const RunResult result = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/busy.html")),
-                                  QStringLiteral("--load-timeout"), QStringLiteral("3")});
+                                  QStringLiteral("--load-timeout"), QStringLiteral("5")});
 
     ASSERT_EQ(result.exitCode, 0) << text(result.err);
-    EXPECT_THAT(text(result.err), HasSubstr("the page did not finish loading within 3 seconds"));
+    EXPECT_THAT(text(result.err), HasSubstr("the page did not finish loading within 5 seconds"));
     EXPECT_THAT(text(result.err), HasSubstr("taking the 2 pictures it held"));
     EXPECT_EQ(result.summary.value(QStringLiteral("found")).toInt(), 2);
     EXPECT_EQ(result.saved.value(QStringLiteral("1.jpg")), jpeg(60 * 1024, 'a'));
