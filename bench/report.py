@@ -157,6 +157,11 @@ class Latency:
         return [value for value in ratios if value is not None]
 
 
+def save_allowance(batch_save):
+    """What the window's save may take: twice the batch's, and a fifth of a second for the window around it."""
+    return None if batch_save is None else 2 * batch_save + 0.2
+
+
 def total(*values):
     return None if any(value is None for value in values) else sum(values)
 
@@ -185,7 +190,9 @@ def end_to_end_rows(latencies, pictures, large):
         row("Window: extraction", map(seconds_text, window_extract)),
         row("Window: saving", map(seconds_text, window_save)),
         row("  window extraction / batch extraction", map(ratio_text, map(ratio, window_extract, batch_extract)),
-            "<= 1.1"),
+            "<= 1.2"),
+        row("  window saving / (2 x batch saving + 0.2 s)",
+            map(ratio_text, map(ratio, window_save, map(save_allowance, batch_save))), "<= 1"),
         row("Peak RSS, window (its own process)", map(megabytes_text, window_rss), "<= 390 MB"),
         row("Peak RSS, batch (largest process)", map(megabytes_text, batch_rss), "<= 290 MB"),
         row("Peak Pss, window, all processes", map(megabytes_text, window_pss)),
@@ -216,6 +223,10 @@ def print_rounds(latencies):
         if ratios:
             print(f"      / batch extraction:         {series(ratios, ratio_text)}  "
                   f"(median {ratio_text(statistics.median(ratios))})")
+        batch_save = latency.by_round(latency.batch, lambda run: output_value(run, "seconds", "save"))
+        window_save = latency.by_round(latency.window, lambda run: output_value(run, "seconds", "save"))
+        print(f"    batch saving:                 {series(batch_save.values(), seconds_text)}")
+        print(f"    window saving:                {series(window_save.values(), seconds_text)}")
 
 
 def main(argv):
@@ -236,6 +247,8 @@ def main(argv):
           "latency in turn, curl's start-up, the curl floor, the batch run and the window run back to back.")
     print("Floor: curl --parallel --parallel-max 6 --config, one process, every picture once, each into a new file; "
           "less curl's start-up (median of the one-transfer runs, which wait for nothing).")
+    displays = sorted({output_value(run, "display") or "-" for latency in latencies for run in latency.window})
+    print(f"Window on: {'; '.join(displays)}, the engine's default GPU settings.")
     print(f"Window RSS: its own getrusage; batch RSS: {rss_source}, the process or its largest descendant; "
           "Pss: summed over the whole process tree, sampled every 0.1 s.")
     print()

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs the benchmarks against a build tree and prints the tables (make bench builds the tree first):
 #   - on a page of 1,000 pictures, 300 of them above the minimum, served with 0, 2 and 5 ms of latency per picture
-#     request: extraction plus saving of a batch run, the same through the main window, and the floor of curl
-#     fetching each picture once over 6 parallel connections in one process; times, ratios and peak memory;
+#     request: extraction plus saving of a batch run, the same through the main window on an X server (Xvfb, which
+#     this script starts, with the engine's default GPU settings: software OpenGL), and the floor of curl fetching
+#     each picture once over 6 parallel connections in one process; times, ratios and peak memory;
 #   - what one download costs in libcurl alone, in the download service and in a size probe;
 #   - the list-editing micro-benchmarks;
 #   - then whole batch runs, start to exit, and a run over many pages against wget (bench/whole_run.sh).
 # Everything talks to 127.0.0.1 only. BENCH_RUNS (default 3) sets the rounds of each measure; the table shows medians.
-# BENCH_LATENCIES (default 0,2,5) sets the latencies, in whole milliseconds.
+# BENCH_LATENCIES (default 0,2,5) sets the latencies, in whole milliseconds. BENCH_DISPLAY (say :0) runs the window on
+# that X display instead of a new Xvfb.
 #
 # Usage: bench/run.sh <build dir>
 set -euo pipefail
@@ -44,7 +46,7 @@ for program in "$server_bin" "$window_bin" "$lists_bin" "$download_bin" "$webpix
         exit 2
     fi
 done
-for tool in curl python3; do
+for tool in curl python3 Xvfb; do
     if ! command -v "$tool" > /dev/null; then
         echo "bench: '$tool' is not installed (scripts/install-deps.sh installs it)" >&2
         exit 2
@@ -55,6 +57,14 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/webpix-bench.XXXXXX")
 results=$work/results
 mkdir -p "$results"
 server_pid=
+xvfb_pid=
+stop_display() {
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2> /dev/null || true
+        if ! wait "$xvfb_pid" 2> /dev/null; then :; fi
+        xvfb_pid=
+    fi
+}
 stop_server() {
     if [[ -n $server_pid ]]; then
         exec 7>&- # closing its standard input stops the server
@@ -64,6 +74,7 @@ stop_server() {
 }
 cleanup() {
     stop_server
+    stop_display
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -95,6 +106,29 @@ for latency in "${latencies[@]}"; do
         exit 2
     fi
 done
+
+# The window runs on an X server as on a desktop, its own unless BENCH_DISPLAY names one. Xvfb picks a free display
+# number and writes it to descriptor 9.
+if [[ -n ${BENCH_DISPLAY:-} ]]; then
+    window_display=$BENCH_DISPLAY
+else
+    Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp 9> "$work/display" 2> "$work/xvfb.err" 7>&- &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [[ -s $work/display ]] && break
+        if ! kill -0 "$xvfb_pid" 2> /dev/null; then
+            cat "$work/xvfb.err" >&2
+            echo "bench: Xvfb did not start" >&2
+            exit 2
+        fi
+        sleep 0.1
+    done
+    window_display=:$(tr -d '[:space:]' < "$work/display")
+fi
+if [[ $window_display == : ]]; then
+    echo "bench: Xvfb gave no display number" >&2
+    exit 2
+fi
 
 # The measured programs must not hold the server's input open.
 measure() { python3 "$here/measure.py" "$@" 7>&-; }
@@ -128,11 +162,13 @@ for run in $(seq "$runs"); do
             "$webpix_bin" --batch "$url" --min-kb "$min_kb" --out "$batch_dir/out" --json
         rm -rf "$batch_dir"
 
-        measure "$out/window.jsonl" window --json-output -- "$window_bin" "$url" --min-kb "$min_kb"
+        DISPLAY=$window_display QT_QPA_PLATFORM=xcb measure "$out/window.jsonl" window --json-output -- \
+            "$window_bin" "$url" --min-kb "$min_kb"
     done
 done
 echo "bench: load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)" >&2
 stop_server
+stop_display
 
 echo "bench: download_bench" >&2
 "$download_bin" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_format=json \

@@ -1,7 +1,10 @@
 // The window's side of the batch-versus-window comparison: the real main window with its three browser panes and
 // the real download service, driven the way a user drives it. It opens on the given page, waits for it to load,
 // clicks the extraction button, then the save button, and prints one JSON object with the time of each step and
-// the process's own peak memory. Message boxes answer OK and the folder chooser picks a scratch folder.
+// the process's own peak memory. Message boxes answer OK and the folder chooser picks a scratch folder. It runs on
+// the display it is started on, with the engine's default GPU settings, as the program does: on an X server the
+// browser panes make the whole window compose through OpenGL, which is what a user's window pays for its repaints.
+// The JSON names that display and its OpenGL renderer.
 #include "app/AppSettings.h"
 #include "app/Tfrmimgurl.h"
 #include "fakes/FakeMessageBoxes.h"
@@ -15,11 +18,16 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -44,17 +52,31 @@ long peakResidentKb(int who)
     return usage.ru_maxrss; // kilobytes on Linux
 }
 
-// The same engine settings as a batch run gets, so that the two runs differ only in the window around the pane.
+// The window as a user runs it: on the display it is started on, with the engine's own GPU settings.
 void prepareEnvironment()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", WEBPIX_BENCH_PLATFORM);
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.split(' ').contains("--disable-gpu"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? "--disable-gpu" : flags + " --disable-gpu");
     // Chromium will not start its sandbox as root; benchmarks may run as root.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+// "xcb 1600×1000, OpenGL llvmpipe (…)": where the window ran and what composes it.
+QString displayDescription()
+{
+    QString text = QGuiApplication::platformName();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        text += QStringLiteral(" %1×%2").arg(screen->size().width()).arg(screen->size().height());
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.create();
+    if (context.create() && context.makeCurrent(&surface)) {
+        const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+        text += QStringLiteral(", OpenGL ") + QString::fromLatin1(renderer ? renderer : "?");
+        context.doneCurrent();
+    } else {
+        text += QStringLiteral(", no OpenGL");
+    }
+    return text;
 }
 
 int countFiles(const QString& folder)
@@ -155,6 +177,7 @@ int main(int argc, char* argv[])
         saveSeconds = secondsOf(step);
     }
     const double totalSeconds = secondsOf(total);
+    const QString display = displayDescription();
 
     QJsonArray shown;
     for (const QString& text : messages.texts())
@@ -170,6 +193,7 @@ int main(int argc, char* argv[])
                                                 {QStringLiteral("save"), saveSeconds},
                                                 {QStringLiteral("total"), totalSeconds}}},
         {QStringLiteral("maxRssKb"), qint64(peakResidentKb(RUSAGE_SELF))},
+        {QStringLiteral("display"), display},
     };
     std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);

@@ -2,9 +2,13 @@
 
 #include "app/BoundedRange.h"
 
+#include <QTimer>
 #include <QWidget>
 
 // A horizontal bar, black on white with a single border, that shows the percentage done as centred text.
+// Its value follows every call at once; the bar itself repaints at most once every repaint interval, however fast
+// the value moves: on a display where the window is composed by OpenGL, each repaint costs a composition of the whole
+// window (see RepaintPace).
 class Gauge final : public QWidget
 {
     Q_OBJECT
@@ -18,10 +22,17 @@ public:
     void setMaximum(int maximum);
     void setValue(int value);
     QString text() const;
+    int repaintInterval() const { return m_pace.interval(); }
+    void setRepaintInterval(int milliseconds) { m_pace.setInterval(milliseconds); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void repaintSoon();
+
     BoundedRange m_range;
+    int m_paintedPercent = 0; // as painted last, or as the pending repaint will paint it
+    QTimer m_pace;            // runs for one interval after each repaint
+    bool m_stale = false;     // the value moved while the pace timer ran
 };

@@ -20,8 +20,10 @@
 #include "preview/PreviewFile.h"
 #include "save/SaveCommand.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -83,20 +85,41 @@ void Tfrmimgurl::handlerEnded()
         guarded(m_deferred.takeFirst());
 }
 
-void Tfrmimgurl::commandStarted(std::function<void()> cancel)
+void Tfrmimgurl::commandStarted(std::function<void()> cancel, const QString& busyHint)
 {
     m_cancelRunning = std::move(cancel);
-    pnl10->setText(standardHint());
+    QWidget* focus = focusWidget();
+    enableCommandStarters(false);
+    // A greyed control hands the keyboard focus on; it gets it back at the end unless the user moved it meanwhile.
+    m_focusBeforeCommand = focus != focusWidget() ? focus : nullptr;
+    m_focusWhileRunning = focusWidget();
+    pnl10->setText(busyHint);
     m_escape->start();
 }
 
-void Tfrmimgurl::commandEnded(const QString& error)
+void Tfrmimgurl::commandEnded(const QString& error, const QString& endHint)
 {
     m_escape->stop();
     m_cancelRunning = nullptr;
+    enableCommandStarters(true);
+    if (m_focusBeforeCommand && focusWidget() == m_focusWhileRunning && m_focusBeforeCommand->isVisible())
+        m_focusBeforeCommand->setFocus();
+    m_focusBeforeCommand = nullptr;
+    m_focusWhileRunning = nullptr;
+    pnl10->setText(endHint.isEmpty() ? standardHint() : endHint);
     if (!error.isEmpty())
         showError(error);
     handlerEnded();
+}
+
+void Tfrmimgurl::enableCommandStarters(bool enabled)
+{
+    // Navigation, extraction, the preview pages and saving. Tab switching, the panes, the address box and the
+    // lists stay usable; their handlers wait for the command as before.
+    for (QPushButton* button : {btn1, btn2, btn5, btn9, btn10, btn11})
+        button->setEnabled(enabled);
+    N10->setEnabled(enabled);
+    N11->setEnabled(enabled);
 }
 
 bool Tfrmimgurl::cancelCommand()
@@ -123,7 +146,12 @@ void Tfrmimgurl::bindEvents()
     bind(N12, &QAction::triggered, &Tfrmimgurl::N12Click);
     bind(btn1, &QPushButton::clicked, &Tfrmimgurl::btn1Click);
     bind(edt1, &AddressEdit::clicked, &Tfrmimgurl::edt1Click);
-    connect(edt1, &AddressEdit::keyDown, this, [this](int key) { guarded([this, key] { edt1KeyDown(key); }); });
+    connect(edt1, &AddressEdit::keyDown, this, [this](int key) {
+        // Enter goes to the address as ① does, and is dropped like a click on ① while a command runs.
+        if (commandRunning() && (key == Qt::Key_Return || key == Qt::Key_Enter))
+            return;
+        guarded([this, key] { edt1KeyDown(key); });
+    });
     bind(btn14, &QPushButton::clicked, &Tfrmimgurl::btn14Click);
     bind(N15, &QAction::triggered, &Tfrmimgurl::N15Click);
     bind(N6, &QAction::triggered, &Tfrmimgurl::N6Click);
@@ -205,6 +233,19 @@ WindowPlacement Tfrmimgurl::placementOnScreen() const
     const QScreen* screen = this->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), designed);
     return PlaceWindow(designed, QSize(1360, 850), available);
+}
+
+bool Tfrmimgurl::event(QEvent* event)
+{
+    if (event->type() != QEvent::UpdateRequest)
+        return QMainWindow::event(event);
+    // The window paints its changed controls and composes itself on the screen here.
+    QElapsedTimer composing;
+    composing.start();
+    const bool handled = QMainWindow::event(event);
+    m_repaintPace.composed(composing.nsecsElapsed());
+    g1->setRepaintInterval(m_repaintPace.intervalMs());
+    return handled;
 }
 
 void Tfrmimgurl::closeEvent(QCloseEvent* event)

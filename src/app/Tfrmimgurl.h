@@ -3,11 +3,13 @@
 #include "app/AppSettings.h"
 #include "app/AutoSizeLabel.h"
 #include "app/Platform.h"
+#include "app/RepaintPace.h"
 #include "extract/PageImageExtraction.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -81,6 +83,7 @@ public:
     bool cancelCommand();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -104,9 +107,13 @@ private:
     void guarded(Handler&& handler);
     void showError(const QString& text);
 
-    // A long command keeps the window busy after its handler has returned, until commandEnded().
-    void commandStarted(std::function<void()> cancel);
-    void commandEnded(const QString& error);
+    // A long command keeps the window busy after its handler has returned, until commandEnded(). Meanwhile the
+    // hint line shows `busyHint` and the controls that start commands are greyed, so clicks on them are dropped;
+    // at the end the hint line shows `endHint`, or its usual text when that is empty.
+    void commandStarted(std::function<void()> cancel, const QString& busyHint);
+    void commandEnded(const QString& error, const QString& endHint = {});
+    bool commandRunning() const { return bool(m_cancelRunning); }
+    void enableCommandStarters(bool enabled);
     void handlerEnded();
     void extractionEnded();
     void saveEnded();
@@ -182,9 +189,13 @@ private:
     bool m_dragging = false;
     QPoint m_grabOffset;
 
+    RepaintPace m_repaintPace; // how often progress repaints, from what the window's compositions cost
+
     bool m_busy = false;
-    std::function<void()> m_cancelRunning; // set while a long command runs
-    EscapeKeyFilter* m_escape = nullptr;   // Esc cancels it
+    std::function<void()> m_cancelRunning;  // set while a long command runs
+    EscapeKeyFilter* m_escape = nullptr;    // Esc cancels it
+    QPointer<QWidget> m_focusBeforeCommand; // a greyed control that had the keyboard focus
+    QPointer<QWidget> m_focusWhileRunning;  // where the focus went from it
     bool m_closePending = false;
     QList<std::function<void()>> m_deferred;
 };

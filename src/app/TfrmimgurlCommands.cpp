@@ -65,14 +65,13 @@ void Tfrmimgurl::btn2Click()
     // Picture requests carry the browse page's address, the engine's user agent and the page's cookies.
     m_extraction->setDownloadContext(wb1->downloadContext());
     if (m_extraction->start(*m_extractionHost, *m_images))
-        commandStarted([this] { m_extraction->cancel(); });
+        commandStarted([this] { m_extraction->cancel(); }, QStringLiteral("正在解析图片… 按 Esc 键停止"));
 }
 
 void Tfrmimgurl::extractionEnded()
 {
     const ExtractionOutcome& outcome = m_extraction->outcome();
-    if (outcome.status == ExtractionOutcome::Status::Cancelled)
-        pnl10->setText(QStringLiteral("已取消：图片解析已停止，图片列表没有改变。"));
+    const bool cancelled = outcome.status == ExtractionOutcome::Status::Cancelled;
     QString error = outcome.error;
     if (outcome.status == ExtractionOutcome::Status::Done) {
         // After the count message: the kept pictures' gallery, each captioned with its fresh size.
@@ -84,7 +83,7 @@ void Tfrmimgurl::extractionEnded()
             error = failure.message();
         }
     }
-    commandEnded(error);
+    commandEnded(error, cancelled ? QStringLiteral("已取消：图片解析已停止，图片列表没有改变。") : QString());
 }
 
 void Tfrmimgurl::showPage(BrowserPane* pane, const QList<QByteArray>& lines)
@@ -124,16 +123,17 @@ void Tfrmimgurl::btn5Click()
 {
     m_save->setDownloadContext(wb1->downloadContext());
     if (m_save->start(imageAddresses(), statDateText->text()))
-        commandStarted([this] { m_save->cancel(); });
+        commandStarted([this] { m_save->cancel(); }, QStringLiteral("正在保存图片… 按 Esc 键停止"));
 }
 
 void Tfrmimgurl::saveEnded()
 {
     const SaveOutcome& outcome = m_save->outcome();
+    QString endHint;
     if (outcome.cancelled) {
-        pnl10->setText(QStringLiteral("已取消：已保存 %1 张图片到 %2")
-                           .arg(outcome.saved)
-                           .arg(QDir::toNativeSeparators(outcome.folder)));
+        endHint = QStringLiteral("已取消：已保存 %1 张图片到 %2")
+                      .arg(outcome.saved)
+                      .arg(QDir::toNativeSeparators(outcome.folder));
     }
-    commandEnded({});
+    commandEnded({}, endHint);
 }

@@ -10,6 +10,7 @@
 #include "save/PictureType.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -109,9 +110,8 @@ bool SaveCommand::start(const QStringList& addresses, const QString& dateText)
         else
             download(row);
     }
-    // One kept picture a turn of the event loop, so that the window paints and a cancel gets through meanwhile.
     if (!m_keptRows.isEmpty())
-        QTimer::singleShot(0, this, &SaveCommand::copyNextKept);
+        QTimer::singleShot(0, this, &SaveCommand::copyKept);
     return true;
 }
 
@@ -166,11 +166,21 @@ QString SaveCommand::stemOf(int number) const
     return number <= m_stems.size() ? m_stems.at(number - 1) : QString::number(number);
 }
 
-void SaveCommand::copyNextKept()
+void SaveCommand::copyKept()
 {
-    if (!m_running || m_keptRows.isEmpty())
-        return;
-    const int row = m_keptRows.takeFirst();
+    // Copies on the local disk take a few milliseconds a turn of the event loop: the window paints and a cancel gets
+    // through between turns, and a turn is not spent on each of many small copies (on a display each turn may cost
+    // a composition of the whole window).
+    QElapsedTimer turn;
+    turn.start();
+    while (m_running && !m_keptRows.isEmpty() && turn.elapsed() < KeptCopyTurnMs)
+        copyKeptRow(m_keptRows.takeFirst());
+    if (m_running && !m_keptRows.isEmpty())
+        QTimer::singleShot(0, this, &SaveCommand::copyKept);
+}
+
+void SaveCommand::copyKeptRow(int row)
+{
     const QString& address = m_addresses.at(row);
     const StoredPicture* kept = m_store->find(address);
     const QString landing = landingPath(row + 1);
@@ -184,8 +194,6 @@ void SaveCommand::copyNextKept()
     } else {
         count(land(row + 1, address, landing, kept->head));
     }
-    if (m_running && !m_keptRows.isEmpty())
-        QTimer::singleShot(0, this, &SaveCommand::copyNextKept);
 }
 
 void SaveCommand::download(int row)

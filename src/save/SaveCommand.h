@@ -72,6 +72,8 @@ Q_SIGNALS:
     void finished();
 
 private:
+    static constexpr int KeptCopyTurnMs = 10;
+
     enum class RowResult
     {
         Saved,
@@ -84,7 +86,8 @@ private:
     QString landingPath(int number) const;
     QString stemOf(int number) const;
     bool holdsNamedPictures(const QString& folder) const;
-    void copyNextKept();
+    void copyKept();
+    void copyKeptRow(int row);
     void download(int row);
     void downloaded(int row, const DownloadResult& result);
     RowResult land(int number, const QString& address, const QString& landing, const QByteArray& head);

@@ -54,7 +54,7 @@ TEST_F(CancelWindowTest, EscStopsAnExtractionAndLeavesEverythingAsItWas)
     // The gauge moves while the pictures come in and the window is busy.
     EXPECT_EQ(find<Gauge>("g1")->text(), QStringLiteral("25%"));
     EXPECT_TRUE(window->isBusy());
-    // Other input waits for the command: the gallery button does nothing yet.
+    // The gallery button is greyed meanwhile: its click is dropped.
     click("btn10");
     EXPECT_EQ(previewBytes(), gallery);
 
@@ -67,8 +67,9 @@ TEST_F(CancelWindowTest, EscStopsAnExtractionAndLeavesEverythingAsItWas)
     EXPECT_EQ(textOf("lbl1"), QStringLiteral("2"));
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_TRUE(textOf("pnl10").contains(QStringLiteral("已取消")));
-    // The click that waited runs now: the gallery of the list as it stands.
-    EXPECT_TRUE(previewBytes().contains("\xB5\xDA 01 \xD5\xC5 [ 68K")) << previewBytes().toHex().constData();
+    // The click during the extraction does not come back afterwards.
+    QTest::qWait(20);
+    EXPECT_EQ(previewBytes(), gallery);
 }
 
 TEST_F(CancelWindowTest, EscStopsASaveThatKeepsWhatItSavedAndSaysHowMany)

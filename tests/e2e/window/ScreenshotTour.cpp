@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -241,7 +242,8 @@ int main(int argc, char* argv[])
     if (!QTest::qWaitFor([poll] { return !poll->isActive(); }, 10000))
         fail("the address box shows no context menu");
 
-    // A long extraction: the gauge moves while the pictures come in; Esc stops it and the hint line says so.
+    // A long extraction: the gauge moves while the pictures come in, the command buttons are greyed; Esc stops it
+    // and the hint line says so.
     window.findChild<QTabWidget*>(QStringLiteral("pgc1"))->setCurrentIndex(0);
     address->setText(server.url(QStringLiteral("/slow.html")));
     QTest::keyClick(address, Qt::Key_Return);
@@ -257,6 +259,10 @@ int main(int argc, char* argv[])
             [&] { return gauge->text() != QStringLiteral("0%") && gauge->text() != QStringLiteral("100%"); }, 30000))
         fail("the gauge does not move during the extraction");
     QTest::qWait(300);
+    // Busy: the command buttons are greyed and the hint line says what runs and that Esc stops it.
+    if (window.findChild<QAbstractButton*>(QStringLiteral("btn2"))->isEnabled() ||
+        !window.findChild<QLabel*>(QStringLiteral("pnl10"))->text().contains(QStringLiteral("Esc")))
+        fail("the window does not look busy during the extraction");
     shoot("extracting.png");
     QTest::keyClick(&window, Qt::Key_Escape);
     if (window.isBusy())

@@ -1,6 +1,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/BoundedRange.h"
 #include "app/DateText.h"
+#include "app/RepaintPace.h"
 #include "app/WindowPlacement.h"
 #include "common/AppError.h"
 
@@ -109,5 +110,29 @@ TEST(WindowPlacement, FitsTheWindowAndItsMinimumIntoTheAvailableAreaOfSmallScree
         const WindowPlacement placement = PlaceWindow(designed, minimum, c.available);
         EXPECT_EQ(placement.minimum, c.expected.minimum) << c.available.width() << "x" << c.available.height();
         EXPECT_EQ(placement.frame, c.expected.frame) << c.available.width() << "x" << c.available.height();
+    }
+}
+
+TEST(RepaintPace, KeepsCompositionsToATenthOfTheTimeAndRepaintsTwentyToTwoTimesASecond)
+{
+    const struct
+    {
+        const char* what;
+        QList<qint64> composedMs;
+        int intervalMs;
+    } cases[] = {
+        {"nothing composed yet", {}, 50},
+        {"a GPU", {1, 2, 1}, 50},
+        {"software OpenGL", {22, 21, 23, 22}, 220},
+        {"one slow composition, a pane shown first", {230, 22, 21, 23, 22}, 220},
+        {"very slow compositions", {300, 400, 300}, 500},
+        {"only the last seven count", {100, 100, 100, 100, 100, 100, 100, 10, 10, 10, 10}, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RepaintPace pace;
+        for (qint64 composed : c.composedMs)
+            pace.composed(composed * 1000000);
+        EXPECT_EQ(pace.intervalMs(), c.intervalMs);
     }
 }
