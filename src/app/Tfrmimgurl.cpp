@@ -7,6 +7,7 @@
 #include "app/DateText.h"
 #include "app/EscapeKeyFilter.h"
 #include "app/FolderReportingShell.h"
+#include "app/FramedPlacement.h"
 #include "app/Gauge.h"
 #include "app/PictureToolTip.h"
 #include "app/ProgressCounter.h"
@@ -220,10 +221,7 @@ void Tfrmimgurl::FormCreate()
     statDateText->setFixedWidth(qMax(statDateText->width(), statDateText->sizeHint().width()));
     wb1->navigate(m_settings.homePage);
 
-    const WindowPlacement placement = placementOnScreen();
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(placement.frame.size() - frame);
-    move(placement.frame.topLeft());
+    m_placement->apply();
 }
 
 // 1366 × 850 centred, the minimum 1360 × 850; a smaller screen cuts both down to its available area.

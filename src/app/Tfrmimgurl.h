@@ -18,6 +18,7 @@ class AddressEdit;
 class EscapeKeyFilter;
 class BrowserPane;
 class FolderReportingShell;
+class FramedPlacement;
 class Gauge;
 class ImageListModel;
 class ProgressCounter;
@@ -198,4 +199,5 @@ private:
     QPointer<QWidget> m_focusWhileRunning;  // where the focus went from it
     bool m_closePending = false;
     QList<std::function<void()>> m_deferred;
+    FramedPlacement* m_placement = nullptr; // 1366 × 850 centred, frame included
 };

@@ -4,7 +4,9 @@
 #include "app/AddressEdit.h"
 #include "app/AutoSizeLabel.h"
 #include "app/FixedLineLabel.h"
+#include "app/FramedPlacement.h"
 #include "app/Gauge.h"
+#include "app/KeepWithinParent.h"
 #include "app/ProgressCounter.h"
 #include "app/WindowPlacement.h"
 #include "lists/ImageListModel.h"
@@ -128,6 +130,7 @@ void Tfrmimgurl::buildLayout()
     setObjectName(QStringLiteral("frmimgurl"));
     setWindowTitle(m_settings.windowCaption());
     setFont(tahoma(11));
+    m_placement = new FramedPlacement(this, [this] { return placementOnScreen(); });
     setMinimumSize(placementOnScreen().minimum);
 
     auto* central = new QWidget(this);
@@ -370,6 +373,8 @@ void Tfrmimgurl::buildEditTab(QWidget* tab)
     btn6 = button(pnl12, "btn6", QStringLiteral("删除"));
     placed(btn6, 59, 186, 80, 25);
     pnl12->raise();
+    // On a small screen the image list is too small for the panel's place: it stays whole in sight.
+    new KeepWithinParent(pnl12);
 }
 
 void Tfrmimgurl::buildMenus()

@@ -1,6 +1,8 @@
 #include "app/AppSettings.h"
 #include "app/ApplicationTitle.h"
+#include "app/CloseOnStopSignal.h"
 #include "app/QtTranslations.h"
+#include "app/StopSignals.h"
 #include "app/Tfrmimgurl.h"
 #include "app/batch/BatchMain.h"
 #include "extract/ScratchFile.h"
@@ -21,6 +23,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     InstallQtChineseTranslations();
+    // Before the private folder exists, so that a signal never leaves it behind.
+    StopSignals stopSignals;
 
     ScratchFile scratch;
     QtMessageBoxes messages;
@@ -41,6 +45,9 @@ int main(int argc, char* argv[])
     Tfrmimgurl window(AppSettings::builtIn(QCoreApplication::applicationDirPath()), platform);
     messages.setOwner(&window);
     shell.setOwner(&window);
+    CloseOnStopSignal(stopSignals, window);
     window.show();
-    return app.exec();
+    const int exitCode = app.exec();
+    // Ended by a signal: as a shell reports it, like batch mode.
+    return stopSignals.received() != 0 ? 128 + stopSignals.received() : exitCode;
 }

@@ -4,14 +4,15 @@
 #include <QTemporaryDir>
 
 // The one file that every size probe of a run downloads into. It lives in a private folder of its own (owner-only
-// access, unpredictable name below the temporary directory) so that no other user can plant or read it there.
-// The folder and everything in it go away with this object; the program keeps one for its whole run.
+// access, unpredictable name below the temporary directory, "webpix-<pid>-XXXXXX") so that no other user can plant or
+// read it there. The folder and everything in it go away with this object; the program keeps one for its whole run.
+// Making one first removes the folders that killed runs left (LeftoverScratchFolders.h).
 class ScratchFile final
 {
 public:
     // Throws AppError when the private folder cannot be created.
     ScratchFile();
-    ~ScratchFile() = default;
+    ~ScratchFile();
     Q_DISABLE_COPY_MOVE(ScratchFile)
 
     QString path() const { return m_path; }
@@ -20,4 +21,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    int m_lockFd = -1;
 };

@@ -3,6 +3,7 @@
 // Readable GoogleTest failure messages for Qt values.
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -24,4 +25,15 @@ inline void PrintTo(const QStringList& texts, std::ostream* out)
     for (qsizetype index = 0; index < texts.size(); ++index)
         *out << (index ? ", \"" : "\"") << texts.at(index).toStdString() << '"';
     *out << '}';
+}
+
+inline void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << rect.width() << 'x' << rect.height() << '+' << rect.x() << '+' << rect.y();
+}
+
+inline std::ostream& operator<<(std::ostream& out, const QRect& rect)
+{
+    PrintTo(rect, &out);
+    return out;
 }

@@ -162,7 +162,7 @@ QString BatchUsage()
                           "save),\n"
                           "1 some pictures failed,\n"
                           "2 bad arguments, a page that could not be loaded, or a question that needs a person,\n"
-                          "130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM.\n");
+                          "130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM, 129 stopped by SIGHUP.\n");
 }
 
 QStringList PageAddressesFromText(const QString& text)

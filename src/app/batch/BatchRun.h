@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/StopSignals.h"
 #include "app/batch/BatchOptions.h"
 #include "app/batch/BatchProgress.h"
 #include "app/batch/BatchReport.h"
-#include "app/batch/StopSignals.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -550,7 +550,7 @@ TEST_F(BatchRunTest, AStopSignalEndsTheRunCleanlyWithTheShellsExitCode)
     {
         int signalNumber;
         int exitCode;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signalNumber);
         const BatchProcessResult result = RunWebpixAndSignal(

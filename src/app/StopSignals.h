@@ -4,8 +4,9 @@
 
 class QSocketNotifier;
 
-// Turns SIGINT and SIGTERM into a Qt signal delivered by the event loop, so that a batch run can stop its downloads
-// and clean up instead of dying half-way. The previous handlers come back when this object goes.
+// Turns SIGINT, SIGTERM and SIGHUP (Ctrl+C, `kill` or a logout, the terminal going away) into a Qt signal delivered by
+// the event loop, so that the program can stop what it does and clean up instead of dying half-way. The previous
+// handlers come back when this object goes. One at a time per process.
 class StopSignals final : public QObject
 {
     Q_OBJECT

@@ -1,16 +1,19 @@
-#include "app/batch/StopSignals.h"
+#include "app/StopSignals.h"
 
 #include <QSocketNotifier>
 
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
+constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+
 int g_pipe[2] = {-1, -1};
-struct sigaction g_previousInt;
-struct sigaction g_previousTerm;
+std::array<struct sigaction, kStopSignals.size()> g_previous;
 
 extern "C" void onStopSignal(int signalNumber)
 {
@@ -34,16 +37,21 @@ StopSignals::StopSignals(QObject* parent) : QObject(parent)
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &g_previousInt);
-    sigaction(SIGTERM, &action, &g_previousTerm);
+    for (std::size_t index = 0; index < kStopSignals.size(); ++index) {
+        sigaction(kStopSignals[index], nullptr, &g_previous[index]);
+        // A signal ignored by whoever started the program stays ignored: `nohup` ignores SIGHUP so that the run
+        // outlives its terminal, a shell ignores SIGINT for the jobs it starts in the background.
+        if (g_previous[index].sa_handler != SIG_IGN)
+            sigaction(kStopSignals[index], &action, nullptr);
+    }
 }
 
 StopSignals::~StopSignals()
 {
     if (m_notifier == nullptr)
         return;
-    sigaction(SIGINT, &g_previousInt, nullptr);
-    sigaction(SIGTERM, &g_previousTerm, nullptr);
+    for (std::size_t index = 0; index < kStopSignals.size(); ++index)
+        sigaction(kStopSignals[index], &g_previous[index], nullptr);
     delete m_notifier;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);

@@ -1,0 +1,195 @@
+// The real main window on a small screen with a window manager: an X server of a laptop's or a netbook's size,
+// openbox framing the window with its title bar, and a panel taking part of the screen. Started by
+// with-window-manager.sh (tests/e2e/window/CMakeLists.txt), which tells the area windows may use in
+// WEBPIX_AVAILABLE_AREA ("1366x728"); a screenshot of each state goes to the folder WEBPIX_SCREENSHOTS.
+#include "app/Tfrmimgurl.h"
+#include "fakes/FakeMessageBoxes.h"
+#include "fakes/FakeShell.h"
+#include "platform/WebEnginePane.h"
+#include "support/QtPrinters.h"
+#include "support/RealEngine.h"
+#include "support/TestHttpServer.h"
+#include "support/TestPictures.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QSize ExpectedArea()
+{
+    const QStringList parts = qEnvironmentVariable("WEBPIX_AVAILABLE_AREA").split(QLatin1Char('x'));
+    return parts.size() == 2 ? QSize(parts.at(0).toInt(), parts.at(1).toInt()) : QSize();
+}
+
+QRect OnScreen(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// The part of the widget that its parents leave in sight, on the screen.
+QRect VisiblePart(const QWidget* widget)
+{
+    QRect visible = OnScreen(widget);
+    for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget())
+        visible &= OnScreen(parent);
+    return visible;
+}
+
+// The controls of the window are named by kind and number (btn2, lbl1, pnl6 ...); their parts are not.
+bool IsControl(const QWidget* widget)
+{
+    static const QRegularExpression names(
+        QStringLiteral("^((btn|edt|lbl|pnl|lv|wb|g|pgc|mm)[0-9]+|edtdaxiao|stat1.*)$"));
+    return names.match(widget->objectName()).hasMatch();
+}
+
+class SmallScreenWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(workDir.isValid());
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(workDir.path());
+        QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>店铺</title></head><body>";
+        for (int seed = 0; seed < 4; ++seed) {
+            const QString path = QStringLiteral("/img/%1.jpg").arg(seed);
+            server.serve(path, EncodedPicture(ColourfulImage(QSize(320, 240), seed), "jpg", 60 * 1024),
+                         QStringLiteral("image/jpeg"));
+            page += "<img src=\"" + path.toUtf8() + "\" width=\"160\">";
+        }
+        server.serve(QStringLiteral("/shop.html"), page + "</body></html>", QStringLiteral("text/html; charset=utf-8"));
+        platform = engine.platform(shell, messages);
+        const QString shop = server.url(QStringLiteral("/shop.html"));
+        settings = AppSettings{QStringLiteral("WebPix 网页图片采集"), QStringLiteral("V5.0"), shop, shop, shop, shop};
+
+        window = std::make_unique<Tfrmimgurl>(settings, platform);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(engine.pane(0)->waitForLoad(30000));
+        waitForFrame();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QDir::setCurrent(previousDir);
+    }
+
+    // The window manager has framed the window and the frame has settled where it stays.
+    void waitForFrame()
+    {
+        QRect last;
+        int steady = 0;
+        [[maybe_unused]] const bool settled = QTest::qWaitFor(
+            [&] {
+                const QRect frame = window->frameGeometry();
+                steady = frame == last && frame != window->geometry() ? steady + 1 : 0;
+                last = frame;
+                return steady >= 5;
+            },
+            10000);
+    }
+
+    QRect available() const { return window->screen()->availableGeometry(); }
+
+    // The whole frame is in the screen's available area, and every control of the tab in front, of the command
+    // panel, the address bar, the hint line and the status bar is whole in sight: on the screen, not cut by the
+    // panel or the window that holds it.
+    void expectWholeOnScreen(const char* state)
+    {
+        SCOPED_TRACE(state);
+        EXPECT_TRUE(available().contains(window->frameGeometry()))
+            << "frame " << window->frameGeometry() << " in " << available();
+        for (const QWidget* control : window->findChildren<QWidget*>()) {
+            if (!IsControl(control) || !control->isVisible())
+                continue;
+            const QRect shown = OnScreen(control);
+            EXPECT_TRUE(available().contains(shown)) << control->objectName().toStdString() << " at " << shown;
+            EXPECT_EQ(VisiblePart(control), shown) << control->objectName().toStdString() << " is cut";
+        }
+        // The command panel and the status bar keep their size; the work area gives way.
+        EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("pnl6"))->width(), 169);
+        EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("stat1"))->height(), 19);
+    }
+
+    // Looks at each tab in turn, taking a screenshot of each.
+    void expectEveryTabWhole(const QString& state)
+    {
+        auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("pgc1"));
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            QTest::qWait(300);
+            const QString shot = QStringLiteral("%1-%2x%3-tab%4.png")
+                                     .arg(state)
+                                     .arg(available().width())
+                                     .arg(available().height())
+                                     .arg(tab + 1);
+            expectWholeOnScreen(shot.toUtf8().constData());
+            screenshot(shot);
+        }
+    }
+
+    void screenshot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("WEBPIX_SCREENSHOTS");
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            return;
+        const QRect screen = window->screen()->geometry();
+        window->screen()
+            ->grabWindow(0, screen.x(), screen.y(), screen.width(), screen.height())
+            .save(QDir(folder).filePath(name));
+    }
+
+    QTemporaryDir workDir;
+    QString previousDir;
+    TestHttpServer server;
+    RealEngine engine;
+    FakeMessageBoxes messages;
+    FakeShell shell;
+    Platform platform;
+    AppSettings settings;
+    std::unique_ptr<Tfrmimgurl> window;
+};
+
+} // namespace
+
+TEST_F(SmallScreenWindowTest, TheWholeWindowIsOnScreenAsOpenedMaximisedAndAtItsSmallest)
+{
+    ASSERT_EQ(window->screen()->availableGeometry().size(), ExpectedArea())
+        << "the window manager leaves another area than the panel should";
+    ASSERT_NE(window->frameGeometry(), window->geometry()) << "no window manager frames the window";
+
+    // Some rows in the lists, so that the edit tab shows them.
+    QTest::mouseClick(window->findChild<QAbstractButton*>(QStringLiteral("btn2")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, 60000));
+    ASSERT_EQ(window->findChild<QTableView*>(QStringLiteral("lv1"))->model()->rowCount(), 4);
+
+    expectEveryTabWhole(QStringLiteral("opened"));
+
+    window->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }, 10000));
+    waitForFrame();
+    expectEveryTabWhole(QStringLiteral("maximised"));
+
+    window->showNormal();
+    waitForFrame();
+    window->resize(window->minimumSize());
+    waitForFrame();
+    EXPECT_EQ(window->size(), window->minimumSize());
+    expectEveryTabWhole(QStringLiteral("smallest"));
+}
