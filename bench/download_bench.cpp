@@ -4,6 +4,7 @@
 // layer adds to each of the N + 2K downloads of an extraction.
 #include "BenchHttpServer.h"
 #include "platform/CurlMultiDownloader.h"
+#include "platform/DownloadGroup.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -89,16 +90,16 @@ void downloadOneByOne(benchmark::State& state, const DownloadContext& context, c
     const QString url = setup().url(bytes);
     const QString path = setup().folder.filePath(fileName);
     CurlMultiDownloader downloader;
-    downloader.setContext(context);
+    DownloadGroup group(downloader);
+    group.setContext(context);
     QEventLoop loop;
     bool ok = false;
-    QObject::connect(&downloader, &Downloader::finished, [&](Downloader::Id, const DownloadResult& result) {
-        ok = result && result.size == bytes;
-        loop.quit();
-    });
     for (auto _ : state) {
         QFile::remove(path);
-        downloader.start(url, path);
+        QObject::connect(group.start(url, path), &Download::finished, [&](const DownloadResult& result) {
+            ok = result && result.size == bytes;
+            loop.quit();
+        });
         loop.exec();
         if (!ok) {
             state.SkipWithError("download failed");
@@ -139,18 +140,19 @@ void CurlMultiDownloaderManyPictures(benchmark::State& state)
     QStringList paths;
     for (int i = 1; i <= Pictures; ++i)
         paths << setup().folder.filePath(QStringLiteral("many-%1.jpg").arg(i));
+    DownloadGroup group(downloader);
     QEventLoop loop;
     int left = 0;
     bool failed = false;
-    QObject::connect(&downloader, &Downloader::finished, [&](Downloader::Id, const DownloadResult& result) {
+    const auto answered = [&](const DownloadResult& result) {
         failed = failed || !result;
         if (--left == 0)
             loop.quit();
-    });
+    };
     for (auto _ : state) {
         left = Pictures;
         for (const QString& path : std::as_const(paths))
-            downloader.start(url, path);
+            QObject::connect(group.start(url, path), &Download::finished, answered);
         loop.exec();
         if (failed) {
             state.SkipWithError("download failed");

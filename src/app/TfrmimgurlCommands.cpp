@@ -63,7 +63,7 @@ void Tfrmimgurl::createCommands()
 void Tfrmimgurl::btn2Click()
 {
     // Picture requests carry the browse page's address, the engine's user agent and the page's cookies.
-    m_platform.downloader->setContext(wb1->downloadContext());
+    m_extraction->setDownloadContext(wb1->downloadContext());
     if (m_extraction->start(*m_extractionHost, *m_images))
         commandStarted([this] { m_extraction->cancel(); }, QStringLiteral("正在解析图片… 按 Esc 键停止"));
 }
@@ -121,7 +121,7 @@ QStringList Tfrmimgurl::imageAddresses() const
 
 void Tfrmimgurl::btn5Click()
 {
-    m_platform.downloader->setContext(wb1->downloadContext());
+    m_save->setDownloadContext(wb1->downloadContext());
     if (m_save->start(imageAddresses(), statDateText->text()))
         commandStarted([this] { m_save->cancel(); }, QStringLiteral("正在保存图片… 按 Esc 键停止"));
 }

@@ -96,6 +96,8 @@ public:
     // status Cancelled. A run that has begun filling the list ends as usual.
     void cancel();
     bool isRunning() const { return m_host != nullptr; }
+    // Set before start(): the picture requests carry the page's address, user agent and cookies.
+    void setDownloadContext(const DownloadContext& context) { m_probe.setDownloadContext(context); }
     // Set before start(); null (the default) lists every picture above the minimum.
     void setSelection(PictureSelection* selection) { m_selection = selection; }
 

@@ -8,9 +8,8 @@
 #include <utility>
 
 SizeProbe::SizeProbe(Downloader& downloader, PictureStore& store, QLocale locale, QObject* parent)
-    : QObject(parent), m_downloader(downloader), m_store(store), m_locale(std::move(locale))
+    : QObject(parent), m_downloads(downloader), m_store(store), m_locale(std::move(locale))
 {
-    connect(&m_downloader, &Downloader::finished, this, &SizeProbe::downloaded);
 }
 
 void SizeProbe::start(const QStringList& addresses)
@@ -24,6 +23,7 @@ void SizeProbe::start(const QStringList& addresses)
     for (const QString& address : addresses)
         ++m_positions[address];
     m_outstanding = int(m_positions.size());
+    m_downloads.setContext(m_context);
 
     QList<QPair<QString, StoredPicture>> answeredAtOnce;
     // In document order, so that the first pictures of the page come in first.
@@ -37,9 +37,9 @@ void SizeProbe::start(const QStringList& addresses)
                 {address, StoredPicture{-1, QStringLiteral("a web page may not use local files"), {}, {}}});
         } else {
             const QString path = m_store.newPath();
-            const Downloader::Id id = m_downloader.start(address, path);
-            m_downloads.insert(id, address);
-            m_paths.insert(id, path);
+            const Download* download = m_downloads.start(address, path);
+            connect(download, &Download::finished, this,
+                    [this, address, path](const DownloadResult& result) { downloaded(address, path, result); });
         }
         // Marks the address as started; the count comes back when it is settled.
         m_positions[address] = -m_positions.value(address);
@@ -63,20 +63,11 @@ void SizeProbe::cancel()
     if (!m_running)
         return;
     m_running = false;
-    m_downloader.cancelAll();
-    m_downloads.clear();
-    m_paths.clear();
+    m_downloads.cancel();
 }
 
-void SizeProbe::downloaded(Downloader::Id id, const DownloadResult& result)
+void SizeProbe::downloaded(const QString& address, const QString& path, const DownloadResult& result)
 {
-    const auto found = m_downloads.constFind(id);
-    if (found == m_downloads.constEnd())
-        return;
-    const QString address = *found;
-    const QString path = m_paths.take(id);
-    m_downloads.erase(found);
-
     StoredPicture picture;
     if (result) {
         picture.path = path;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "extract/PictureStore.h"
-#include "platform/Downloader.h"
+#include "platform/DownloadGroup.h"
 
 #include <QHash>
 #include <QLocale>
@@ -27,10 +27,13 @@ public:
     void setAllowLocalFiles(bool allow) { m_allowLocalFiles = allow; }
     bool allowsLocalFiles() const { return m_allowLocalFiles; }
 
+    // The downloads of the next start() carry this context: the page's address, its user agent and cookies.
+    void setDownloadContext(const DownloadContext& context) { m_context = context; }
+
     // Starts measuring the pictures at these positions. measured() follows once for every position, as its
     // picture comes in, then finished() once; never from within start().
     void start(const QStringList& addresses);
-    // Stops every download at once; no signal follows.
+    // Stops the probe's downloads at once; no signal follows.
     void cancel();
     bool isRunning() const { return m_running; }
 
@@ -45,10 +48,11 @@ Q_SIGNALS:
 
 private:
     bool isRefused(const QString& address) const;
-    void downloaded(Downloader::Id id, const DownloadResult& result);
+    void downloaded(const QString& address, const QString& path, const DownloadResult& result);
     void settle(const QString& address, const StoredPicture& picture);
 
-    Downloader& m_downloader;
+    DownloadGroup m_downloads;
+    DownloadContext m_context;
     PictureStore& m_store;
     QLocale m_locale;
     bool m_allowLocalFiles = false;
@@ -58,6 +62,4 @@ private:
     int m_done = 0;
     int m_outstanding = 0;           // distinct addresses still to come in
     QHash<QString, int> m_positions; // how many positions each distinct address stands at
-    QHash<Downloader::Id, QString> m_downloads;
-    QHash<Downloader::Id, QString> m_paths;
 };

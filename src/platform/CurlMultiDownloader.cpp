@@ -21,6 +21,21 @@ namespace {
 
 constexpr int DefaultTransfers = 32;
 
+// Whether a call of the multi interface worked. A failure is logged with the call; the transfers it hits end with
+// serviceFailure() as their reason, so that none waits for ever.
+bool curlMultiOk(CURLMcode code, const char* call)
+{
+    if (code == CURLM_OK)
+        return true;
+    qWarning("webpix: %s: %s", call, curl_multi_strerror(code));
+    return false;
+}
+
+QString serviceFailure(CURLMcode code)
+{
+    return QStringLiteral("the download service failed: %1").arg(QString::fromUtf8(curl_multi_strerror(code)));
+}
+
 void initialiseCurlOnce()
 {
     static std::once_flag once;
@@ -52,9 +67,12 @@ private:
     CURLSH* m_share;
 };
 
-// What every download started under one context sends.
-struct Context
+// What every download of one group's context sends, with the cookie store they share.
+class CurlSession final : public DownloadSession
 {
+public:
+    using DownloadSession::DownloadSession;
+
     QByteArray userAgent;
     QByteArray referer;
     std::shared_ptr<CookieJar> jar;
@@ -86,27 +104,33 @@ struct EasyHandle
     }
 };
 
+using TransferId = quint64;
+
 struct Waiting
 {
-    Downloader::Id id;
+    TransferId id;
+    QPointer<Download> handle;
     QString address;
     QString path;
-    std::shared_ptr<const Context> context; // the one of the start() call
+    QByteArray referer; // the session's unless the item gave its own
+    std::shared_ptr<const CurlSession> session;
 };
 
 // An answer on its way out. A complete download's file replaces its target only just before the answer is emitted,
 // so that a download cancelled after it ended but before it was answered leaves its target as it was too.
 struct Ready
 {
-    Downloader::Id id;
+    TransferId id;
+    QPointer<Download> handle;
     DownloadResult result;
     std::unique_ptr<PartialDownloadFile> file; // closed, complete, not yet renamed over its target
 };
 
 struct Transfer
 {
-    Downloader::Id id = 0;
-    std::unique_ptr<EasyHandle> handle;
+    TransferId id = 0;
+    QPointer<Download> handle;
+    std::unique_ptr<EasyHandle> easy;
     std::unique_ptr<PartialDownloadFile> file;
     QByteArray head;
     qint64 written = 0;
@@ -226,9 +250,8 @@ public:
     ~Engine();
     Q_DISABLE_COPY_MOVE(Engine)
 
-    Id start(const QString& address, const QString& path);
-    void cancelAll();
-    void setContext(const DownloadContext& context);
+    std::shared_ptr<CurlSession> openSession(const DownloadContext& context);
+    Download* start(const std::shared_ptr<DownloadSession>& session, const DownloadItem& item, QObject* parent);
     const DownloadLimits& limits() const { return m_limits; }
 
 private:
@@ -241,16 +264,20 @@ private:
     static int onSocketChange(CURL*, curl_socket_t socket, int what, void* engine, void*);
     static int onTimerChange(CURLM*, long timeoutMs, void* engine);
 
+    bool setUpMulti();
     void watchSocket(curl_socket_t socket, int what);
     void act(curl_socket_t socket, int events);
     void advance();
     void collectFinished();
+    void failRunning(const QString& reason);
     void startWaiting();
     void begin(Waiting waiting);
     DownloadResult conclude(Transfer& transfer, CURLcode code);
-    Ready saveDataAddress(Id id, const QString& address, const QString& path) const;
+    Ready saveDataAddress(const Waiting& waiting) const;
     void deliver();
+    void stop(TransferId id);
     void stopAll();
+    void leaveMulti(std::unique_ptr<EasyHandle> easy);
     int transfersAtOnce() const;
     std::unique_ptr<EasyHandle> takeHandle(const std::shared_ptr<CookieJar>& jar);
     void putBack(std::unique_ptr<EasyHandle> handle);
@@ -265,9 +292,8 @@ private:
     std::deque<Waiting> m_waiting;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_running;
     std::vector<std::unique_ptr<EasyHandle>> m_idle;
-    std::shared_ptr<const Context> m_context;
     std::deque<Ready> m_ready; // answers still to emit
-    Id m_lastId = 0;
+    TransferId m_lastId = 0;
 };
 
 CurlMultiDownloader::Engine::Engine(CurlMultiDownloader& owner, DownloadLimits limits)
@@ -281,61 +307,55 @@ CurlMultiDownloader::Engine::Engine(CurlMultiDownloader& owner, DownloadLimits l
     QObject::connect(&m_queueTimer, &QTimer::timeout, &m_queueTimer, [this] { advance(); });
 
     m_multi = curl_multi_init();
-    if (m_multi != nullptr) {
-        curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Engine::onSocketChange);
-        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Engine::onTimerChange);
-        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
-        curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
-        curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(qMax(0, m_limits.connectionsPerHost)));
-        curl_multi_setopt(m_multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, long(qMax(0, m_limits.connections)));
-        // Idle connections stay open for the next downloads, also after a command has ended.
-        curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS,
-                          long(std::max({16, transfersAtOnce(), m_limits.connectionsPerHost})));
+    if (m_multi != nullptr && !setUpMulti()) {
+        // Without its callbacks the multi handle would never advance: every download then fails at once instead.
+        curlMultiOk(curl_multi_cleanup(m_multi), "curl_multi_cleanup");
+        m_multi = nullptr;
     }
-    setContext({});
 }
 
 CurlMultiDownloader::Engine::~Engine()
 {
+    // Handles that outlive the downloader never finish and no longer reach it.
+    for (const Waiting& waiting : m_waiting)
+        forget(waiting.handle.data());
+    for (const auto& [curl, transfer] : m_running)
+        forget(transfer->handle.data());
+    for (const Ready& ready : m_ready)
+        forget(ready.handle.data());
     stopAll();
     if (m_multi != nullptr)
-        curl_multi_cleanup(m_multi); // closes the kept connections, telling onSocketChange
+        curlMultiOk(curl_multi_cleanup(m_multi), "curl_multi_cleanup"); // closes the kept connections
     m_multi = nullptr;
     m_idle.clear();
-    m_context.reset();
     for (const auto& [socket, watch] : m_sockets) {
         delete watch.read;
         delete watch.write;
     }
 }
 
-Downloader::Id CurlMultiDownloader::Engine::start(const QString& address, const QString& path)
+bool CurlMultiDownloader::Engine::setUpMulti()
 {
-    const Id id = ++m_lastId;
-    m_waiting.push_back({id, address, path, m_context});
-    if (!m_queueTimer.isActive())
-        m_queueTimer.start();
-    return id;
+    const auto set = [this](CURLMoption option, auto value) {
+        return curlMultiOk(curl_multi_setopt(m_multi, option, value), "curl_multi_setopt");
+    };
+    return set(CURLMOPT_SOCKETFUNCTION, &Engine::onSocketChange) && set(CURLMOPT_SOCKETDATA, this) &&
+           set(CURLMOPT_TIMERFUNCTION, &Engine::onTimerChange) && set(CURLMOPT_TIMERDATA, this) &&
+           set(CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX)) &&
+           set(CURLMOPT_MAX_HOST_CONNECTIONS, long(qMax(0, m_limits.connectionsPerHost))) &&
+           set(CURLMOPT_MAX_TOTAL_CONNECTIONS, long(qMax(0, m_limits.connections))) &&
+           // Idle connections stay open for the next downloads, also after a command has ended.
+           set(CURLMOPT_MAXCONNECTS, long(std::max({16, transfersAtOnce(), m_limits.connectionsPerHost})));
 }
 
-void CurlMultiDownloader::Engine::cancelAll()
+std::shared_ptr<CurlSession> CurlMultiDownloader::Engine::openSession(const DownloadContext& context)
 {
-    stopAll();
-}
-
-void CurlMultiDownloader::Engine::setContext(const DownloadContext& context)
-{
-    auto next = std::make_shared<Context>();
-    next->userAgent = context.userAgent.isEmpty() ? QByteArray(DownloadRequest::defaultUserAgent())
-                                                  : DownloadRequest::headerValue(context.userAgent);
-    next->referer = DownloadRequest::refererValue(context.referer);
-    next->jar = std::make_shared<CookieJar>();
-    m_context = next;
-
-    // Downloads of the earlier context that still run keep its store until they end; idle handles move now, so
-    // that the earlier store goes as soon as nothing uses it.
-    std::unique_ptr<EasyHandle> loader = takeHandle(next->jar);
+    auto session = std::make_shared<CurlSession>(context);
+    session->userAgent = context.userAgent.isEmpty() ? QByteArray(DownloadRequest::defaultUserAgent())
+                                                     : DownloadRequest::headerValue(context.userAgent);
+    session->referer = DownloadRequest::refererValue(context.referer);
+    session->jar = std::make_shared<CookieJar>();
+    std::unique_ptr<EasyHandle> loader = takeHandle(session->jar);
     if (loader != nullptr) {
         for (const DownloadCookie& cookie : context.cookies) {
             const QByteArray line = DownloadRequest::cookieFileLine(cookie);
@@ -344,8 +364,23 @@ void CurlMultiDownloader::Engine::setContext(const DownloadContext& context)
         }
         putBack(std::move(loader));
     }
-    for (const std::unique_ptr<EasyHandle>& handle : m_idle)
-        handle->useJar(next->jar);
+    return session;
+}
+
+Download* CurlMultiDownloader::Engine::start(const std::shared_ptr<DownloadSession>& session, const DownloadItem& item,
+                                             QObject* parent)
+{
+    std::shared_ptr<const CurlSession> own = std::dynamic_pointer_cast<const CurlSession>(session);
+    if (own == nullptr)
+        own = openSession(session != nullptr ? session->context() : DownloadContext{});
+    const TransferId id = ++m_lastId;
+    Download* handle = newDownload(
+        item, [this, id] { stop(id); }, parent);
+    const QByteArray referer = item.referer ? DownloadRequest::refererValue(*item.referer) : own->referer;
+    m_waiting.push_back({id, handle, item.address, item.path, referer, std::move(own)});
+    if (!m_queueTimer.isActive())
+        m_queueTimer.start();
+    return handle;
 }
 
 int CurlMultiDownloader::Engine::onSocketChange(CURL*, curl_socket_t socket, int what, void* engine, void*)
@@ -397,7 +432,10 @@ void CurlMultiDownloader::Engine::act(curl_socket_t socket, int events)
     if (m_multi == nullptr)
         return;
     int running = 0;
-    curl_multi_socket_action(m_multi, socket, events, &running);
+    const CURLMcode code = curl_multi_socket_action(m_multi, socket, events, &running);
+    // A socket curl has already let go of is no fault of the transfers.
+    if (code != CURLM_BAD_SOCKET && !curlMultiOk(code, "curl_multi_socket_action"))
+        failRunning(serviceFailure(code));
     advance();
 }
 
@@ -418,18 +456,28 @@ void CurlMultiDownloader::Engine::collectFinished()
             continue;
         CURL* curl = message->easy_handle;
         const CURLcode code = message->data.result; // the message goes with the handle's removal
-        curl_multi_remove_handle(m_multi, curl);
         const auto found = m_running.find(curl);
-        if (found == m_running.end())
+        if (found == m_running.end()) {
+            curlMultiOk(curl_multi_remove_handle(m_multi, curl), "curl_multi_remove_handle");
             continue;
+        }
         std::unique_ptr<Transfer> transfer = std::move(found->second);
         m_running.erase(found);
         DownloadResult result = conclude(*transfer, code);
-        putBack(std::move(transfer->handle));
+        leaveMulti(std::move(transfer->easy));
         std::unique_ptr<PartialDownloadFile> complete;
         if (result)
             complete = std::move(transfer->file);
-        m_ready.push_back({transfer->id, std::move(result), std::move(complete)});
+        m_ready.push_back({transfer->id, transfer->handle, std::move(result), std::move(complete)});
+    }
+}
+
+void CurlMultiDownloader::Engine::failRunning(const QString& reason)
+{
+    auto running = std::exchange(m_running, {});
+    for (auto& [curl, transfer] : running) {
+        leaveMulti(std::move(transfer->easy));
+        m_ready.push_back({transfer->id, transfer->handle, DownloadResult::failure(reason), nullptr});
     }
 }
 
@@ -445,11 +493,11 @@ void CurlMultiDownloader::Engine::startWaiting()
 void CurlMultiDownloader::Engine::begin(Waiting waiting)
 {
     const auto fail = [&](const QString& reason) {
-        m_ready.push_back({waiting.id, DownloadResult::failure(reason), nullptr});
+        m_ready.push_back({waiting.id, waiting.handle, DownloadResult::failure(reason), nullptr});
     };
     const QString address = waiting.address.trimmed();
     if (address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
-        m_ready.push_back(saveDataAddress(waiting.id, address, waiting.path));
+        m_ready.push_back(saveDataAddress(waiting));
         return;
     }
     const QByteArray encoded = DownloadRequest::encodeAddress(address);
@@ -457,27 +505,28 @@ void CurlMultiDownloader::Engine::begin(Waiting waiting)
         return fail(QStringLiteral("not a valid address"));
     auto transfer = std::make_unique<Transfer>();
     transfer->id = waiting.id;
+    transfer->handle = waiting.handle;
     transfer->maxBytes = m_limits.maxBytes;
     transfer->file = std::make_unique<PartialDownloadFile>(waiting.path);
     if (!transfer->file->isOpen())
         return fail(transfer->file->error());
-    transfer->handle = m_multi != nullptr ? takeHandle(waiting.context->jar) : nullptr;
-    if (transfer->handle == nullptr)
+    transfer->easy = m_multi != nullptr ? takeHandle(waiting.session->jar) : nullptr;
+    if (transfer->easy == nullptr)
         return fail(QStringLiteral("the download service could not be started"));
 
-    CURL* curl = transfer->handle->curl;
-    const Context& context = *waiting.context;
-    transfer->handle->errors.fill('\0');
+    CURL* curl = transfer->easy->curl;
+    transfer->easy->errors.fill('\0');
     curl_easy_setopt(curl, CURLOPT_URL, encoded.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, context.userAgent.constData());
-    curl_easy_setopt(curl, CURLOPT_REFERER, context.referer.isEmpty() ? nullptr : context.referer.constData());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, waiting.session->userAgent.constData());
+    curl_easy_setopt(curl, CURLOPT_REFERER, waiting.referer.isEmpty() ? nullptr : waiting.referer.constData());
     // Over TLS a host may offer HTTP/2: wait for the first connection to tell, then multiplex on it instead of
     // opening more. Plain http is HTTP/1.1 here, with nothing to wait for.
     curl_easy_setopt(curl, CURLOPT_PIPEWAIT, encoded.startsWith("https:") ? 1L : 0L);
-    if (curl_multi_add_handle(m_multi, curl) != CURLM_OK) {
-        putBack(std::move(transfer->handle));
-        return fail(QStringLiteral("the download service could not be started"));
+    const CURLMcode added = curl_multi_add_handle(m_multi, curl);
+    if (!curlMultiOk(added, "curl_multi_add_handle")) {
+        putBack(std::move(transfer->easy));
+        return fail(serviceFailure(added));
     }
     m_running.emplace(curl, std::move(transfer));
 }
@@ -485,13 +534,13 @@ void CurlMultiDownloader::Engine::begin(Waiting waiting)
 DownloadResult CurlMultiDownloader::Engine::conclude(Transfer& transfer, CURLcode code)
 {
     long status = 0;
-    curl_easy_getinfo(transfer.handle->curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(transfer.easy->curl, CURLINFO_RESPONSE_CODE, &status);
     if (transfer.tooLarge)
         return DownloadResult::failure(QStringLiteral("too large"));
     if (transfer.writeFailed)
         return DownloadResult::failure(transfer.file->error());
     if (code != CURLE_OK)
-        return DownloadResult::failure(plainReason(code, status, transfer.handle->errors.data()));
+        return DownloadResult::failure(plainReason(code, status, transfer.easy->errors.data()));
     // A final answer outside 2xx, such as a redirect without a target, carries no picture. File addresses have no
     // status.
     if (status != 0 && (status < 200 || status > 299))
@@ -501,16 +550,17 @@ DownloadResult CurlMultiDownloader::Engine::conclude(Transfer& transfer, CURLcod
     return DownloadResult::success(std::move(transfer.head), transfer.written);
 }
 
-Ready CurlMultiDownloader::Engine::saveDataAddress(Id id, const QString& address, const QString& path) const
+Ready CurlMultiDownloader::Engine::saveDataAddress(const Waiting& waiting) const
 {
     QByteArray bytes;
-    const DownloadResult decoded = decodeDataAddress(address, m_limits.maxBytes, bytes);
+    const DownloadResult decoded = decodeDataAddress(waiting.address.trimmed(), m_limits.maxBytes, bytes);
     if (!decoded)
-        return {id, decoded, nullptr};
-    auto file = std::make_unique<PartialDownloadFile>(path);
+        return {waiting.id, waiting.handle, decoded, nullptr};
+    auto file = std::make_unique<PartialDownloadFile>(waiting.path);
     if (!file->isOpen() || !file->write(bytes.constData(), bytes.size()) || !file->close())
-        return {id, DownloadResult::failure(file->error()), nullptr};
-    return {id, DownloadResult::success(bytes.left(DownloadResult::headSize), bytes.size()), std::move(file)};
+        return {waiting.id, waiting.handle, DownloadResult::failure(file->error()), nullptr};
+    return {waiting.id, waiting.handle, DownloadResult::success(bytes.left(DownloadResult::headSize), bytes.size()),
+            std::move(file)};
 }
 
 void CurlMultiDownloader::Engine::deliver()
@@ -519,12 +569,30 @@ void CurlMultiDownloader::Engine::deliver()
     while (!m_ready.empty()) {
         Ready next = std::move(m_ready.front());
         m_ready.pop_front();
+        if (next.handle.isNull())
+            continue;
         if (next.file != nullptr && !next.file->commit())
             next.result = DownloadResult::failure(next.file->error());
         next.file.reset();
-        Q_EMIT m_owner.finished(next.id, next.result);
+        finish(next.handle.data(), next.result);
         if (alive.isNull())
             return;
+    }
+}
+
+void CurlMultiDownloader::Engine::stop(TransferId id)
+{
+    const auto sameId = [id](const auto& entry) { return entry.id == id; };
+    std::erase_if(m_waiting, sameId);
+    std::erase_if(m_ready, sameId); // a complete file not yet committed goes with it
+    const auto running =
+        std::find_if(m_running.begin(), m_running.end(), [id](const auto& entry) { return entry.second->id == id; });
+    if (running != m_running.end()) {
+        std::unique_ptr<Transfer> transfer = std::move(running->second);
+        m_running.erase(running);
+        // Removing a handle ends its transfer at once and closes a connection left in the middle of an answer.
+        leaveMulti(std::move(transfer->easy));
+        transfer->file.reset(); // removes the temporary file
     }
 }
 
@@ -532,13 +600,18 @@ void CurlMultiDownloader::Engine::stopAll()
 {
     m_waiting.clear();
     m_ready.clear();
-    // Removing a handle ends its transfer at once and closes a connection left in the middle of an answer.
     auto running = std::exchange(m_running, {});
     for (auto& [curl, transfer] : running) {
-        curl_multi_remove_handle(m_multi, curl);
-        transfer->file.reset(); // removes the temporary file
-        putBack(std::move(transfer->handle));
+        leaveMulti(std::move(transfer->easy));
+        transfer->file.reset();
     }
+}
+
+void CurlMultiDownloader::Engine::leaveMulti(std::unique_ptr<EasyHandle> easy)
+{
+    // A handle that the multi handle would not let go of is not used again; its cleanup takes it out.
+    if (curlMultiOk(curl_multi_remove_handle(m_multi, easy->curl), "curl_multi_remove_handle"))
+        putBack(std::move(easy));
 }
 
 int CurlMultiDownloader::Engine::transfersAtOnce() const
@@ -563,10 +636,8 @@ std::unique_ptr<EasyHandle> CurlMultiDownloader::Engine::takeHandle(const std::s
 
 void CurlMultiDownloader::Engine::putBack(std::unique_ptr<EasyHandle> handle)
 {
-    if (handle == nullptr)
-        return;
-    handle->useJar(m_context->jar);
-    m_idle.push_back(std::move(handle));
+    if (handle != nullptr)
+        m_idle.push_back(std::move(handle));
 }
 
 std::unique_ptr<EasyHandle> CurlMultiDownloader::Engine::newHandle() const
@@ -609,19 +680,15 @@ CurlMultiDownloader::CurlMultiDownloader(DownloadLimits limits, QObject* parent)
 
 CurlMultiDownloader::~CurlMultiDownloader() = default;
 
-Downloader::Id CurlMultiDownloader::start(const QString& address, const QString& path)
+std::shared_ptr<DownloadSession> CurlMultiDownloader::openSession(const DownloadContext& context)
 {
-    return m_engine->start(address, path);
+    return m_engine->openSession(context);
 }
 
-void CurlMultiDownloader::cancelAll()
+Download* CurlMultiDownloader::start(const std::shared_ptr<DownloadSession>& session, const DownloadItem& item,
+                                     QObject* parent)
 {
-    m_engine->cancelAll();
-}
-
-void CurlMultiDownloader::setContext(const DownloadContext& context)
-{
-    m_engine->setContext(context);
+    return m_engine->start(session, item, parent);
 }
 
 const DownloadLimits& CurlMultiDownloader::limits() const

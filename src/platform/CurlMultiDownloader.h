@@ -27,9 +27,9 @@ struct DownloadLimits
 };
 
 // Downloads over http, https and file with libcurl's multi interface, driven by the event loop's socket notifiers
-// and one timer: start() only queues, the transfers advance whenever their sockets are ready, and finished() is
-// emitted from the event loop. One multi handle lives as long as the downloader, so connections to a picture host are
-// kept alive and reused across downloads and commands; HTTP/2 multiplexes where a server offers it.
+// and one timer: start() only queues, the transfers advance whenever their sockets are ready, and each handle's
+// finished() is emitted from the event loop. One multi handle lives as long as the downloader, so connections to a
+// picture host are kept alive and reused across downloads and commands; HTTP/2 multiplexes where a server offers it.
 //
 // Nothing is decoded: no content encoding is asked for, and one a server sends anyway is stored as sent. `data:`
 // addresses are decoded here, without a transfer, and answered from the event loop like the others.
@@ -42,9 +42,9 @@ public:
     ~CurlMultiDownloader() override;
     Q_DISABLE_COPY_MOVE(CurlMultiDownloader)
 
-    Id start(const QString& address, const QString& path) override;
-    void cancelAll() override;
-    void setContext(const DownloadContext& context) override;
+    std::shared_ptr<DownloadSession> openSession(const DownloadContext& context) override;
+    Download* start(const std::shared_ptr<DownloadSession>& session, const DownloadItem& item,
+                    QObject* parent) override;
 
     const DownloadLimits& limits() const;
 

@@ -1,34 +1,62 @@
 #pragma once
 
+#include "platform/Download.h"
 #include "platform/DownloadTypes.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The context of one group of transfers as a downloader keeps it: in a real downloader also the cookie store that
+// the group's transfers share, so that a cookie a server sets reaches the later transfers of the same group and no
+// other group's.
+class DownloadSession
+{
+public:
+    explicit DownloadSession(DownloadContext context) : m_context(std::move(context)) {}
+    virtual ~DownloadSession() = default;
+    Q_DISABLE_COPY_MOVE(DownloadSession)
+
+    const DownloadContext& context() const { return m_context; }
+
+private:
+    DownloadContext m_context;
+};
+
+// One transfer to start: where from, where to, and what differs from the group's context.
+struct DownloadItem
+{
+    QString address;
+    QString path;
+    std::optional<QString> referer; // replaces the context's Referer for this transfer; an empty text sends none
+};
+
 // Fetches addresses into local files, several at a time, driven by the event loop: nothing here blocks or runs a
-// loop of its own. Each start() is answered by exactly one finished() signal, always later from the event loop and
-// never from within start(), unless cancelAll() comes first. Downloads may finish in any order.
+// loop of its own. Commands use it through a DownloadGroup, which owns their transfers; each start() gives a handle
+// of its own, answered by the handle's finished() in any order.
 class Downloader : public QObject
 {
     Q_OBJECT
 
 public:
-    using Id = quint64;
-
     using QObject::QObject;
 
-    // Queues a download of `address` into `path`. The bytes land in a temporary file beside `path` that replaces it
-    // only when the transfer is complete; after a failure `path` is as it was.
-    virtual Id start(const QString& address, const QString& path) = 0;
+    virtual std::shared_ptr<DownloadSession> openSession(const DownloadContext& context) = 0;
 
-    // Ends every queued and running download at once: their temporary files are removed, their targets are left as
-    // they were, and no finished() follows for them.
-    virtual void cancelAll() = 0;
+    // Queues a download of item.address into item.path. The bytes land in a temporary file beside the path that
+    // replaces it only when the transfer is complete; after a failure or a cancel the path is as it was. The handle
+    // is a child of `parent`.
+    virtual Download* start(const std::shared_ptr<DownloadSession>& session, const DownloadItem& item,
+                            QObject* parent) = 0;
 
-    // Applies to every download started from now on. Cookies that servers set during earlier downloads are dropped,
-    // so that requests carry no more than the context gives.
-    virtual void setContext(const DownloadContext& context) = 0;
-
-Q_SIGNALS:
-    void finished(Downloader::Id id, const DownloadResult& result);
+protected:
+    // For downloaders: a handle whose cancel(), or deletion while under way, calls `stop` once.
+    static Download* newDownload(const DownloadItem& item, std::function<void()> stop, QObject* parent);
+    // Emits the handle's finished() unless it was cancelled, then lets it go with the next turn of the event loop.
+    static void finish(Download* download, const DownloadResult& result);
+    // For a downloader that goes while the handle stays: the handle no longer reaches it and never finishes.
+    static void forget(Download* download);
 };

@@ -76,9 +76,8 @@ QString CompletionMessage(const SaveOutcome& outcome)
 
 SaveCommand::SaveCommand(Downloader& downloader, Shell& shell, MessageBoxes& messages, const PictureStore* store,
                          QObject* parent)
-    : QObject(parent), m_downloader(downloader), m_shell(shell), m_messages(messages), m_store(store)
+    : QObject(parent), m_downloads(downloader), m_shell(shell), m_messages(messages), m_store(store)
 {
-    connect(&m_downloader, &Downloader::finished, this, &SaveCommand::downloaded);
 }
 
 SaveCommand::~SaveCommand() = default;
@@ -126,7 +125,6 @@ bool SaveCommand::start(const QStringList& addresses, const QString& dateText)
     m_total = total;
     m_done = 0;
     m_keptRows.clear();
-    m_downloads.clear();
     m_running = true;
     Q_EMIT progress(0, total);
 
@@ -135,7 +133,7 @@ bool SaveCommand::start(const QStringList& addresses, const QString& dateText)
         if (kept && kept->kept() && QFileInfo::exists(kept->path))
             m_keptRows.append(row);
         else
-            m_downloads.insert(m_downloader.start(addresses.at(row), landingPath(row + 1)), row);
+            download(row);
     }
     if (!m_keptRows.isEmpty())
         QTimer::singleShot(0, this, &SaveCommand::copyKept);
@@ -146,8 +144,7 @@ void SaveCommand::cancel()
 {
     if (!m_running)
         return;
-    m_downloader.cancelAll();
-    m_downloads.clear();
+    m_downloads.cancel();
     m_keptRows.clear();
     m_outcome.cancelled = true;
     end();
@@ -215,13 +212,15 @@ void SaveCommand::copyKeptRow(int row)
     }
 }
 
-void SaveCommand::downloaded(Downloader::Id id, const DownloadResult& result)
+void SaveCommand::download(int row)
 {
-    const auto found = m_downloads.constFind(id);
-    if (found == m_downloads.constEnd())
-        return;
-    const int row = *found;
-    m_downloads.erase(found);
+    const Download* download = m_downloads.start(m_addresses.at(row), landingPath(row + 1));
+    connect(download, &Download::finished, this,
+            [this, row](const DownloadResult& result) { downloaded(row, result); });
+}
+
+void SaveCommand::downloaded(int row, const DownloadResult& result)
+{
     const QString landing = landingPath(row + 1);
     if (!result) {
         // A downloader leaves nothing there; a careless one must not leave half a picture behind either.

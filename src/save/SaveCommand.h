@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/Downloader.h"
+#include "platform/DownloadGroup.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QRegularExpression>
@@ -72,6 +71,8 @@ public:
     // Set before start(): the user agreed beforehand that an earlier save's pictures may be replaced (a command
     // line's --overwrite); no question is asked.
     void setReplaceAgreed(bool agreed) { m_replaceAgreed = agreed; }
+    // Set before start(): the downloads carry the page's address, user agent and cookies.
+    void setDownloadContext(const DownloadContext& context) { m_downloads.setContext(context); }
 
     const SaveOutcome& outcome() const { return m_outcome; }
 
@@ -94,7 +95,8 @@ private:
     QString stemOf(int number) const;
     void copyKept();
     void copyKeptRow(int row);
-    void downloaded(Downloader::Id id, const DownloadResult& result);
+    void download(int row);
+    void downloaded(int row, const DownloadResult& result);
     void land(int row, const QString& landing, const QByteArray& head);
     void saved(int row, const QString& fileName);
     void failed(int row, const QString& reason);
@@ -102,7 +104,7 @@ private:
     void advance();
     void finish();
 
-    Downloader& m_downloader;
+    DownloadGroup m_downloads;
     Shell& m_shell;
     MessageBoxes& m_messages;
     const PictureStore* m_store;
@@ -116,7 +118,6 @@ private:
     QSet<QString> m_sharedStems; // stems that more than one row has, each with its own extension
     bool m_replaceAgreed = false;
     QList<int> m_keptRows;                     // rows written from kept bytes, still to do
-    QHash<Downloader::Id, int> m_downloads;    // running download → row
     std::unique_ptr<PictureFolderLock> m_lock; // held while the save writes into the folder
     SaveOutcome m_outcome;
 };

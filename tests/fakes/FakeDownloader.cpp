@@ -3,21 +3,38 @@
 #include <QFile>
 #include <QTimer>
 
-Downloader::Id FakeDownloader::start(const QString& address, const QString& path)
+#include <algorithm>
+
+std::shared_ptr<DownloadSession> FakeDownloader::openSession(const DownloadContext& context)
 {
-    m_requested.append(address);
-    m_paths.append(path);
-    m_contexts.append(m_context);
-    const Id id = m_nextId++;
-    m_pending.append(Pending{id, address, path});
-    scheduleNext();
-    return id;
+    return std::make_shared<DownloadSession>(context);
 }
 
-void FakeDownloader::cancelAll()
+Download* FakeDownloader::start(const std::shared_ptr<DownloadSession>& session, const DownloadItem& item,
+                                QObject* parent)
 {
-    ++m_cancels;
-    m_pending.clear();
+    DownloadContext context = session != nullptr ? session->context() : DownloadContext();
+    if (item.referer)
+        context.referer = *item.referer;
+    m_requested.append(item.address);
+    m_paths.append(item.path);
+    m_contexts.append(context);
+    const quint64 id = ++m_lastId;
+    Download* handle = newDownload(
+        item, [this, id] { cancelled(id); }, parent);
+    m_pending.append(Pending{id, handle, item.address, item.path});
+    scheduleNext();
+    return handle;
+}
+
+void FakeDownloader::cancelled(quint64 id)
+{
+    const auto found =
+        std::find_if(m_pending.begin(), m_pending.end(), [id](const Pending& pending) { return pending.id == id; });
+    if (found == m_pending.end())
+        return;
+    m_pending.erase(found);
+    ++m_cancelled;
 }
 
 void FakeDownloader::scheduleNext()
@@ -38,7 +55,8 @@ bool FakeDownloader::finishNext(int index)
     if (index < 0 || index >= m_pending.size())
         return false;
     const Pending download = m_pending.takeAt(index);
-    Q_EMIT finished(download.id, deliver(download));
+    finish(download.handle.data(), deliver(download));
+    Q_EMIT delivered(download.address);
     return true;
 }
 

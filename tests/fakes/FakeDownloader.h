@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -25,9 +26,9 @@ public:
     // Runs when a download finishes, before its result is written, e.g. to look at the window meanwhile.
     std::function<void(const QString& address)> beforeDownload;
 
-    Id start(const QString& address, const QString& path) override;
-    void cancelAll() override;
-    void setContext(const DownloadContext& context) override { m_context = context; }
+    std::shared_ptr<DownloadSession> openSession(const DownloadContext& context) override;
+    Download* start(const std::shared_ptr<DownloadSession>& session, const DownloadItem& item,
+                    QObject* parent) override;
 
     // Held downloads wait until finishNext() or finishAll().
     void hold(bool held) { m_held = held; }
@@ -38,10 +39,12 @@ public:
 
     const QStringList& requestedAddresses() const { return m_requested; }
     const QStringList& requestedPaths() const { return m_paths; }
-    const DownloadContext& context() const { return m_context; }
-    // The context each request was made with, in the order of requestedAddresses().
+    // The context each request was made with, its own Referer applied, in the order of requestedAddresses().
     const QList<DownloadContext>& requestedContexts() const { return m_contexts; }
-    int cancelCount() const { return m_cancels; }
+    // The context of the last request; empty before the first.
+    DownloadContext context() const { return m_contexts.isEmpty() ? DownloadContext() : m_contexts.last(); }
+    // Downloads that were cancelled before they finished.
+    int cancelledCount() const { return m_cancelled; }
     void clearLog()
     {
         m_requested.clear();
@@ -49,15 +52,21 @@ public:
         m_contexts.clear();
     }
 
+Q_SIGNALS:
+    // A download finished and its handle was told.
+    void delivered(const QString& address);
+
 private:
     struct Pending
     {
-        Id id;
+        quint64 id;
+        QPointer<Download> handle;
         QString address;
         QString path;
     };
 
     void scheduleNext();
+    void cancelled(quint64 id);
     DownloadResult deliver(const Pending& download);
 
     QHash<QString, QByteArray> m_content;
@@ -65,9 +74,8 @@ private:
     QStringList m_requested;
     QStringList m_paths;
     QList<DownloadContext> m_contexts;
-    DownloadContext m_context;
-    Id m_nextId = 1;
+    quint64 m_lastId = 0;
     bool m_held = false;
     bool m_scheduled = false;
-    int m_cancels = 0;
+    int m_cancelled = 0;
 };

@@ -61,7 +61,7 @@ TEST_F(CancelWindowTest, EscStopsAnExtractionAndLeavesEverythingAsItWas)
     pressEscape();
 
     EXPECT_FALSE(window->isBusy());
-    EXPECT_EQ(downloader.cancelCount(), 1);
+    EXPECT_EQ(downloader.cancelledCount(), 3);
     EXPECT_EQ(downloader.pendingCount(), 0);
     EXPECT_EQ(column("lv1", 1), (QStringList{picture(1), picture(2)}));
     EXPECT_EQ(textOf("lbl1"), QStringLiteral("2"));
@@ -109,7 +109,7 @@ TEST_F(CancelWindowTest, ClosingTheWindowStopsTheCommandThenCloses)
     finishCommand();
 
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(downloader.cancelCount(), 1);
+    EXPECT_EQ(downloader.cancelledCount(), 2);
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_EQ(textOf("lbl1"), QStringLiteral("0"));
 }
@@ -118,6 +118,6 @@ TEST_F(CancelWindowTest, EscWithoutACommandDoesNothing)
 {
     extract({{picture(1), 70000}});
     pressEscape();
-    EXPECT_EQ(downloader.cancelCount(), 0);
+    EXPECT_EQ(downloader.cancelledCount(), 0);
     EXPECT_EQ(column("lv1", 1), QStringList{picture(1)});
 }

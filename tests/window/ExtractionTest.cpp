@@ -2,6 +2,7 @@
 
 #include "app/Gauge.h"
 #include "app/ProgressCounter.h"
+#include "lists/ImageListModel.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -238,11 +239,15 @@ TEST_F(ExtractionWindowTest, PictureRequestsLookLikeTheBrowsePagesOwn)
     EXPECT_EQ(downloader.context().referer, context.referer);
     EXPECT_EQ(downloader.context().userAgent, context.userAgent);
 
-    downloader.setContext({});
+    downloader.clearLog();
     shell.folderToChoose = workDir.path();
-    downloader.fail(picture(1)); // its bytes are kept; a picture that is not is downloaded with the context
+    // Its bytes are kept; a picture that is not is downloaded with the context.
+    auto* images = qobject_cast<ImageListModel*>(find<QTableView>("lv1")->model());
+    ASSERT_NE(images, nullptr);
+    images->appendRows({{QStringLiteral("第 02 张"), picture(2), QStringLiteral("68K"), false}});
     click("btn5");
     finishCommand();
+    EXPECT_EQ(downloader.requestedAddresses(), QStringList{picture(2)});
     EXPECT_EQ(downloader.context().referer, context.referer);
 }
 

@@ -75,7 +75,7 @@ TEST_P(StopSignalTest, ARunningCommandIsCancelledAndTheWindowClosesWithItsPrevie
     WaitForClose(*window);
 
     EXPECT_EQ(stopSignals.received(), GetParam());
-    EXPECT_EQ(downloader.cancelCount(), 1);
+    EXPECT_EQ(downloader.cancelledCount(), 2); // both pictures were still coming
     EXPECT_EQ(downloader.pendingCount(), 0);
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_EQ(column("lv1", 1).size(), 5) << "the list of the earlier extraction stays as it was";

@@ -147,8 +147,8 @@ bool BatchJob::extract(const BatchOptions& options, PictureManifest& manifest, I
     HeadlessMessageBoxes messages(options.overwrite);
     HeadlessExtractionHost host(m_pane, options.minimum, m_progress,
                                 PictureReading{options.largestCandidates, options.backgrounds}, m_pictureSource);
-    m_downloader.setContext(m_pane.downloadContext());
     PageImageExtraction extraction(m_downloader, m_store, messages);
+    extraction.setDownloadContext(m_pane.downloadContext());
     if (options.json || options.hasPictureRules()) {
         extraction.setSelection(&manifest);
         m_store.setObserver(
@@ -195,8 +195,9 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText,
     m_progress.phase(QStringLiteral("saving %1 pictures").arg(images.count()));
     HeadlessMessageBoxes messages(options.overwrite);
     HeadlessShell shell(options.outputFolder);
-    m_downloader.setContext(m_pane.downloadContext());
     SaveCommand save(m_downloader, shell, messages, &m_store);
+    save.setDownloadContext(m_pane.downloadContext());
+    save.setDownloadContext(m_pane.downloadContext());
     QObject::connect(&save, &SaveCommand::progress, &save, [this](int done, int total) {
         if (done > 0)
             m_progress.step(done, total, QStringLiteral("saved"));

@@ -1,4 +1,5 @@
 #include "platform/CurlMultiDownloader.h"
+#include "platform/DownloadGroup.h"
 #include "platform/WebEnginePane.h"
 #include "support/TestHttpServer.h"
 
@@ -79,13 +80,15 @@ protected:
                                     CookieTimeoutMs));
     }
 
-    DownloadResult downloadPicture(Downloader& downloader)
+    DownloadResult downloadPicture(Downloader& downloader, const DownloadContext& context = {})
     {
-        QSignalSpy finished(&downloader, &Downloader::finished);
-        downloader.start(m_server.url(PicturePath), m_dir.filePath(QStringLiteral("1.jpg")));
+        DownloadGroup group(downloader);
+        group.setContext(context);
+        QSignalSpy finished(group.start(m_server.url(PicturePath), m_dir.filePath(QStringLiteral("1.jpg"))),
+                            &Download::finished);
         if (!finished.wait(LoadTimeoutMs))
             return DownloadResult::failure(QStringLiteral("no answer"));
-        return finished.first().at(1).value<DownloadResult>();
+        return finished.first().at(0).value<DownloadResult>();
     }
 
     static inline const QString PagePath = QStringLiteral("/shop/item.html");
@@ -115,8 +118,7 @@ TEST_F(DownloadContextTest, PictureDownloadWithThePaneContextLooksLikeThePagesOw
     EXPECT_EQ(refused.error, QStringLiteral("HTTP 403"));
 
     CurlMultiDownloader downloader;
-    downloader.setContext(context);
-    const DownloadResult result = downloadPicture(downloader);
+    const DownloadResult result = downloadPicture(downloader, context);
     ASSERT_TRUE(result) << result.error.toStdString();
     EXPECT_EQ(readFile(m_dir.filePath(QStringLiteral("1.jpg"))), m_picture);
 
@@ -199,8 +201,7 @@ TEST_F(DownloadContextTest, CookiesFollowTheProfileStore)
 
     // Without the session the picture is refused again.
     CurlMultiDownloader downloader;
-    downloader.setContext(first->downloadContext());
-    EXPECT_FALSE(downloadPicture(downloader));
+    EXPECT_FALSE(downloadPicture(downloader, first->downloadContext()));
 }
 
 TEST_F(DownloadContextTest, LocalFilePageGivesNoReferer)

@@ -77,13 +77,13 @@ protected:
     {
         BatchJob job(m_pane, m_downloader, m_store, m_progress);
         if (cancelAfterDownloads >= 0) {
-            QObject::connect(&m_downloader, &Downloader::finished, &m_parent, [this, &job] {
+            QObject::connect(&m_downloader, &FakeDownloader::delivered, &m_parent, [this, &job] {
                 if (--cancelAfterDownloads == 0)
                     job.cancel();
             });
         }
         job.run(m_options, kDate, m_summary);
-        QObject::disconnect(&m_downloader, &Downloader::finished, &m_parent, nullptr);
+        QObject::disconnect(&m_downloader, &FakeDownloader::delivered, &m_parent, nullptr);
     }
 
     int cancelAfterDownloads = -1;
@@ -197,7 +197,7 @@ TEST_F(BatchJobTest, ACancelledRunStopsItsDownloadsAndSavesNothing)
 
     EXPECT_TRUE(m_summary.cancelled);
     EXPECT_EQ(m_summary.saved, 0);
-    EXPECT_EQ(m_downloader.cancelCount(), 1);
+    EXPECT_EQ(m_downloader.cancelledCount(), 4);
     EXPECT_FALSE(QFile::exists(m_options.outputFolder));
 }
 

@@ -120,7 +120,7 @@ TEST_F(SizeProbeTest, CancelStopsEveryDownloadAndNothingFollows)
     QTest::qWait(20);
 
     EXPECT_FALSE(m_probe.isRunning());
-    EXPECT_EQ(m_downloader.cancelCount(), 1);
+    EXPECT_EQ(m_downloader.cancelledCount(), 1);
     EXPECT_EQ(measured.size(), 1);
     EXPECT_EQ(finished.size(), 0);
 }

@@ -48,21 +48,22 @@ QByteArray readFile(const QString& path)
 class CutOffDownloader final : public Downloader
 {
 public:
-    Id start(const QString& /*address*/, const QString& path) override
+    std::shared_ptr<DownloadSession> openSession(const DownloadContext& context) override
     {
-        QFile file(path);
+        return std::make_shared<DownloadSession>(context);
+    }
+    Download* start(const std::shared_ptr<DownloadSession>& /*session*/, const DownloadItem& item,
+                    QObject* parent) override
+    {
+        QFile file(item.path);
         if (file.open(QIODevice::WriteOnly))
             file.write("\xFF\xD8\xFF partial");
-        const Id id = ++m_last;
+        Download* download = newDownload(
+            item, [] {}, parent);
         QTimer::singleShot(
-            0, this, [this, id] { Q_EMIT finished(id, DownloadResult::failure(QStringLiteral("connection reset"))); });
-        return id;
+            0, download, [download] { finish(download, DownloadResult::failure(QStringLiteral("connection reset"))); });
+        return download;
     }
-    void cancelAll() override {}
-    void setContext(const DownloadContext& /*context*/) override {}
-
-private:
-    Id m_last = 0;
 };
 
 class SaveCommandTest : public ::testing::Test
@@ -513,7 +514,7 @@ TEST_F(SaveCommandTest, CancelKeepsWhatWasSavedLeavesNothingHalfWrittenAndDoesNo
     EXPECT_EQ(finished.size(), 1);
     EXPECT_FALSE(command.isRunning());
     EXPECT_EQ(command.outcome(), (SaveOutcome{1, 0, 0, folder(), true}));
-    EXPECT_EQ(m_downloader.cancelCount(), 1);
+    EXPECT_EQ(m_downloader.cancelledCount(), 2);
     EXPECT_EQ(m_downloader.pendingCount(), 0);
     EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("2.jpg")));
     QTest::qWait(20);
