@@ -8,6 +8,7 @@ packages=(
     libgl-dev libcurl4-openssl-dev libssl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev zlib1g-dev
     fonts-noto-cjk qt6-translations-l10n xvfb xauth curl
+    qt6-image-formats-plugins # Qt's readers of WebP and TIFF headers (the pictures' pixel sizes)
     openbox x11-utils # a window manager (and xprop to see it start) for the small-screen tests under Xvfb
     wget # the many-pages benchmark compares a batch run with wget -p
     dpkg-dev file # the Debian package (cpack -G DEB) takes its dependencies from dpkg-shlibdeps

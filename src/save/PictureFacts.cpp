@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -26,27 +27,22 @@ std::uint32_t byteAt(QByteArrayView bytes, qsizetype at)
 
 std::uint32_t bigEndian16(QByteArrayView bytes, qsizetype at)
 {
-    return byteAt(bytes, at) << 8 | byteAt(bytes, at + 1);
+    return qFromBigEndian<quint16>(bytes.data() + at);
 }
 
 std::uint32_t bigEndian32(QByteArrayView bytes, qsizetype at)
 {
-    return bigEndian16(bytes, at) << 16 | bigEndian16(bytes, at + 2);
+    return qFromBigEndian<quint32>(bytes.data() + at);
 }
 
 std::uint32_t littleEndian16(QByteArrayView bytes, qsizetype at)
 {
-    return byteAt(bytes, at) | byteAt(bytes, at + 1) << 8;
-}
-
-std::uint32_t littleEndian24(QByteArrayView bytes, qsizetype at)
-{
-    return littleEndian16(bytes, at) | byteAt(bytes, at + 2) << 16;
+    return qFromLittleEndian<quint16>(bytes.data() + at);
 }
 
 std::uint32_t littleEndian32(QByteArrayView bytes, qsizetype at)
 {
-    return littleEndian16(bytes, at) | littleEndian16(bytes, at + 2) << 16;
+    return qFromLittleEndian<quint32>(bytes.data() + at);
 }
 
 QSize sizeOf(std::int64_t width, std::int64_t height)
@@ -109,28 +105,6 @@ QSize jpegFrameSize(QIODevice& device)
         if (!device.seek(device.pos() + bigEndian16(length, 0) - 2))
             return {};
     }
-    return {};
-}
-
-QSize webpSize(QByteArrayView head)
-{
-    if (head.size() < 30)
-        return {};
-    const QByteArrayView chunk = head.sliced(12, 4);
-    if (chunk == "VP8 ") {
-        // A key frame: three bytes of frame tag, the start code, then 14-bit width and height.
-        if (byteAt(head, 23) != 0x9D || byteAt(head, 24) != 0x01 || byteAt(head, 25) != 0x2A)
-            return {};
-        return sizeOf(littleEndian16(head, 26) & 0x3FFF, littleEndian16(head, 28) & 0x3FFF);
-    }
-    if (chunk == "VP8L") {
-        if (byteAt(head, 20) != 0x2F)
-            return {};
-        const std::uint32_t bits = littleEndian32(head, 21);
-        return sizeOf((bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1);
-    }
-    if (chunk == "VP8X")
-        return sizeOf(littleEndian24(head, 24) + 1, littleEndian24(head, 27) + 1);
     return {};
 }
 
@@ -246,8 +220,6 @@ QSize headerSize(const QString& type, const QString& path, const QByteArray& hea
         const std::unique_ptr<QIODevice> device = openBytes(path, head);
         return jpegFrameSize(*device);
     }
-    if (type == QLatin1String("webp"))
-        return webpSize(head);
     if (type == QLatin1String("avif"))
         return avifSize(head);
     if (type == QLatin1String("bmp"))

@@ -1,6 +1,7 @@
 #include "save/PictureType.h"
 
 #include <QByteArrayView>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -20,12 +21,12 @@ std::uint32_t byteAt(QByteArrayView bytes, qsizetype at)
 
 std::uint32_t bigEndian32(QByteArrayView bytes, qsizetype at)
 {
-    return byteAt(bytes, at) << 24 | byteAt(bytes, at + 1) << 16 | byteAt(bytes, at + 2) << 8 | byteAt(bytes, at + 3);
+    return qFromBigEndian<quint32>(bytes.data() + at);
 }
 
 std::uint32_t littleEndian32(QByteArrayView bytes, qsizetype at)
 {
-    return byteAt(bytes, at) | byteAt(bytes, at + 1) << 8 | byteAt(bytes, at + 2) << 16 | byteAt(bytes, at + 3) << 24;
+    return qFromLittleEndian<quint32>(bytes.data() + at);
 }
 
 bool isBmp(QByteArrayView head)
@@ -43,7 +44,7 @@ bool isIco(QByteArrayView head)
 {
     if (!startsWith(head, QByteArrayView("\0\0\1\0", 4)) || head.size() < 6)
         return false;
-    const auto imageCount = byteAt(head, 4) | byteAt(head, 5) << 8;
+    const auto imageCount = qFromLittleEndian<quint16>(head.data() + 4);
     // The first directory entry has a reserved byte that is always zero; it tells icons from random binary data.
     return imageCount > 0 && (head.size() < 10 || byteAt(head, 9) == 0);
 }

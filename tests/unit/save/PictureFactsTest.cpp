@@ -44,6 +44,31 @@ QByteArray webpLossless(int width, int height)
            littleEndian(quint32(width - 1) | quint32(height - 1) << 14, 4) + QByteArray(8, '\0');
 }
 
+// A grey TIFF in either byte order: the header, the pixels, then the one directory, which names the size.
+QByteArray tiff(int width, int height, bool bigEndian)
+{
+    const auto number = [bigEndian](quint32 value, int bytes) {
+        QByteArray out(bytes, '\0');
+        for (int i = 0; i < bytes; ++i)
+            out[bigEndian ? bytes - 1 - i : i] = char((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    constexpr quint16 Short = 3;
+    constexpr quint16 Long = 4;
+    // One value per entry; a SHORT stands in the first two bytes of its four.
+    const auto entry = [&number](quint16 tag, quint16 type, quint32 value) -> QByteArray {
+        return number(tag, 2) + number(type, 2) + number(1, 4) +
+               (type == Short ? QByteArray(number(value, 2) + QByteArray(2, '\0')) : number(value, 4));
+    };
+    const quint32 pixels = quint32(width * height);
+    const quint32 directory = 8 + ((pixels + 1) & ~1u);
+    return (bigEndian ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4)) + number(directory, 4) +
+           QByteArray(int(directory - 8), '\x80') + number(9, 2) + entry(256, Long, quint32(width)) +
+           entry(257, Long, quint32(height)) + entry(258, Short, 8) + entry(259, Short, 1) + entry(262, Short, 1) +
+           entry(273, Long, 8) + entry(277, Short, 1) + entry(278, Long, quint32(height)) +
+           entry(279, Long, pixels) + number(0, 4);
+}
+
 QByteArray ispe(int width, int height)
 {
     return bigEndian32(20) + "ispe" + bigEndian32(0) + bigEndian32(width) + bigEndian32(height);
@@ -121,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FactsCase{"webpExtended", webpExtended(300, 200), "webp", QSize(300, 200)},
                       FactsCase{"webpLossless", webpLossless(640, 480), "webp", QSize(640, 480)},
                       FactsCase{"avif", avif(1200, 800), "avif", QSize(1200, 800)},
+                      FactsCase{"tiffLittleEndian", tiff(40, 30, false), "tif", QSize(40, 30)},
+                      FactsCase{"tiffBigEndian", tiff(30, 40, true), "tif", QSize(30, 40)},
                       FactsCase{"svgLengths",
                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120px\" height=\"80\"/>", "svg",
                                 QSize(120, 80)},
