@@ -15,3 +15,10 @@ qint64 MaxPictureBytes(const QSettings& settings)
         megabytes = kDefaultMegabytes;
     return megabytes * 1024 * 1024;
 }
+
+DownloadLimits UserDownloadLimits()
+{
+    DownloadLimits limits;
+    limits.maxBytes = MaxPictureBytes(UserSettings());
+    return limits;
+}

@@ -1,6 +1,9 @@
 #include "support/RealEngine.h"
 
+#include "platform/UserSettings.h"
 #include "platform/WebEnginePane.h"
+
+RealEngine::RealEngine() : m_downloader(UserDownloadLimits()) {}
 
 Platform RealEngine::platform(Shell& shell, MessageBoxes& messages)
 {

@@ -8,12 +8,13 @@
 
 class WebEnginePane;
 
-// The real parts of a window outside the program: Qt WebEngine panes, libcurl downloads and the private scratch
-// folder, as main() wires them. The shell and the message boxes are the caller's (fakes or the real ones).
+// The real parts of a window outside the program: Qt WebEngine panes, libcurl downloads with the user's limits
+// (UserDownloadLimits()) and the private scratch folder, as main() wires them. The shell and the message boxes are
+// the caller's (fakes or the real ones).
 class RealEngine final
 {
 public:
-    RealEngine() = default;
+    RealEngine();
     Q_DISABLE_COPY_MOVE(RealEngine)
 
     // A platform whose panes are recorded here, in the order the window makes them: browse, preview, single picture.

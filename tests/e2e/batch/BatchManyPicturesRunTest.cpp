@@ -1,6 +1,7 @@
 // Batch mode's reading of responsive and background pictures through the real engine, and runs over many pages.
 #include "e2e/batch/BatchProcess.h"
 #include "e2e/batch/BatchTestFiles.h"
+#include "support/ClosedPort.h"
 #include "support/TestHttpServer.h"
 #include "support/TestPictures.h"
 
@@ -145,14 +146,11 @@ TEST_F(BatchManyPicturesRunTest, FromAFileEveryPageGoesIntoItsOwnFolder)
     m_server.serve(QStringLiteral("/a.png"), m_plain);
     m_server.serve(QStringLiteral("/two/b.jpg"), m_large);
     m_server.serveStatus(QStringLiteral("/two/gone.jpg"), 404);
-    int closedPort = 0;
-    {
-        TestHttpServer gone;
-        closedPort = gone.port();
-    }
+    const ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
     const QString one = m_server.url(QStringLiteral("/one.html"));
     const QString two = m_server.url(QStringLiteral("/two/index.html"));
-    const QString unreachable = QStringLiteral("http://127.0.0.1:%1/shop.html").arg(closedPort);
+    const QString unreachable = closed.url(QStringLiteral("/shop.html"));
     const QString list = m_work.filePath(QStringLiteral("pages.txt"));
     {
         QFile file(list);

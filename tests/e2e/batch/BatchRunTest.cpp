@@ -1,5 +1,6 @@
 #include "e2e/batch/BatchProcess.h"
 #include "e2e/batch/BatchTestFiles.h"
+#include "support/ClosedPort.h"
 #include "support/TestHttpServer.h"
 
 #include <QDir>
@@ -272,12 +273,9 @@ TEST_F(BatchRunTest, FailingPicturesEndWithOneAndJsonCountsThem)
 
 TEST_F(BatchRunTest, UnreachableAddressEndsWithTwoAndSaysWhy)
 {
-    int closedPort = 0;
-    {
-        TestHttpServer gone;
-        closedPort = gone.port();
-    }
-    const QString address = QStringLiteral("http://127.0.0.1:%1/shop.html").arg(closedPort);
+    const ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const QString address = closed.url(QStringLiteral("/shop.html"));
 
     const BatchProcessResult result = run({QStringLiteral("--batch"), address});
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Files.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -19,12 +21,6 @@ inline QByteArray jpegBytes(int size, char fill = 'j')
 {
     const QByteArray head("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11);
     return head + QByteArray(size - head.size(), fill);
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // For messages of failed expectations.

@@ -1,22 +1,17 @@
 // Extraction in the real window on pages as the user meets them: still loading, failed to load, a server's "not
 // found" page, and a page that adds its pictures while it is scrolled.
 #include "app/Tfrmimgurl.h"
-#include "fakes/FakeMessageBoxes.h"
-#include "fakes/FakeShell.h"
 #include "platform/WebEnginePane.h"
 #include "support/Eventually.h"
-#include "support/ListTexts.h"
 #include "support/QtPrinters.h"
-#include "support/RealEngine.h"
+#include "support/RealWindowFixture.h"
 #include "support/TestHttpServer.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -44,47 +39,22 @@ QByteArray imgTags(const QStringList& paths)
     return tags;
 }
 
-class PageStateTest : public ::testing::Test
+class PageStateTest : public RealWindowFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(workDir.isValid());
-        previousDir = QDir::currentPath();
-        QDir::setCurrent(workDir.path());
+        ASSERT_NO_FATAL_FAILURE(RealWindowFixture::SetUp());
         for (char fill = 'a'; fill <= 'h'; ++fill)
             server.serve(picturePath(fill), bigPicture(fill), QStringLiteral("image/jpeg"));
         server.serve(QStringLiteral("/home.html"), htmlPage("首页"), QStringLiteral("text/html; charset=utf-8"));
 
-        platform = engine.platform(shell, messages);
-        platform.locale = QLocale(QLocale::Chinese, QLocale::China);
-        platform.today = [] { return QDate(2024, 1, 5); };
         const QString home = server.url(QStringLiteral("/home.html"));
-        settings = AppSettings{QStringLiteral("WebPix 网页图片采集"), QStringLiteral("V5.0"), home, home, home, home};
-
-        window = std::make_unique<Tfrmimgurl>(settings, platform);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_EQ(engine.panes().size(), 3);
-        ASSERT_TRUE(wb1()->waitForLoad(30000));
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        QDir::setCurrent(previousDir);
+        openWindow(home, home, home);
     }
 
     static QString picturePath(char fill) { return QStringLiteral("/img/%1.jpg").arg(QLatin1Char(fill)); }
     QString pictureUrl(char fill) const { return server.url(picturePath(fill)); }
-    WebEnginePane* wb1() const { return engine.pane(0); }
-
-    template <typename T>
-    T* find(const char* name) const
-    {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    QStringList column(const char* list, int column) const { return ColumnTexts(find<QTableView>(list), column); }
 
     // Types the address and presses Enter, as the user goes to a page.
     void go(const QString& address)
@@ -103,16 +73,6 @@ protected:
         ASSERT_EVENTUALLY_WITHIN(60000, !messages.shown().isEmpty() && !window->isBusy());
     }
     int documentPictureCount() { return wb1()->evaluate(QStringLiteral("document.images.length")).toInt(); }
-
-    TestHttpServer server;
-    QTemporaryDir workDir;
-    QString previousDir;
-    RealEngine engine;
-    FakeShell shell;
-    FakeMessageBoxes messages;
-    Platform platform;
-    AppSettings settings;
-    std::unique_ptr<Tfrmimgurl> window;
 };
 
 } // namespace

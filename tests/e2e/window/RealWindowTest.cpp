@@ -2,13 +2,10 @@
 // only the folder chooser and the message boxes are scripted.
 #include "app/Gauge.h"
 #include "app/Tfrmimgurl.h"
-#include "fakes/FakeMessageBoxes.h"
-#include "fakes/FakeShell.h"
 #include "platform/WebEnginePane.h"
 #include "support/Eventually.h"
-#include "support/ListTexts.h"
 #include "support/QtPrinters.h"
-#include "support/RealEngine.h"
+#include "support/RealWindowFixture.h"
 #include "support/TestHttpServer.h"
 #include "support/TestPictures.h"
 
@@ -99,15 +96,13 @@ std::string ToText(const QList<int>& numbers)
     return text;
 }
 
-class RealWindowTest : public ::testing::Test
+class RealWindowTest : public RealWindowFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(workDir.isValid());
+        ASSERT_NO_FATAL_FAILURE(RealWindowFixture::SetUp());
         ASSERT_TRUE(saveDir.isValid());
-        previousDir = QDir::currentPath();
-        QDir::setCurrent(workDir.path());
 
         // A dozen real pictures of known sizes: six above 50 KB, one of them twice, one that is missing. One is
         // upright, so its thumbnail is narrower than its caption's cell.
@@ -135,38 +130,10 @@ protected:
         page += "</body></html>";
         server.serve(QStringLiteral("/shop.html"), page, QStringLiteral("text/html; charset=utf-8"));
 
-        platform = engine.platform(shell, messages);
-        platform.locale = QLocale(QLocale::Chinese, QLocale::China);
-        platform.today = [] { return QDate(2024, 1, 5); };
-        settings = AppSettings{QStringLiteral("WebPix 网页图片采集"),        QStringLiteral("V5.0"),
-                               server.url(QStringLiteral("/shop.html")),     server.url(QStringLiteral("/shop.html")),
-                               server.url(QStringLiteral("/download.html")), server.url(QStringLiteral("/help.html"))};
         shell.folderToChoose = saveDir.path();
-
-        window = std::make_unique<Tfrmimgurl>(settings, platform);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_EQ(engine.panes().size(), 3);
-        ASSERT_TRUE(wb1()->waitForLoad(30000));
+        openWindow(server.url(QStringLiteral("/shop.html")), server.url(QStringLiteral("/download.html")),
+                   server.url(QStringLiteral("/help.html")));
     }
-
-    void TearDown() override
-    {
-        window.reset();
-        QDir::setCurrent(previousDir);
-    }
-
-    WebEnginePane* wb1() const { return engine.pane(0); }
-    WebEnginePane* wb2() const { return engine.pane(1); }
-    WebEnginePane* wb3() const { return engine.pane(2); }
-
-    template <typename T>
-    T* find(const char* name) const
-    {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-
-    QStringList column(const char* list, int column) const { return ColumnTexts(find<QTableView>(list), column); }
 
     QString url(const char* path) const { return server.url(QString::fromLatin1(path)); }
 
@@ -229,17 +196,8 @@ protected:
         return lines;
     }
 
-    TestHttpServer server;
-    QTemporaryDir workDir;
     QTemporaryDir saveDir;
-    QString previousDir;
     QList<ServedPicture> pictures;
-    RealEngine engine;
-    FakeShell shell;
-    FakeMessageBoxes messages;
-    Platform platform;
-    AppSettings settings;
-    std::unique_ptr<Tfrmimgurl> window;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "extract/SizeProbe.h"
 #include "extract/ScratchFile.h"
 #include "fakes/FakeDownloader.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,6 @@ namespace {
 
 const QLocale kUnitedStates(QLocale::English, QLocale::UnitedStates);
 const QString kFailed = QStringLiteral("下载失败");
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 class SizeProbeTest : public testing::Test
 {

@@ -2,6 +2,7 @@
 // run or an earlier one, and speaks Chinese.
 #include "app/QtTranslations.h"
 #include "platform/DesktopShell.h"
+#include "support/ModalDriver.h"
 #include "support/QtPrinters.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -47,13 +47,9 @@ protected:
     {
         DesktopShell shell;
         openedIn.clear();
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            poll.stop();
+        ModalDriver::onNextModal([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            ASSERT_NE(dialog, nullptr) << "the chooser is no file dialog";
             openedIn = canonical(dialog->directory().absolutePath());
             auto* buttons = dialog->findChild<QDialogButtonBox*>();
             texts = QStringList{dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(),
@@ -64,7 +60,6 @@ protected:
                 dialog->setDirectory(choice);
             buttons->button(choice.isEmpty() ? QDialogButtonBox::Cancel : QDialogButtonBox::Open)->click();
         });
-        poll.start();
         const std::optional<QString> chosen = shell.chooseFolder();
         return chosen ? std::optional<QString>(canonical(*chosen)) : std::nullopt;
     }

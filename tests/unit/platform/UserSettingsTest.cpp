@@ -26,3 +26,19 @@ TEST(UserSettingsTest, MaxPictureBytesComesFromTheSettingOrItsDefault)
         EXPECT_EQ(MaxPictureBytes(settings), c.bytes);
     }
 }
+
+// The window's downloader (and the real-engine tests') is built with these: the user's largest picture, the rest as
+// every download has them.
+TEST(UserSettingsTest, TheWindowsDownloadLimitsTakeTheLargestPictureFromTheUsersSettings)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    UserSettings().setValue(QStringLiteral("downloads/maxMegabytes"), 5);
+
+    const DownloadLimits limits = UserDownloadLimits();
+    EXPECT_EQ(limits.maxBytes, 5 * 1024 * 1024);
+    const DownloadLimits defaults;
+    EXPECT_EQ(limits.connectionsPerHost, defaults.connectionsPerHost);
+    EXPECT_EQ(limits.totalTimeoutSeconds, defaults.totalTimeoutSeconds);
+}

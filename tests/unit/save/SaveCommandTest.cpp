@@ -6,6 +6,7 @@
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
+#include "support/Files.h"
 #include "unit/save/SamplePictures.h"
 
 #include <gmock/gmock.h>
@@ -36,12 +37,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // Writes a few bytes to the path, then reports failure, as a careless download cut off halfway might.
