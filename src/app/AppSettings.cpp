@@ -1,5 +1,7 @@
 #include "app/AppSettings.h"
 
+#include "common/Version.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -22,7 +24,7 @@ AppSettings AppSettings::builtIn(const QString& programDirectory)
     const QDir pages(BundledPagesDirectory(programDirectory));
     return AppSettings{
         QStringLiteral("WebPix 网页图片采集"),
-        QStringLiteral("V5.0"),
+        QStringLiteral("V" WEBPIX_VERSION_SHORT),
         QStringLiteral("https://www.jd.com/"),
         pages.filePath(QStringLiteral("home.html")),
         pages.filePath(QStringLiteral("download.html")),

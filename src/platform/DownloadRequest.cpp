@@ -1,5 +1,7 @@
 #include "platform/DownloadRequest.h"
 
+#include "common/Version.h"
+
 #include <QByteArrayList>
 #include <QUrl>
 
@@ -68,7 +70,7 @@ QByteArray cookieFileLine(const DownloadCookie& cookie)
 const char* defaultUserAgent()
 {
     return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/108.0.0.0 Safari/537.36 "
-           "WebPix/5.0";
+           "WebPix/" WEBPIX_VERSION_SHORT;
 }
 
 } // namespace DownloadRequest

@@ -2,6 +2,7 @@
 
 #include "app/batch/BatchOptions.h"
 #include "app/batch/BatchRun.h"
+#include "common/Version.h"
 
 #include <QApplication>
 #include <QDir>
