@@ -8,10 +8,16 @@ set(WEBPIX_RESOURCES_DIR ${PROJECT_SOURCE_DIR}/src/resources)
 
 install(TARGETS webpix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The notes on how the sample pictures were made are for developers, not for the home page.
+# The notes on how the sample pictures were made are for developers, not for the home page. The three pages come
+# from the build tree, where their footers carry the version (target webpix_pages).
 install(DIRECTORY ${WEBPIX_RESOURCES_DIR}/pages/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/webpix/pages
-        REGEX "/samples/README\\.md$" EXCLUDE)
+        REGEX "/samples/README\\.md$" EXCLUDE
+        PATTERN "home.html" EXCLUDE PATTERN "help.html" EXCLUDE PATTERN "download.html" EXCLUDE)
+install(FILES $<TARGET_FILE_DIR:webpix>/pages/home.html
+              $<TARGET_FILE_DIR:webpix>/pages/help.html
+              $<TARGET_FILE_DIR:webpix>/pages/download.html
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/webpix/pages)
 
 install(FILES ${WEBPIX_RESOURCES_DIR}/webpix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${WEBPIX_RESOURCES_DIR}/webpix.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -45,10 +51,11 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The linked libraries come from dpkg-shlibdeps (package dpkg-dev). Debian's symbols file of Qt WebEngine Core also
 # names libqt6webenginecore6-bin, which holds QtWebEngineProcess, the program that renders the pages; Qt's xcb and
 # offscreen platform plugins ship in libqt6gui6, which shlibdeps names as well. What it cannot see is what the
-# program reads at run time: a CJK font for the Chinese texts (the preview pages ask for Noto Sans CJK SC) and Qt's
-# Chinese translations for the texts of Qt's own dialogs and menus.
+# program reads at run time: a CJK font for the Chinese texts (the preview pages ask for Noto Sans CJK SC), Qt's
+# Chinese translations for the texts of Qt's own dialogs and menus, and Qt's image plugins, which read the pixel sizes
+# of WebP and TIFF pictures.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n, qt6-image-formats-plugins")
 # Opening the picture folder after saving goes through xdg-open; without it the folder simply does not open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # In a Wayland session the program runs natively with the Wayland platform plugin, otherwise through XWayland.

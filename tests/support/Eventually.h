@@ -20,11 +20,11 @@ inline constexpr int kEventuallyMs = 10000;
 // Waits until the two are equal, then compares them, so that a failure shows both values.
 #define EXPECT_EVENTUALLY_EQ(actual, expected)                                                                         \
     do {                                                                                                               \
-        WEBPIX_WAIT_FOR((actual) == (expected), kEventuallyMs);                                                        \
+        static_cast<void>(WEBPIX_WAIT_FOR((actual) == (expected), kEventuallyMs));                                     \
         EXPECT_EQ(actual, expected);                                                                                   \
     } while (false)
 #define ASSERT_EVENTUALLY_EQ(actual, expected)                                                                         \
     do {                                                                                                               \
-        WEBPIX_WAIT_FOR((actual) == (expected), kEventuallyMs);                                                        \
+        static_cast<void>(WEBPIX_WAIT_FOR((actual) == (expected), kEventuallyMs));                                     \
         ASSERT_EQ(actual, expected);                                                                                   \
     } while (false)

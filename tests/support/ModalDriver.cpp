@@ -33,7 +33,7 @@ void ModalDriver::onNext(QWidget* (*current)(), const char* what, std::function<
                          if (dialog && dialog->isVisible()) {
                              poll->stop();
                              poll->deleteLater();
-                             QTest::qWaitForWindowExposed(dialog);
+                             EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog)) << "the " << what << " never showed";
                              action(dialog);
                              return;
                          }

@@ -66,7 +66,7 @@ TEST_F(ExtractionWindowTest, FillsTheListReportsTheCountAndShowsTheGallery)
     EXPECT_EQ(wb2().navigations, QStringList{previewFile()});
     const QByteArray gallery = previewBytes();
     EXPECT_EQ(gallery.count("\r\n"), 2);
-    EXPECT_TRUE(gallery.contains(picture(3).toLatin1() + "\" height=100/>"));
+    EXPECT_TRUE(gallery.contains(QByteArray(picture(3).toLatin1() + "\" height=100/>")));
     EXPECT_TRUE(gallery.contains(" 1 \xD5\xC5 [ 60K ] ")) << gallery.constData();
 
     // Each picture is downloaded once; the list, the gallery and a later save all use that one measurement.

@@ -1,6 +1,7 @@
 #include "platform/CurlMultiDownloader.h"
 #include "platform/DownloadGroup.h"
 #include "platform/WebEnginePane.h"
+#include "support/Files.h"
 #include "support/TestHttpServer.h"
 
 #include <QDateTime>
@@ -41,12 +42,6 @@ QByteArray pictureBytes(int size)
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 13 + i / 241) & 0xff);
     return bytes;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool holdsCookie(const DownloadContext& context, const QString& name)
@@ -256,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefererCase{"LocalFile", "file:///home/user/pages/shop.html", ""},
                       RefererCase{"BlankPage", "about:blank", ""},
                       RefererCase{"DataAddress", "data:text/html,<p>x</p>", ""}, RefererCase{"Nothing", "", ""}),
-    [](const ::testing::TestParamInfo<RefererCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefererCase>& tested) { return std::string(tested.param.name); });
 
 struct CookieCase
 {
@@ -322,6 +317,6 @@ INSTANTIATE_TEST_SUITE_P(
                    kept("shop.example", false, "/", false, Expiry.toSecsSinceEpoch())},
         CookieCase{"DatedBefore1970", browserCookie("shop.example", "/", false, QDateTime::fromSecsSinceEpoch(-5)), "",
                    kept("shop.example", false, "/", false, 1)}),
-    [](const ::testing::TestParamInfo<CookieCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CookieCase>& tested) { return std::string(tested.param.name); });
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "platform/CurlMultiDownloader.h"
 #include "platform/DownloadGroup.h"
 #include "platform/PartialDownloadFile.h"
+#include "support/ClosedPort.h"
+#include "support/Files.h"
 #include "support/QtPrinters.h"
 #include "support/TestHttpServer.h"
 
@@ -34,12 +36,6 @@ QByteArray pictureBytes(int size, int seed = 0)
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 7 + i / 251 + seed * 13) & 0xff);
     return bytes;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -260,8 +256,9 @@ TEST_F(CurlMultiDownloaderTest, ALimitOfOneConnectionDownloadsOneAfterAnother)
     const std::vector<Id> ids = startAll(downloads);
     ASSERT_TRUE(waitForAnswers(10));
 
+    // One connection at a time. How many in all depends on whether the server closed an idle one after its second
+    // of keep-alive between two downloads, which is a matter of timing.
     EXPECT_EQ(m_server.mostConnectionsAtOnce(), 1);
-    EXPECT_EQ(m_server.connectionCount(), 1);
     EXPECT_EQ(m_server.requestOrder(), paths);
     std::vector<Id> finishOrder;
     for (const Answer& answer : m_answers) {
@@ -346,7 +343,11 @@ INSTANTIATE_TEST_SUITE_P(
                         return s.url(QStringLiteral("/pic.jpg"));
                     },
                     QStringLiteral("the transfer was cut short")},
-        FailureCase{"ConnectionRefused", [](TestHttpServer&) { return QStringLiteral("http://127.0.0.1:1/pic.jpg"); },
+        FailureCase{"ConnectionRefused",
+                    [](TestHttpServer&) {
+                        static const ClosedPort closed;
+                        return closed.url(QStringLiteral("/pic.jpg"));
+                    },
                     QStringLiteral("could not connect to the server")},
         FailureCase{"OtherScheme", [](TestHttpServer&) { return QStringLiteral("ftp://127.0.0.1/pic.jpg"); },
                     QStringLiteral("unsupported protocol")},
@@ -362,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DataAddressWithBrokenBase64",
                     [](TestHttpServer&) { return QStringLiteral("data:image/png;base64,iVBO*w0K"); },
                     QStringLiteral("not a valid address")}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(CurlMultiDownloaderTest, TargetThatCannotTakeTheFileFails)
 {
@@ -385,7 +386,7 @@ TEST_F(CurlMultiDownloaderTest, TargetThatCannotTakeTheFileFails)
     };
     for (const Case& tried : cases) {
         for (const QString& from : {address, QStringLiteral("data:,abc")}) {
-            SCOPED_TRACE((tried.path + QLatin1Char(' ') + from).toStdString());
+            SCOPED_TRACE(QString(tried.path + QLatin1Char(' ') + from).toStdString());
             const DownloadResult result = download(from, tried.path);
             EXPECT_FALSE(result);
             EXPECT_EQ(result.error, tried.reason);
@@ -656,7 +657,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"ChunkedFarPastTheCap", [](TestHttpServer& s) { return servedInChunks(s, 4 * Cap); }, 4 * Cap},
         SizeCase{"DataAtTheCap", [](TestHttpServer&) { return dataAddress(Cap); }, Cap},
         SizeCase{"DataPastTheCap", [](TestHttpServer&) { return dataAddress(Cap + 1); }, Cap + 1}),
-    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SizeCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(CurlMultiDownloaderTest, CompressedAnswerIsStoredAsSentAndNoEncodingIsAskedFor)
 {
@@ -964,7 +965,7 @@ INSTANTIATE_TEST_SUITE_P(
                         nullptr},
         CookieScopeCase{"NoName", scoped("127.0.0.1", false, "/", false, 0, "1", ""), "127.0.0.1", "/a.jpg", nullptr},
         CookieScopeCase{"NoDomain", scoped(""), "127.0.0.1", "/a.jpg", nullptr}),
-    [](const ::testing::TestParamInfo<CookieScopeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CookieScopeCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(CurlMultiDownloaderTest, UserAgentIsTheDefaultUnlessTheContextGivesOne)
 {

@@ -124,9 +124,9 @@ TEST_F(InstalledTreeTest, SettingsOfTheInstalledProgramNameTheInstalledPages)
     const AppSettings settings = AppSettings::builtIn(s_tree->filePath(QStringLiteral(WEBPIX_BIN_DIR)));
     const QString pages = s_tree->pagesDirectory() + QLatin1Char('/');
 
-    EXPECT_EQ(settings.homePage.toStdString(), (pages + QStringLiteral("home.html")).toStdString());
-    EXPECT_EQ(settings.helpPage.toStdString(), (pages + QStringLiteral("help.html")).toStdString());
-    EXPECT_EQ(settings.downloadPage.toStdString(), (pages + QStringLiteral("download.html")).toStdString());
+    EXPECT_EQ(settings.homePage.toStdString(), QString(pages + QStringLiteral("home.html")).toStdString());
+    EXPECT_EQ(settings.helpPage.toStdString(), QString(pages + QStringLiteral("help.html")).toStdString());
+    EXPECT_EQ(settings.downloadPage.toStdString(), QString(pages + QStringLiteral("download.html")).toStdString());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "extract/PictureStore.h"
 #include "fakes/FakeBrowserPane.h"
 #include "fakes/FakeDownloader.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,12 +38,6 @@ QByteArray png(int size)
     QByteArray bytes("\x89PNG\r\n\x1A\n", 8);
     bytes.append(QByteArray(size - bytes.size(), 'p'));
     return bytes;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 class BatchJobTest : public ::testing::Test
@@ -218,7 +213,7 @@ TEST_F(BatchJobTest, EveryPictureIsAccountedForWithAReason)
 
     run();
 
-    const auto status = [this](int index) {
+    const auto status = [this](int index) -> QString {
         const QJsonObject picture = m_summary.pictures.at(index).toObject();
         return picture.value(QStringLiteral("status")).toString() + QLatin1Char('|') +
                picture.value(QStringLiteral("reason")).toString();

@@ -8,6 +8,7 @@
 #include "extract/PictureStore.h"
 #include "fakes/FakeBrowserPane.h"
 #include "fakes/FakeDownloader.h"
+#include "support/Files.h"
 #include "support/QtPrinters.h"
 #include "support/TestPictures.h"
 
@@ -30,14 +31,14 @@ const QString kHost = QStringLiteral("http://img.example/");
 
 QByteArray gif(int width, int height)
 {
-    const auto le16 = [](int value) { return QByteArray(1, char(value & 0xFF)) + char(value >> 8); };
+    const auto le16 = [](int value) -> QByteArray { return QByteArray(1, char(value & 0xFF)) + char(value >> 8); };
     return "GIF89a" + le16(width) + le16(height) + QByteArray("\x00\x00\x00", 3) + "," + QByteArray(4, '\0') +
            le16(width) + le16(height) + QByteArray("\x00\x02\x02\x44\x01\x00;", 7);
 }
 
 QByteArray webp(int width, int height)
 {
-    const auto le24 = [](int value) {
+    const auto le24 = [](int value) -> QByteArray {
         return QByteArray(1, char(value & 0xFF)) + char((value >> 8) & 0xFF) + char(value >> 16);
     };
     return "RIFF" + QByteArray("\x1E\0\0\0", 4) + "WEBPVP8X" + QByteArray("\x0A\0\0\0", 4) + QByteArray(4, '\0') +
@@ -47,12 +48,6 @@ QByteArray webp(int width, int height)
 QString sha256(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // At least `size` bytes: decoders ignore what follows the end of a picture.
@@ -321,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{s("1.webp"), kBackground}},
                  {s("1:type"), s("2:type"), s("3:type"), s("4:type"), s("5:type"), s("6:type"), s("8:type"),
                   s("9:type")}}),
-    [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RuleCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(BatchPictureRulesTest, TheBackgroundPictureIsTheLastOfThePage)
 {

@@ -44,7 +44,7 @@ TEST_P(CaptionOrderTest, CaseSensitiveAndStable)
 
 INSTANTIATE_TEST_SUITE_P(Locales, CaptionOrderTest,
                          ::testing::Values("C", "en_US", "zh_CN", "zh_TW", "de_DE", "ja_JP", "th_TH"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& tested) { return std::string(tested.param); });
 
 TEST(CaptionOrderSystemTest, UsesTheSystemLocaleByDefault)
 {

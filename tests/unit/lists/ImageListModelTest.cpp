@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {95, 30, 30},
                                false,
                                true}),
-    [](const ::testing::TestParamInfo<KindCase>& info) {
-        switch (info.param.kind) {
+    [](const ::testing::TestParamInfo<KindCase>& tested) {
+        switch (tested.param.kind) {
         case Kind::ImageList:
             return "ImageList";
         case Kind::RecycleBin:

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"CaptionListedTwice", RowsUpTo(3), Rows({3, 3}), Rows({1, 2}), Rows({3, 3})},
                       BatchCase{"EveryRow", RowsUpTo(3), Rows({3, 1, 2}), {}, Rows({3, 1, 2})},
                       BatchCase{"EmptyDeleteList", RowsUpTo(3), {}, RowsUpTo(3), {}}),
-    [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BatchCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(ListEditingTest, CheckedRowsThroughToTheBinArriveUnchecked)
 {

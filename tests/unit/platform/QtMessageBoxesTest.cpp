@@ -148,6 +148,6 @@ INSTANTIATE_TEST_SUITE_P(UserAnswers, QtMessageBoxesTest,
                                            BoxCase{"QuestionCloseButton", kQuestion, Answer::CloseButton, false},
                                            BoxCase{"ErrorBoxClickOk", kError, Answer::ClickOk, true},
                                            BoxCase{"ErrorBoxEscape", kError, Answer::Escape, true}),
-                         [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BoxCase>& tested) { return std::string(tested.param.name); });
 
 } // namespace

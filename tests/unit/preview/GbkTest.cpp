@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GbkCase{"OutsideGbk", QString::fromUcs4(U"a\U0001F600b"), QByteArray("a&#128512;b")},
                     GbkCase{"OutsideGbkBetweenChinese", QString::fromUcs4(U"第\uAC00\U0001F600张"),
                             QByteArray("\xB5\xDA&#44032;&#128512;\xD5\xC5")}),
-    [](const testing::TestParamInfo<GbkCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<GbkCase>& tested) { return std::string(tested.param.name); });
 
 // Longer than the converter's working buffer, so the output is gathered over several rounds.
 TEST(GbkLongText, ConvertsTextLongerThanOneBuffer)

@@ -34,6 +34,6 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"AttributeBreakout", QStringLiteral("x\" onerror=\"alert(1)"),
                                QStringLiteral("x&quot; onerror=&quot;alert(1)")},
                     EscapeCase{"Chinese", QStringLiteral("第 07 张 <b>"), QStringLiteral("第 07 张 &lt;b&gt;")}),
-    [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EscapeCase>& tested) { return std::string(tested.param.name); });
 
 } // namespace

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(GalleryHeights, GalleryHeightTest,
                                          HeightCase{"Empty", QString(), "/>"},
                                          HeightCase{"NotANumber", QStringLiteral("abc"), "abc/>"},
                                          HeightCase{"Untrimmed", QStringLiteral(" 80 "), " 80 />"}),
-                         [](const testing::TestParamInfo<HeightCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<HeightCase>& tested) { return std::string(tested.param.name); });
 
 TEST(GalleryPage, SeventhRowIsNumberedByPositionInExtractionFormAndByCaptionInPreviewForm)
 {
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(HostileAddresses, HostileAddressTest,
                                          HostileCase{
                                              "ScriptElement", QStringLiteral("data:<script>alert('x')</script>&"),
                                              "data:&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;", "<script>"}),
-                         [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<HostileCase>& tested) { return std::string(tested.param.name); });
 
 TEST(GalleryPage, CaptionTextsAreEscaped)
 {
@@ -265,6 +265,6 @@ INSTANTIATE_TEST_SUITE_P(
         LineBreakCase{"TwoCrLf",
                       QStringLiteral("a\r\n\r\nb.jpg"),
                       {SINGLE_OPEN "a", "", "b.jpg\" width=\"350\"/></body></html>"}}),
-    [](const testing::TestParamInfo<LineBreakCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LineBreakCase>& tested) { return std::string(tested.param.name); });
 
 } // namespace

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"SvgInsideUnclosedComment", QByteArrayLiteral("<!-- <svg> "), ""},
         ContentCase{"SvgAfterText", QByteArrayLiteral("text <svg></svg>"), ""},
         ContentCase{"SvgCutAfterName", QByteArrayLiteral("<svg"), ""}),
-    [](const ::testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ContentCase>& tested) { return std::string(tested.param.name); });
 
 struct NotAPictureCase
 {
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotAPictureCase{"Svg", SamplePictures::svg(), false},
         NotAPictureCase{"UnknownBinaryKind", SamplePictures::unknownPicture(), false},
         NotAPictureCase{"Empty", QByteArray(), false}),
-    [](const ::testing::TestParamInfo<NotAPictureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<NotAPictureCase>& tested) { return std::string(tested.param.name); });
 
 struct AddressCase
 {

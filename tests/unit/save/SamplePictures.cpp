@@ -1,5 +1,8 @@
 #include "unit/save/SamplePictures.h"
 
+// The + of byte arrays below is QStringBuilder's (QT_USE_QSTRINGBUILDER).
+#include <QStringBuilder>
+
 namespace SamplePictures {
 
 QByteArray jpeg()
