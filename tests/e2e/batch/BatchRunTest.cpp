@@ -197,6 +197,27 @@ TEST_F(BatchRunTest, MinimumFromTheCommandLine)
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.png")), m_wide);
 }
 
+// The patterns choose by address before anything is downloaded: the pictures left out are never asked for.
+TEST_F(BatchRunTest, AddressPatternsLeaveOutPicturesBeforeTheyAreDownloaded)
+{
+    servePlainPage();
+    const QString address = m_server.url(QStringLiteral("/shop.html"));
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), address, QStringLiteral("--min-kb"),
+                                           QStringLiteral("0"), QStringLiteral("--match"), QStringLiteral("\\.jpg$"),
+                                           QStringLiteral("--exclude"), QStringLiteral("/small")});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg")}));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.jpg")), jpeg(50 * 1024));
+    EXPECT_THAT(text(result.out), HasSubstr("pictures found:   2\n"));
+    EXPECT_THAT(text(result.err), HasSubstr("2 of 4 pictures left out by their address"));
+    EXPECT_EQ(programRequests(QStringLiteral("/pics/small.jpg")), 0);
+    EXPECT_EQ(programRequests(QStringLiteral("/pics/photo")), 0);
+    EXPECT_EQ(programRequests(QStringLiteral("/pics/a.jpg")), 1);
+}
+
 TEST_F(BatchRunTest, PicturesAddedOnScrollAreFoundOnlyWithScroll)
 {
     const QString address = serveFeedPage(m_server);
