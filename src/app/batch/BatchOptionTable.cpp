@@ -148,6 +148,21 @@ QString readFrom(const QString& value, const QString& currentDirectory, BatchOpt
     return {};
 }
 
+auto patternInto(QRegularExpression AddressPatterns::*field, const QString& option)
+{
+    return [field, option](const QString& value, const QString&, BatchOptions& options) {
+        return ReadAddressPattern(option, value, options.addresses.*field);
+    };
+}
+
+QString readArchive(const QString& value, const QString& currentDirectory, BatchOptions& options)
+{
+    if (value.isEmpty())
+        return QStringLiteral("--archive needs a file that records the saved pictures");
+    options.archiveFile = QDir(currentDirectory).absoluteFilePath(value);
+    return {};
+}
+
 QStringList names(const char* name)
 {
     return {QString::fromLatin1(name)};
@@ -226,6 +241,24 @@ const QList<BatchOptionRow>& BatchOptionTable()
          Block::Pictures,
          QStringLiteral("add the CSS background pictures of visible elements"),
          switchOn(&BatchOptions::backgrounds)},
+        {names("match"), QStringLiteral("REGEX"), Block::Pictures,
+         QStringLiteral("measure only the pictures whose address contains a match of REGEX;\n"
+                        "the others are left out before any download, as if the page lacked them"),
+         patternInto(&AddressPatterns::match, QStringLiteral("match"))},
+        {names("exclude"), QStringLiteral("REGEX"), Block::Pictures,
+         QStringLiteral("leave out the pictures whose address contains a match of REGEX"),
+         patternInto(&AddressPatterns::exclude, QStringLiteral("exclude"))},
+        {names("archive"), QStringLiteral("FILE"), Block::Pictures,
+         QStringLiteral("skip the pictures FILE records (by address, not downloaded; or by bytes), and\n"
+                        "record each picture this run saves: one JSON line each, appended under a lock,\n"
+                        "so several runs may share the file"),
+         readArchive},
+        {names("continue"),
+         {},
+         Block::Pictures,
+         QStringLiteral("save into an existing picture folder after its highest number, leaving its\n"
+                        "pictures as they are"),
+         switchOn(&BatchOptions::continueSave)},
         {names("from"), QStringLiteral("FILE"), Block::Pictures,
          QStringLiteral("run the pages listed in FILE (one address a line, - for standard input), each\n"
                         "into its own folder below --out; --json prints one line per page"),
