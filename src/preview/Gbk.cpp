@@ -44,9 +44,15 @@ QByteArray ToGbk(const QString& text)
     result.reserve(whole.size());
     for (qsizetype at = 0; at < text.size();) {
         const auto [codePoint, length] = codePointAt(text, at);
-        encoder.resetState();
-        const QByteArray bytes = encoder.encode(QStringView(text).sliced(at, length));
-        if (encoder.hasError())
+        if (codePoint < 0x80) {
+            result.append(char(codePoint));
+            ++at;
+            continue;
+        }
+        // A fresh encoder each time: resetting one built on ICU would drop its converter.
+        QStringEncoder single("GBK");
+        const QByteArray bytes = single.encode(QStringView(text).sliced(at, length));
+        if (single.hasError())
             result.append("&#").append(QByteArray::number(quint32(codePoint))).append(';');
         else
             result.append(bytes);

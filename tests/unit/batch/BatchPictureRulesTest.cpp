@@ -138,7 +138,7 @@ TEST_F(BatchPictureRulesTest, TheManifestDescribesEveryPictureInDocumentOrder)
                              int number, const char* file) {
         return QJsonObject{
             {QStringLiteral("position"), position},
-            {QStringLiteral("address"), kHost + QString::fromLatin1(name)},
+            {QStringLiteral("address"), QString(kHost + QString::fromLatin1(name))},
             {QStringLiteral("bytes"), double(bytes.size())},
             {QStringLiteral("kept"), true},
             {QStringLiteral("status"), QStringLiteral("saved")},
@@ -159,7 +159,7 @@ TEST_F(BatchPictureRulesTest, TheManifestDescribesEveryPictureInDocumentOrder)
         measured(6, "r-small.jpg", kResponsiveSmall, "jpg", QSize(100, 50), 6, "6.jpg"),
         QJsonObject{
             {QStringLiteral("position"), 7},
-            {QStringLiteral("address"), kHost + QStringLiteral("gone.png")},
+            {QStringLiteral("address"), QString(kHost + QStringLiteral("gone.png"))},
             {QStringLiteral("bytes"), QJsonValue()},
             {QStringLiteral("kept"), false},
             {QStringLiteral("status"), QStringLiteral("failed")},
