@@ -259,7 +259,7 @@ TEST_F(BatchManyPicturesRunTest, FromStandardInputWithThePageTwice)
     EXPECT_EQ(process.exitCode(), 0) << text(process.readAllStandardError());
 
     // Text summaries, each after the page it is about.
-    EXPECT_EQ(out.count("page:             " + one.toUtf8() + "\n"), 2) << text(out);
+    EXPECT_EQ(out.count(QByteArray("page:             " + one.toUtf8() + "\n")), 2) << text(out);
     EXPECT_EQ(out.count("saved:            1\n"), 2) << text(out);
     const QString base = QStringLiteral("127.0.0.1_") + QString::number(m_server.port()) + QStringLiteral("_one.html");
     EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),

@@ -184,7 +184,7 @@ setInterval(more, 50);
             break;
         const int before = scrollY();
         QTest::keyClick(page, Qt::Key_PageDown);
-        WEBPIX_WAIT_FOR(scrollY() != before, 2000);
+        static_cast<void>(WEBPIX_WAIT_FOR(scrollY() != before, 2000)); // a page at its end scrolls no further
     }
     ASSERT_EQ(documentPictureCount(), 8);
 
