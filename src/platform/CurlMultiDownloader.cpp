@@ -147,7 +147,9 @@ size_t storeReceivedBytes(char* data, size_t size, size_t count, void* userData)
         transfer->tooLarge = true;
         return 0; // fewer bytes than given: curl ends the transfer
     }
-    const qsizetype missing = DownloadResult::headSize - transfer->head.size();
+    const qsizetype keep =
+        DownloadResult::headSizeFor(transfer->head.isEmpty() ? QByteArrayView(data, bytes) : transfer->head);
+    const qsizetype missing = keep - transfer->head.size();
     if (missing > 0)
         transfer->head.append(data, std::min(missing, bytes));
     if (!transfer->file->write(data, bytes)) {
@@ -559,7 +561,7 @@ Ready CurlMultiDownloader::Engine::saveDataAddress(const Waiting& waiting) const
     auto file = std::make_unique<PartialDownloadFile>(waiting.path);
     if (!file->isOpen() || !file->write(bytes.constData(), bytes.size()) || !file->close())
         return {waiting.id, waiting.handle, DownloadResult::failure(file->error()), nullptr};
-    return {waiting.id, waiting.handle, DownloadResult::success(bytes.left(DownloadResult::headSize), bytes.size()),
+    return {waiting.id, waiting.handle, DownloadResult::success(bytes.left(DownloadResult::headSizeFor(bytes)), bytes.size()),
             std::move(file)};
 }
 

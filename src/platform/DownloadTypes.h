@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -9,12 +10,26 @@ struct DownloadResult
 {
     bool ok = false;
     QString error; // plain-words reason when !ok
-    // On success, what the file holds, so callers need not read it again: its first bytes (up to headSize) and its
-    // length in bytes (-1 when the downloader does not tell).
+    // On success, what the file holds, so callers need not read it again: its first bytes (up to headSizeFor()) and
+    // its length in bytes (-1 when the downloader does not tell).
     QByteArray head;
     qint64 size = -1;
 
     static constexpr qsizetype headSize = 4096;
+    // Markup (an SVG picture) may hold its root element only after a long prologue of comments and declarations.
+    static constexpr qsizetype markupHeadSize = 64 * 1024;
+
+    // How many of a file's first bytes its head keeps, judged by the first of them: a file that starts as text
+    // could be markup and keeps markupHeadSize bytes, every other headSize.
+    static qsizetype headSizeFor(QByteArrayView start)
+    {
+        if (start.isEmpty())
+            return headSize;
+        const char first = start.front();
+        const bool markup = first == '<' || first == ' ' || first == '\t' || first == '\r' || first == '\n' ||
+                            first == '\xEF'; // '\xEF' begins the UTF-8 byte-order mark
+        return markup ? markupHeadSize : headSize;
+    }
 
     explicit operator bool() const { return ok; }
     static DownloadResult success(QByteArray head = {}, qint64 size = -1) { return {true, {}, std::move(head), size}; }
