@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -36,6 +37,15 @@ struct DownloadResult
     static DownloadResult failure(const QString& reason) { return {false, reason, {}, -1}; }
 };
 
+// Which requests of other sites a cookie goes with, as its SameSite attribute says. A cookie that does not say is
+// Lax, as the engine takes it.
+enum class CookieSameSite
+{
+    None,   // every request, when the cookie is for https only
+    Lax,    // requests of its own site, and the navigations of other sites to it, which pictures never are
+    Strict, // requests of its own site only
+};
+
 // One cookie of the browsing session with the scope that decides which requests carry it, as a browser keeps it.
 struct DownloadCookie
 {
@@ -46,6 +56,7 @@ struct DownloadCookie
     qint64 expires = 0;  // seconds since 1970-01-01 UTC; 0 for a cookie that lasts as long as the session
     QString name;
     QString value;
+    CookieSameSite sameSite = CookieSameSite::Lax;
 
     friend bool operator==(const DownloadCookie&, const DownloadCookie&) = default;
 };
@@ -56,6 +67,11 @@ struct DownloadContext
     QString referer;               // the page the pictures come from; empty for none
     QString userAgent;             // empty: the downloader's default
     QList<DownloadCookie> cookies; // every cookie the browser holds; each request carries only those in its scope
+    // How much of the page's address a picture request tells, as a referrer policy token ("no-referrer", "origin",
+    // …); empty for the browsers' default, "strict-origin-when-cross-origin". A picture whose element names a
+    // policy of its own has it in pictureReferrerPolicies, by its address.
+    QString referrerPolicy;
+    QHash<QString, QString> pictureReferrerPolicies;
 
     friend bool operator==(const DownloadContext&, const DownloadContext&) = default;
 };

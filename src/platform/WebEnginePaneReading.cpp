@@ -136,7 +136,7 @@ const char* const kReadPicturesScript = R"JS(
             if (chosen)
                 src = chosen;
         }
-        pictures.push([String(image.name || ""), src]);
+        pictures.push([String(image.name || ""), src, String(image.referrerPolicy || "")]);
     }
     if (backgrounds) {
         var all = document.getElementsByTagName("*");
@@ -185,5 +185,8 @@ QList<PictureElement> WebEnginePane::readPictures(const PictureReading& reading)
         return documentPictures();
     if (currentUrl().isEmpty())
         throw AppError(QStringLiteral("浏览页面还没有打开网页，请先跳转网址。"));
-    return picturesFromAnswer(evaluate(readPicturesCall(reading)).toMap());
+    const QVariantMap answer = evaluate(picturesScript(reading)).toMap();
+    QList<PictureElement> pictures = picturesFromAnswer(answer);
+    keepReferrerPolicies(answer);
+    return pictures;
 }
