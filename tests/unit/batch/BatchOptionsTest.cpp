@@ -267,7 +267,7 @@ TEST(AddressPatternsTest, MatchThenExcludeAnywhereInTheAddress)
         {"http://a.example/PHOTOS/big.jpg", false}, // patterns are case-sensitive unless they say (?i)
     };
     for (const auto& c : cases)
-        EXPECT_EQ(patterns.admits(c.address), c.admitted) << c.address;
+        EXPECT_EQ(patterns.admits(QString::fromLatin1(c.address)), c.admitted) << c.address;
 
     ASSERT_TRUE(ReadAddressPattern("match", "(?i)^https?://[^/]*\\.example/photos/", patterns.match).isEmpty());
     EXPECT_TRUE(patterns.admits("http://a.example/PHOTOS/big.jpg"));
