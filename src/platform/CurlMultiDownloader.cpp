@@ -2,7 +2,9 @@
 #include "platform/DownloadRequest.h"
 #include "platform/PartialDownloadFile.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <deque>
 #include <mutex>
@@ -20,6 +23,9 @@
 namespace {
 
 constexpr int DefaultTransfers = 32;
+
+// An error page up to this size is read to its end, so that its connection serves the next request.
+constexpr qint64 MostErrorPageBytes = 64 * 1024;
 
 // Whether a call of the multi interface worked. A failure is logged with the call; the transfers it hits end with
 // serviceFailure() as their reason, so that none waits for ever.
@@ -114,6 +120,16 @@ struct Waiting
     QString path;
     QByteArray referer; // the session's unless the item gave its own
     std::shared_ptr<const CurlSession> session;
+    int attempt = 0; // tries made before this one
+};
+
+using Clock = std::chrono::steady_clock;
+
+// A download whose last try failed for a passing reason, waiting for its next try.
+struct BackingOff
+{
+    Waiting waiting;
+    Clock::time_point due;
 };
 
 // An answer on its way out. A complete download's file replaces its target only just before the answer is emitted,
@@ -126,23 +142,41 @@ struct Ready
     std::unique_ptr<PartialDownloadFile> file; // closed, complete, not yet renamed over its target
 };
 
+// One try of a download.
 struct Transfer
 {
-    TransferId id = 0;
-    QPointer<Download> handle;
+    Waiting origin;
     std::unique_ptr<EasyHandle> easy;
     std::unique_ptr<PartialDownloadFile> file;
     QByteArray head;
     qint64 written = 0;
     qint64 maxBytes = 0;
+    long refusedStatus = 0; // a final answer outside 2xx: an error page, whose body is not kept
+    qint64 discarded = 0;   // of the error page
+    bool statusChecked = false;
     bool tooLarge = false;
     bool writeFailed = false;
+    QElapsedTimer clock; // since the try began
 };
 
 size_t storeReceivedBytes(char* data, size_t size, size_t count, void* userData)
 {
     auto* transfer = static_cast<Transfer*>(userData);
     const auto bytes = static_cast<qsizetype>(size * count);
+    if (!transfer->statusChecked) {
+        // The first bytes of the body: the status is final here, since curl keeps the bodies of the redirects it
+        // follows to itself.
+        transfer->statusChecked = true;
+        long status = 0;
+        curl_easy_getinfo(transfer->easy->curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status != 0 && (status < 200 || status > 299))
+            transfer->refusedStatus = status;
+    }
+    if (transfer->refusedStatus != 0) {
+        // An error page is not the picture and nothing of it is kept; a long one ends the transfer.
+        transfer->discarded += bytes;
+        return transfer->discarded > MostErrorPageBytes ? 0 : static_cast<size_t>(bytes);
+    }
     if (transfer->maxBytes > 0 && transfer->written + bytes > transfer->maxBytes) {
         transfer->tooLarge = true;
         return 0; // fewer bytes than given: curl ends the transfer
@@ -156,6 +190,33 @@ size_t storeReceivedBytes(char* data, size_t size, size_t count, void* userData)
     }
     transfer->written += bytes;
     return static_cast<size_t>(bytes);
+}
+
+// Whether a failed try may well work a moment later: the server or the way to it had a passing trouble, as opposed
+// to an answer that will stay the same (404), a picture too large or a disk that is full.
+bool isPassingFailure(const Transfer& transfer, CURLcode code, long status, const DownloadLimits& limits)
+{
+    if (transfer.tooLarge || transfer.writeFailed)
+        return false;
+    const long answer = transfer.refusedStatus != 0 ? transfer.refusedStatus : code == CURLE_OK ? status : 0;
+    if (answer != 0)
+        return answer == 408 || answer == 429 || answer == 500 || answer == 502 || answer == 503 || answer == 504;
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return true;
+    case CURLE_OPERATION_TIMEDOUT:
+        // No connection in time, or no bytes for a while. A try that used up the whole time a download may take
+        // is not given that time again.
+        return limits.totalTimeoutSeconds <= 0 || transfer.clock.elapsed() < limits.totalTimeoutSeconds * 1000 - 100;
+    default:
+        return false;
+    }
 }
 
 QString plainReason(CURLcode code, long status, const char* detail)
@@ -272,7 +333,11 @@ private:
     void failRunning(const QString& reason);
     void startWaiting();
     void begin(Waiting waiting);
-    DownloadResult conclude(Transfer& transfer, CURLcode code);
+    DownloadResult conclude(Transfer& transfer, CURLcode code, long status);
+    int pauseBeforeRetry(const Transfer& transfer) const;
+    void retryLater(Waiting waiting, int pauseMs);
+    void retryDue();
+    void armRetryTimer();
     Ready saveDataAddress(const Waiting& waiting) const;
     void deliver();
     void stop(TransferId id);
@@ -288,11 +353,13 @@ private:
     CURLM* m_multi = nullptr;
     QTimer m_curlTimer;  // the one timeout curl asks for
     QTimer m_queueTimer; // starts queued downloads from the event loop, never from within start()
+    QTimer m_retryTimer; // the next try of a download that failed for a passing reason
     std::unordered_map<curl_socket_t, SocketWatch> m_sockets;
     std::deque<Waiting> m_waiting;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_running;
     std::vector<std::unique_ptr<EasyHandle>> m_idle;
     std::deque<Ready> m_ready; // answers still to emit
+    std::vector<BackingOff> m_backingOff;
     TransferId m_lastId = 0;
 };
 
@@ -305,6 +372,9 @@ CurlMultiDownloader::Engine::Engine(CurlMultiDownloader& owner, DownloadLimits l
     m_queueTimer.setSingleShot(true);
     m_queueTimer.setInterval(0);
     QObject::connect(&m_queueTimer, &QTimer::timeout, &m_queueTimer, [this] { advance(); });
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_retryTimer, &QTimer::timeout, &m_retryTimer, [this] { retryDue(); });
 
     m_multi = curl_multi_init();
     if (m_multi != nullptr && !setUpMulti()) {
@@ -320,9 +390,11 @@ CurlMultiDownloader::Engine::~Engine()
     for (const Waiting& waiting : m_waiting)
         forget(waiting.handle.data());
     for (const auto& [curl, transfer] : m_running)
-        forget(transfer->handle.data());
+        forget(transfer->origin.handle.data());
     for (const Ready& ready : m_ready)
         forget(ready.handle.data());
+    for (const BackingOff& waiting : m_backingOff)
+        forget(waiting.waiting.handle.data());
     stopAll();
     if (m_multi != nullptr)
         curlMultiOk(curl_multi_cleanup(m_multi), "curl_multi_cleanup"); // closes the kept connections
@@ -463,12 +535,22 @@ void CurlMultiDownloader::Engine::collectFinished()
         }
         std::unique_ptr<Transfer> transfer = std::move(found->second);
         m_running.erase(found);
-        DownloadResult result = conclude(*transfer, code);
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        DownloadResult result = conclude(*transfer, code, status);
+        if (!result && transfer->origin.attempt < m_limits.retries &&
+            isPassingFailure(*transfer, code, status, m_limits)) {
+            const int pause = pauseBeforeRetry(*transfer);
+            leaveMulti(std::move(transfer->easy));
+            transfer->file.reset(); // the next try starts from the first byte, in a file of its own
+            retryLater(std::move(transfer->origin), pause);
+            continue;
+        }
         leaveMulti(std::move(transfer->easy));
         std::unique_ptr<PartialDownloadFile> complete;
         if (result)
             complete = std::move(transfer->file);
-        m_ready.push_back({transfer->id, transfer->handle, std::move(result), std::move(complete)});
+        m_ready.push_back({transfer->origin.id, transfer->origin.handle, std::move(result), std::move(complete)});
     }
 }
 
@@ -477,7 +559,7 @@ void CurlMultiDownloader::Engine::failRunning(const QString& reason)
     auto running = std::exchange(m_running, {});
     for (auto& [curl, transfer] : running) {
         leaveMulti(std::move(transfer->easy));
-        m_ready.push_back({transfer->id, transfer->handle, DownloadResult::failure(reason), nullptr});
+        m_ready.push_back({transfer->origin.id, transfer->origin.handle, DownloadResult::failure(reason), nullptr});
     }
 }
 
@@ -504,8 +586,6 @@ void CurlMultiDownloader::Engine::begin(Waiting waiting)
     if (encoded.isEmpty())
         return fail(QStringLiteral("not a valid address"));
     auto transfer = std::make_unique<Transfer>();
-    transfer->id = waiting.id;
-    transfer->handle = waiting.handle;
     transfer->maxBytes = m_limits.maxBytes;
     transfer->file = std::make_unique<PartialDownloadFile>(waiting.path);
     if (!transfer->file->isOpen())
@@ -528,13 +608,15 @@ void CurlMultiDownloader::Engine::begin(Waiting waiting)
         putBack(std::move(transfer->easy));
         return fail(serviceFailure(added));
     }
+    transfer->clock.start();
+    transfer->origin = std::move(waiting);
     m_running.emplace(curl, std::move(transfer));
 }
 
-DownloadResult CurlMultiDownloader::Engine::conclude(Transfer& transfer, CURLcode code)
+DownloadResult CurlMultiDownloader::Engine::conclude(Transfer& transfer, CURLcode code, long status)
 {
-    long status = 0;
-    curl_easy_getinfo(transfer.easy->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (transfer.refusedStatus != 0)
+        return DownloadResult::failure(QStringLiteral("HTTP %1").arg(transfer.refusedStatus));
     if (transfer.tooLarge)
         return DownloadResult::failure(QStringLiteral("too large"));
     if (transfer.writeFailed)
@@ -548,6 +630,59 @@ DownloadResult CurlMultiDownloader::Engine::conclude(Transfer& transfer, CURLcod
     if (!transfer.file->close())
         return DownloadResult::failure(transfer.file->error());
     return DownloadResult::success(std::move(transfer.head), transfer.written);
+}
+
+int CurlMultiDownloader::Engine::pauseBeforeRetry(const Transfer& transfer) const
+{
+    // A server that says when to come back (429, 503) is believed, within reason; curl reads both of the header's
+    // forms, seconds and a date, as seconds from now.
+    curl_off_t retryAfter = 0;
+    if (transfer.refusedStatus != 0 &&
+        curl_easy_getinfo(transfer.easy->curl, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0)
+        return int(std::min<qint64>(qint64(retryAfter) * 1000, qMax(0, m_limits.retryAfterMaxMs)));
+    const qint64 full = std::min<qint64>(qint64(qMax(0, m_limits.retryBaseMs)) << std::min(transfer.origin.attempt, 20),
+                                         qMax(0, m_limits.retryMaxMs));
+    // Half of the pause always, the other half by chance.
+    return int(full - QRandomGenerator::global()->bounded(full / 2 + 1));
+}
+
+void CurlMultiDownloader::Engine::retryLater(Waiting waiting, int pauseMs)
+{
+    ++waiting.attempt;
+    m_backingOff.push_back({std::move(waiting), Clock::now() + std::chrono::milliseconds(pauseMs)});
+    armRetryTimer();
+}
+
+void CurlMultiDownloader::Engine::retryDue()
+{
+    const Clock::time_point now = Clock::now();
+    std::vector<Waiting> due;
+    for (auto entry = m_backingOff.begin(); entry != m_backingOff.end();) {
+        if (entry->due <= now) {
+            due.push_back(std::move(entry->waiting));
+            entry = m_backingOff.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    // Ahead of the downloads queued since: they were started earlier. Still within the limits of connections.
+    std::sort(due.begin(), due.end(), [](const Waiting& a, const Waiting& b) { return a.id > b.id; });
+    for (Waiting& waiting : due)
+        m_waiting.push_front(std::move(waiting));
+    armRetryTimer();
+    advance();
+}
+
+void CurlMultiDownloader::Engine::armRetryTimer()
+{
+    if (m_backingOff.empty()) {
+        m_retryTimer.stop();
+        return;
+    }
+    const auto next = std::min_element(m_backingOff.begin(), m_backingOff.end(),
+                                       [](const BackingOff& a, const BackingOff& b) { return a.due < b.due; });
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next->due - Clock::now()).count();
+    m_retryTimer.start(int(std::clamp<qint64>(wait, 0, INT_MAX)));
 }
 
 Ready CurlMultiDownloader::Engine::saveDataAddress(const Waiting& waiting) const
@@ -585,8 +720,10 @@ void CurlMultiDownloader::Engine::stop(TransferId id)
     const auto sameId = [id](const auto& entry) { return entry.id == id; };
     std::erase_if(m_waiting, sameId);
     std::erase_if(m_ready, sameId); // a complete file not yet committed goes with it
-    const auto running =
-        std::find_if(m_running.begin(), m_running.end(), [id](const auto& entry) { return entry.second->id == id; });
+    if (std::erase_if(m_backingOff, [id](const BackingOff& entry) { return entry.waiting.id == id; }) > 0)
+        armRetryTimer();
+    const auto running = std::find_if(m_running.begin(), m_running.end(),
+                                      [id](const auto& entry) { return entry.second->origin.id == id; });
     if (running != m_running.end()) {
         std::unique_ptr<Transfer> transfer = std::move(running->second);
         m_running.erase(running);
@@ -600,6 +737,8 @@ void CurlMultiDownloader::Engine::stopAll()
 {
     m_waiting.clear();
     m_ready.clear();
+    m_backingOff.clear();
+    m_retryTimer.stop();
     auto running = std::exchange(m_running, {});
     for (auto& [curl, transfer] : running) {
         leaveMulti(std::move(transfer->easy));
@@ -655,8 +794,8 @@ std::unique_ptr<EasyHandle> CurlMultiDownloader::Engine::newHandle() const
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, m_limits.maxRedirects);
-    // An error page is not the picture: stop at the status line and keep nothing of it.
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    // No CURLOPT_FAILONERROR: it would end an error answer before its Retry-After is read. storeReceivedBytes
+    // keeps nothing of an error page instead.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_limits.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);

@@ -15,3 +15,10 @@ qint64 MaxPictureBytes(const QSettings& settings)
         megabytes = kDefaultMegabytes;
     return megabytes * 1024 * 1024;
 }
+
+DownloadLimits UserDownloadLimits(const QSettings& settings)
+{
+    DownloadLimits limits;
+    limits.maxBytes = MaxPictureBytes(settings);
+    return limits;
+}

@@ -4,9 +4,11 @@
 #include "support/QtPrinters.h"
 #include "support/TestHttpServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +80,15 @@ QStringList cookiesSent(const QMap<QString, QString>& headers)
     return cookies;
 }
 
+// Short pauses before a retry, so that the cases of passing failures do not wait seconds each.
+DownloadLimits quickRetries()
+{
+    DownloadLimits limits;
+    limits.retryBaseMs = 20;
+    limits.retryMaxMs = 100;
+    return limits;
+}
+
 struct Answer
 {
     Id id;
@@ -88,7 +99,7 @@ class CurlMultiDownloaderTest : public ::testing::Test
 {
 protected:
     // Replaces the downloader made before, whose answers go.
-    CurlMultiDownloader& makeDownloader(const DownloadLimits& limits = {})
+    CurlMultiDownloader& makeDownloader(const DownloadLimits& limits = quickRetries())
     {
         m_group.reset();
         m_downloader = std::make_unique<CurlMultiDownloader>(limits);
@@ -364,6 +375,139 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("not a valid address")}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+using Fault = TestHttpServer::Fault;
+
+struct RetryCase
+{
+    const char* name;
+    std::function<Fault()> fault;
+    int faults;   // requests that go wrong before the picture is served
+    int requests; // requests the server sees in all
+    QString reason; // empty: the picture is saved
+    qint64 leastPauseMs = 0; // between the first request and the second
+    int retries = 3;
+};
+
+void PrintTo(const RetryCase& retry, std::ostream* out)
+{
+    *out << retry.name;
+}
+
+class CurlMultiDownloaderRetryTest : public CurlMultiDownloaderTest, public ::testing::WithParamInterface<RetryCase>
+{
+};
+
+TEST_P(CurlMultiDownloaderRetryTest, PassingFailuresAreTriedAgainAndOthersEndAtOnce)
+{
+    const RetryCase& tried = GetParam();
+    const QString path = QStringLiteral("/pic.jpg");
+    m_server.serve(path, m_picture, QStringLiteral("image/jpeg"));
+    m_server.failNext(path, tried.faults, tried.fault());
+    DownloadLimits limits = quickRetries();
+    limits.retries = tried.retries;
+    limits.lowSpeedSeconds = 1; // a stall shows within a second
+    makeDownloader(limits);
+
+    const DownloadResult result = download(m_server.url(path), target());
+
+    if (tried.reason.isEmpty()) {
+        ASSERT_TRUE(result) << result.error.toStdString();
+        EXPECT_EQ(readFile(target()), m_picture);
+        EXPECT_EQ(result.size, m_picture.size());
+        EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("1.jpg")});
+    } else {
+        EXPECT_EQ(result.error, tried.reason);
+        EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_EQ(m_server.requestCount(path), tried.requests);
+    const QList<qint64> times = m_server.requestTimes(path);
+    if (tried.leastPauseMs > 0 && times.size() >= 2) {
+        EXPECT_GE(times.at(1) - times.at(0), tried.leastPauseMs);
+    }
+}
+
+Fault status(int code, const QString& retryAfter = {})
+{
+    return {Fault::Kind::Status, code, retryAfter};
+}
+
+// Retry-After as an HTTP date, two seconds ahead.
+Fault unavailableUntilADate()
+{
+    const QDateTime soon = QDateTime::currentDateTimeUtc().addSecs(2);
+    return status(503, QLocale::c().toString(soon, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")) +
+                           QStringLiteral(" GMT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurlMultiDownloaderRetryTest,
+    ::testing::Values(
+        RetryCase{"Unavailable", [] { return status(503); }, 1, 2, {}},
+        RetryCase{"UnavailableWithRetryAfterSeconds", [] { return status(503, QStringLiteral("1")); }, 1, 2, {}, 950},
+        RetryCase{"UnavailableWithRetryAfterDate", unavailableUntilADate, 1, 2, {}, 950},
+        RetryCase{"TooManyRequests", [] { return status(429); }, 1, 2, {}},
+        RetryCase{"BadGatewayTwice", [] { return status(502); }, 2, 3, {}},
+        RetryCase{"ServerError", [] { return status(500); }, 1, 2, {}},
+        RetryCase{"GatewayTimeout", [] { return status(504); }, 1, 2, {}},
+        RetryCase{"RequestTimeout", [] { return status(408); }, 1, 2, {}},
+        RetryCase{"CutMidBody", [] { return Fault{Fault::Kind::Cut, 0, {}}; }, 1, 2, {}},
+        RetryCase{"StalledMidBody", [] { return Fault{Fault::Kind::Stall, 0, {}}; }, 1, 2, {}},
+        RetryCase{"NotFoundIsFinal", [] { return status(404); }, 4, 1, QStringLiteral("HTTP 404")},
+        RetryCase{"ForbiddenIsFinal", [] { return status(403); }, 4, 1, QStringLiteral("HTTP 403")},
+        RetryCase{"GivesUpAfterTheRetries", [] { return status(503); }, 4, 4, QStringLiteral("HTTP 503")},
+        RetryCase{"NoRetriesWhenNoneAreWanted", [] { return status(503); }, 1, 1, QStringLiteral("HTTP 503"), 0, 0}),
+    [](const ::testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CurlMultiDownloaderTest, RetriesKeepToTheHostsConnectionLimitAndAddNoRequestsForGoodPictures)
+{
+    QList<QPair<QString, QString>> downloads;
+    for (int i = 1; i <= 8; ++i) {
+        const QString path = QStringLiteral("/%1.jpg").arg(i);
+        m_server.serve(path, pictureBytes(20'000, i));
+        m_server.delay(path, 20); // the downloads overlap
+        if (i % 2 == 0)
+            m_server.failNext(path, 1, status(503));
+        downloads.append({m_server.url(path), target(QStringLiteral("%1.jpg").arg(i))});
+    }
+    DownloadLimits limits = quickRetries();
+    limits.connectionsPerHost = 2;
+    makeDownloader(limits);
+
+    startAll(downloads);
+    ASSERT_TRUE(waitForAnswers(8));
+
+    for (const Answer& answer : m_answers)
+        EXPECT_TRUE(answer.result) << answer.result.error.toStdString();
+    for (int i = 1; i <= 8; ++i) {
+        const QString path = QStringLiteral("/%1.jpg").arg(i);
+        EXPECT_EQ(m_server.requestCount(path), i % 2 == 0 ? 2 : 1) << path.toStdString();
+        EXPECT_EQ(readFile(target(QStringLiteral("%1.jpg").arg(i))), pictureBytes(20'000, i));
+    }
+    EXPECT_LE(m_server.mostConnectionsAtOnce(), 2);
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+TEST_F(CurlMultiDownloaderTest, CancelDuringThePauseBeforeARetryEndsTheDownloadWithoutAnotherRequest)
+{
+    const QString path = QStringLiteral("/pic.jpg");
+    m_server.serve(path, m_picture);
+    m_server.failNext(path, 1, status(503, QStringLiteral("2")));
+    makeDownloader();
+
+    startAll({{m_server.url(path), target()}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.requestCount(path) == 1; }, 10'000));
+    QTest::qWait(300); // the error answer has come; the pause has begun
+    m_group->cancel();
+    QTest::qWait(2500); // past the pause the server asked for
+
+    EXPECT_EQ(m_server.requestCount(path), 1);
+    EXPECT_TRUE(m_answers.empty());
+    EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+    // The downloader goes on.
+    EXPECT_TRUE(download(m_server.url(path), target()));
+    EXPECT_EQ(readFile(target()), m_picture);
+}
+
 TEST_F(CurlMultiDownloaderTest, TargetThatCannotTakeTheFileFails)
 {
     m_server.serve(QStringLiteral("/pic.jpg"), m_picture);
@@ -449,7 +593,7 @@ TEST_F(CurlMultiDownloaderTest, ServersThatStallOrDripEndWithinTheBound)
     m_server.stall(QStringLiteral("/stalled.jpg"));
     // Ten bytes every 200 ms never stalls completely, yet stays below 100 bytes a second.
     m_server.serveSlowly(QStringLiteral("/drip.jpg"), QByteArray(100'000, 'd'), 10, 200);
-    DownloadLimits tooSlow;
+    DownloadLimits tooSlow = quickRetries();
     tooSlow.lowSpeedBytesPerSecond = 100;
     tooSlow.lowSpeedSeconds = 1;
     DownloadLimits tooLong;

@@ -24,5 +24,16 @@ TEST(UserSettingsTest, MaxPictureBytesComesFromTheSettingOrItsDefault)
         if (c.value)
             settings.setValue(QStringLiteral("downloads/maxMegabytes"), QString::fromLatin1(c.value));
         EXPECT_EQ(MaxPictureBytes(settings), c.bytes);
+        EXPECT_EQ(UserDownloadLimits(settings).maxBytes, c.bytes);
     }
+}
+
+TEST(UserSettingsTest, TheWindowTriesAgainAsBatchModeDoesByDefault)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QSettings settings(folder.filePath(QStringLiteral("webpix.conf")), QSettings::IniFormat);
+    const DownloadLimits limits = UserDownloadLimits(settings);
+    EXPECT_EQ(limits.retries, 3);
+    EXPECT_EQ(limits.retryAfterMaxMs, 60'000);
 }
