@@ -270,6 +270,19 @@ TEST_F(BatchRunTest, FailingPicturesEndWithOneAndJsonCountsThem)
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
 }
 
+TEST_F(BatchRunTest, APictureWhoseServerFailsForAMomentIsSaved)
+{
+    servePlainPage();
+    m_server.failNext(QStringLiteral("/pics/a.jpg"), 1, {TestHttpServer::Fault::Kind::Status, 503, {}});
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html"))});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.png")}));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+    EXPECT_EQ(programRequests(QStringLiteral("/pics/a.jpg")), 2);
+}
+
 TEST_F(BatchRunTest, UnreachableAddressEndsWithTwoAndSaysWhy)
 {
     int closedPort = 0;
