@@ -800,10 +800,12 @@ std::unique_ptr<EasyHandle> CurlMultiDownloader::Engine::newHandle() const
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_limits.totalTimeoutSeconds);
-    // The saved bytes are the bytes sent: no encoding is asked for (no CURLOPT_ACCEPT_ENCODING), and one that a
-    // server sends anyway is not decoded, so a small compressed answer cannot unfold into a huge file.
-    curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    // Refused before the transfer when the server announces the length; storeReceivedBytes counts the rest.
+    // Every encoding curl can decode is asked for (""), and an answer is saved decoded, as a browser shows it.
+    // storeReceivedBytes counts the decoded bytes, so that a small compressed answer that unfolds past the limit
+    // ends as "too large" once its decoded bytes pass it, with no more than that on the disk.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    // Refused before the transfer when the server announces the length (of the encoded answer, if encoded);
+    // storeReceivedBytes counts the rest.
     if (m_limits.maxBytes > 0)
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_limits.maxBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &storeReceivedBytes);

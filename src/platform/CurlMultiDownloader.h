@@ -40,6 +40,7 @@ struct DownloadLimits
 // finished() is emitted from the event loop. One multi handle lives as long as the downloader, so connections to a
 // picture host are kept alive and reused across downloads and commands; HTTP/2 multiplexes where a server offers it.
 //
+// Compressed answers are decoded as browsers decode them, and the decoded bytes count against the size limit.
 // A failed transfer that may well work a moment later is tried again by its handle (DownloadLimits): the caller
 // sees one finished(), with the last attempt's result. `data:` addresses are decoded here, without a transfer, and
 // answered from the event loop like the others.

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -802,23 +803,36 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"DataPastTheCap", [](TestHttpServer&) { return dataAddress(Cap + 1); }, Cap + 1}),
     [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
-TEST_F(CurlMultiDownloaderTest, CompressedAnswerIsStoredAsSentAndNoEncodingIsAskedFor)
+TEST_F(CurlMultiDownloaderTest, CompressedAnswerIsSavedDecodedAndTheDecodedBytesCountAgainstTheCap)
 {
     QByteArray picture;
     while (picture.size() < 1024 * 1024)
         picture += "the same line again and again, which compresses very well\n";
     const QByteArray sent = m_server.serveGzipped(QStringLiteral("/pic.jpg"), picture);
     ASSERT_LT(sent.size(), picture.size() / 10);
-    makeDownloader();
+    DownloadLimits limits = quickRetries();
+    limits.maxBytes = 2 * picture.size();
+    makeDownloader(limits);
 
     const DownloadResult result = download(m_server.url(QStringLiteral("/pic.jpg")), target());
 
     ASSERT_TRUE(result) << result.error.toStdString();
-    EXPECT_EQ(readFile(target()), sent);
-    EXPECT_EQ(result.size, sent.size());
+    EXPECT_EQ(readFile(target()), picture);
+    EXPECT_EQ(result.size, picture.size());
+    EXPECT_EQ(result.head, picture.left(DownloadResult::headSize));
     const auto headers = m_server.requestHeaders(QStringLiteral("/pic.jpg"));
     ASSERT_EQ(headers.size(), 1);
-    EXPECT_FALSE(headers.first().contains(QStringLiteral("Accept-Encoding")));
+    EXPECT_THAT(headers.first().value(QStringLiteral("Accept-Encoding")).toStdString(), ::testing::HasSubstr("gzip"));
+
+    // The same answer past a cap that its compressed bytes keep to: a bomb ends as too large and leaves nothing.
+    QFile::remove(target());
+    limits.maxBytes = picture.size() / 4;
+    ASSERT_LT(sent.size(), limits.maxBytes);
+    makeDownloader(limits);
+    const DownloadResult bomb = download(m_server.url(QStringLiteral("/pic.jpg")), target());
+    EXPECT_EQ(bomb.error, QStringLiteral("too large"));
+    EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/pic.jpg")), 2); // too large is not tried again
 }
 
 TEST_F(CurlMultiDownloaderTest, DataAddressesAreDecodedWithoutTheNetwork)
