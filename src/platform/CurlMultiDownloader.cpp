@@ -1,17 +1,21 @@
 #include "platform/CurlMultiDownloader.h"
 #include "platform/DownloadRequest.h"
+#include "platform/LocalFileCopy.h"
 #include "platform/PartialDownloadFile.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <deque>
@@ -140,6 +144,27 @@ struct Ready
     QPointer<Download> handle;
     DownloadResult result;
     std::unique_ptr<PartialDownloadFile> file; // closed, complete, not yet renamed over its target
+};
+
+// A local file being read on a thread of the pool, which hands its copy to `receiver`'s thread while there is one.
+struct LocalRead
+{
+    std::mutex mutex;
+    QObject* receiver = nullptr; // guarded by the mutex; null once the copy is no longer wanted
+    std::atomic<bool> cancelled = false;
+
+    void abandon()
+    {
+        cancelled = true;
+        const std::lock_guard lock(mutex);
+        receiver = nullptr;
+    }
+};
+
+struct LocalReading
+{
+    std::shared_ptr<LocalRead> read;
+    QPointer<Download> handle;
 };
 
 // One try of a download.
@@ -333,6 +358,8 @@ private:
     void failRunning(const QString& reason);
     void startWaiting();
     void begin(Waiting waiting);
+    void readLocalFile(const Waiting& waiting, const QString& source);
+    void localFileRead(TransferId id, LocalFileCopy copy);
     DownloadResult conclude(Transfer& transfer, CURLcode code, long status);
     int pauseBeforeRetry(const Transfer& transfer) const;
     void retryLater(Waiting waiting, int pauseMs);
@@ -360,6 +387,7 @@ private:
     std::vector<std::unique_ptr<EasyHandle>> m_idle;
     std::deque<Ready> m_ready; // answers still to emit
     std::vector<BackingOff> m_backingOff;
+    std::unordered_map<TransferId, LocalReading> m_localReads;
     TransferId m_lastId = 0;
 };
 
@@ -395,6 +423,8 @@ CurlMultiDownloader::Engine::~Engine()
         forget(ready.handle.data());
     for (const BackingOff& waiting : m_backingOff)
         forget(waiting.waiting.handle.data());
+    for (const auto& [id, reading] : m_localReads)
+        forget(reading.handle.data());
     stopAll();
     if (m_multi != nullptr)
         curlMultiOk(curl_multi_cleanup(m_multi), "curl_multi_cleanup"); // closes the kept connections
@@ -585,6 +615,10 @@ void CurlMultiDownloader::Engine::begin(Waiting waiting)
     const QByteArray encoded = DownloadRequest::encodeAddress(address);
     if (encoded.isEmpty())
         return fail(QStringLiteral("not a valid address"));
+    // The fragment is gone already; a query means nothing to a local file.
+    const QUrl url = QUrl::fromEncoded(encoded);
+    if (url.isLocalFile())
+        return readLocalFile(waiting, url.toLocalFile());
     auto transfer = std::make_unique<Transfer>();
     transfer->maxBytes = m_limits.maxBytes;
     transfer->file = std::make_unique<PartialDownloadFile>(waiting.path);
@@ -630,6 +664,35 @@ DownloadResult CurlMultiDownloader::Engine::conclude(Transfer& transfer, CURLcod
     if (!transfer.file->close())
         return DownloadResult::failure(transfer.file->error());
     return DownloadResult::success(std::move(transfer.head), transfer.written);
+}
+
+void CurlMultiDownloader::Engine::readLocalFile(const Waiting& waiting, const QString& source)
+{
+    // Not here: even a regular file may take its time to read (a slow or hung disk), and the event loop goes on.
+    auto read = std::make_shared<LocalRead>();
+    read->receiver = &m_owner;
+    m_localReads.emplace(waiting.id, LocalReading{read, waiting.handle});
+    QThreadPool::globalInstance()->start(
+        [this, read, id = waiting.id, source, target = waiting.path, maxBytes = m_limits.maxBytes] {
+            auto copy = std::make_shared<LocalFileCopy>(CopyLocalFile(source, target, maxBytes, read->cancelled));
+            const std::lock_guard lock(read->mutex);
+            // The engine goes before its owner, and the owner's queued calls with it.
+            if (read->receiver != nullptr) {
+                QMetaObject::invokeMethod(
+                    read->receiver, [this, id, copy] { localFileRead(id, std::move(*copy)); }, Qt::QueuedConnection);
+            }
+        });
+}
+
+void CurlMultiDownloader::Engine::localFileRead(TransferId id, LocalFileCopy copy)
+{
+    const auto found = m_localReads.find(id);
+    if (found == m_localReads.end())
+        return; // cancelled meanwhile: the copy goes
+    const QPointer<Download> handle = found->second.handle;
+    m_localReads.erase(found);
+    m_ready.push_back({id, handle, std::move(copy.result), std::move(copy.file)});
+    advance();
 }
 
 int CurlMultiDownloader::Engine::pauseBeforeRetry(const Transfer& transfer) const
@@ -722,6 +785,10 @@ void CurlMultiDownloader::Engine::stop(TransferId id)
     std::erase_if(m_ready, sameId); // a complete file not yet committed goes with it
     if (std::erase_if(m_backingOff, [id](const BackingOff& entry) { return entry.waiting.id == id; }) > 0)
         armRetryTimer();
+    if (const auto local = m_localReads.find(id); local != m_localReads.end()) {
+        local->second.read->abandon();
+        m_localReads.erase(local);
+    }
     const auto running = std::find_if(m_running.begin(), m_running.end(),
                                       [id](const auto& entry) { return entry.second->origin.id == id; });
     if (running != m_running.end()) {
@@ -739,6 +806,8 @@ void CurlMultiDownloader::Engine::stopAll()
     m_ready.clear();
     m_backingOff.clear();
     m_retryTimer.stop();
+    for (auto& [id, reading] : std::exchange(m_localReads, {}))
+        reading.read->abandon();
     auto running = std::exchange(m_running, {});
     for (auto& [curl, transfer] : running) {
         leaveMulti(std::move(transfer->easy));
@@ -789,8 +858,9 @@ std::unique_ptr<EasyHandle> CurlMultiDownloader::Engine::newHandle() const
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, handle->errors.data());
     // Timeout signals would hit the whole program; the threaded resolver keeps its timeouts without them.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    // A web server may send us elsewhere on the web, never into the local file system.
+    // Local files are read without curl (readLocalFile). A web server may send us elsewhere on the web, never into
+    // the local file system.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, m_limits.maxRedirects);

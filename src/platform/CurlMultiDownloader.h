@@ -35,11 +35,12 @@ struct DownloadLimits
     int retryAfterMaxMs = 60'000;
 };
 
-// Downloads over http, https and file with libcurl's multi interface, driven by the event loop's socket notifiers
+// Downloads over http and https with libcurl's multi interface, driven by the event loop's socket notifiers
 // and one timer: start() only queues, the transfers advance whenever their sockets are ready, and each handle's
 // finished() is emitted from the event loop. One multi handle lives as long as the downloader, so connections to a
 // picture host are kept alive and reused across downloads and commands; HTTP/2 multiplexes where a server offers it.
 //
+// File addresses are read on a thread of the pool (CopyLocalFile), regular files only, and answered like the others.
 // Compressed answers are decoded as browsers decode them, and the decoded bytes count against the size limit.
 // A failed transfer that may well work a moment later is tried again by its handle (DownloadLimits): the caller
 // sees one finished(), with the last attempt's result. `data:` addresses are decoded here, without a transfer, and

@@ -17,13 +17,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -889,6 +894,80 @@ TEST_F(CurlMultiDownloaderTest, AddressesWithChineseCharactersSpacesAndLocalFile
         EXPECT_EQ(readFile(target()), m_picture);
     }
     EXPECT_EQ(m_server.requestCount(path), 2);
+}
+
+// The permission bits of a file, or -1 when it is missing.
+int modeOf(const QString& path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+TEST_F(CurlMultiDownloaderTest, OnlyRegularLocalFilesAreReadAndNeverWaitedFor)
+{
+    QTemporaryDir sources;
+    ASSERT_TRUE(sources.isValid());
+    const auto sourceFile = [&](const char* name, int mode) {
+        const QString path = sources.filePath(QString::fromLatin1(name));
+        writeFile(path, m_picture);
+        ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+        return path;
+    };
+    const QString everybodys = sourceFile("shared.jpg", 0644);
+    const QString owners = sourceFile("private.jpg", 0600);
+    const QString nobodys = sourceFile("locked.jpg", 0);
+    const QString fifo = sources.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const int usualMode = 0666 & ~int(mask);
+    const bool root = ::geteuid() == 0; // reads every file
+
+    // Should a reading wait for the FIFO's writer after all, the writer comes after 10 s: the test fails, not hangs.
+    std::atomic<bool> over = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 1000 && !over; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const auto url = [](const QString& path) { return QUrl::fromLocalFile(path).toString(); };
+    const struct
+    {
+        QString address;
+        QString reason; // empty: read, with `mode`
+        int mode;
+    } cases[] = {
+        {url(fifo), QStringLiteral("not a regular file"), -1},
+        {QStringLiteral("file:///proc/self/environ#.jpg"), QStringLiteral("not a regular file"), -1},
+        {QStringLiteral("/proc/self/status"), QStringLiteral("not a regular file"), -1},
+        {QStringLiteral("file:///dev/zero"), QStringLiteral("not a regular file"), -1},
+        {QStringLiteral("file:///dev/null?fmt=png"), QStringLiteral("not a regular file"), -1},
+        {url(everybodys), {}, usualMode},
+        {url(everybodys) + QStringLiteral("?fmt=png#x.gif"), {}, usualMode},
+        {url(owners), {}, 0600},
+        {url(nobodys), root ? QString() : QStringLiteral("cannot read the file"), 0600},
+    };
+    makeDownloader();
+
+    for (const auto& tried : cases) {
+        SCOPED_TRACE(tried.address.toStdString());
+        QFile::remove(target());
+        const DownloadResult result = download(tried.address, target());
+        if (tried.reason.isEmpty()) {
+            ASSERT_TRUE(result) << result.error.toStdString();
+            EXPECT_EQ(readFile(target()), m_picture);
+            EXPECT_EQ(result.size, m_picture.size());
+            EXPECT_EQ(modeOf(target()), tried.mode);
+        } else {
+            EXPECT_EQ(result.error, tried.reason);
+            EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+        }
+    }
+    over = true;
+    writer.join();
+    EXPECT_TRUE(m_server.requestOrder().isEmpty());
 }
 
 TEST_F(CurlMultiDownloaderTest, RefererAndCookiesComeFromTheContextAndAreClearedWithIt)
