@@ -220,6 +220,27 @@ TEST_F(BatchRunTest, AddressPatternsLeaveOutPicturesBeforeTheyAreDownloaded)
     EXPECT_EQ(programRequests(QStringLiteral("/pics/a.jpg")), 1);
 }
 
+// An address that answers with a picture is a page of that one picture; one that answers with other content that is
+// no HTML is refused as before.
+TEST_F(BatchRunTest, AnAddressThatIsAPictureSavesThatPicture)
+{
+    m_server.serve(QStringLiteral("/photo"), m_wide, QStringLiteral("image/png"));
+    m_server.serve(QStringLiteral("/notes.txt"), QByteArray("plain words\n"), QStringLiteral("text/plain"));
+
+    const BatchProcessResult picture =
+        run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/photo")), QStringLiteral("--json")});
+    ASSERT_EQ(picture.exitCode, 0) << text(picture.err);
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("1.png")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.png")), m_wide);
+    const QJsonObject summary = QJsonDocument::fromJson(picture.out).object();
+    EXPECT_EQ(summary.value(QStringLiteral("found")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("saved")).toInt(), 1);
+
+    const BatchProcessResult notes = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/notes.txt"))});
+    EXPECT_EQ(notes.exitCode, 2);
+    EXPECT_THAT(text(notes.err), HasSubstr("Interface not supported"));
+}
+
 TEST_F(BatchRunTest, PicturesAddedOnScrollAreFoundOnlyWithScroll)
 {
     const QString address = serveFeedPage(m_server);
