@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace httplib {
 class Server;
@@ -66,6 +67,8 @@ public:
     void requireCookie(const QString& path, const QString& cookie);
     // Adds a Set-Cookie header, e.g. "sid=42; Path=/", to the route's answers; once per cookie.
     void addSetCookie(const QString& path, const QString& setCookie);
+    // Adds a header of any other kind to the route's answers, e.g. "Referrer-Policy: no-referrer".
+    void addHeader(const QString& path, const QString& name, const QString& value);
 
     // What goes wrong with a request, as with a flaky server.
     struct Fault
@@ -120,6 +123,7 @@ private:
         QString cookie;
         QStringList setCookies;
         QList<Fault> faults; // for the next requests, first first
+        QList<std::pair<QString, QString>> headers;
     };
 
     Route& routeLocked(const QString& path);
