@@ -16,50 +16,31 @@ if [[ $# -ne 1 ]]; then
 fi
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=bench/server.sh
+source "$here/server.sh"
 runs=${BENCH_RUNS:-7}
 latency=${BENCH_LATENCY:-0}
-if [[ ! $runs =~ ^[1-9][0-9]*$ || ! $latency =~ ^[0-9]+$ ]]; then
-    echo "bench: BENCH_RUNS must be a whole number of at least 1, BENCH_LATENCY one of milliseconds" >&2
+require_count BENCH_RUNS "$runs"
+if [[ ! $latency =~ ^[0-9]+$ ]]; then
+    echo "bench: BENCH_LATENCY must be whole milliseconds" >&2
     exit 2
 fi
 server_bin=$build/bench/bench_server
 webpix_bin=$build/src/app/webpix
-for program in "$server_bin" "$webpix_bin"; do
-    if [[ ! -x $program ]]; then
-        echo "bench: $program is missing; build first" >&2
-        exit 2
-    fi
-done
+require_programs "$server_bin" "$webpix_bin"
+require_tools python3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/webpix-bench-rules.XXXXXX")
-server_pid=
 cleanup() {
-    if [[ -n $server_pid ]]; then
-        exec 7>&-
-        wait "$server_pid" 2> /dev/null || :
-    fi
+    stop_server
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# The server serves for as long as this script holds the write end of its input open (descriptor 7).
-mkfifo "$work/server.in"
-"$server_bin" "$work/server" --pictures 1000 --large 300 --latency-ms "$latency" \
-    < "$work/server.in" > "$work/server.out" 2> "$work/server.err" &
-server_pid=$!
-exec 7> "$work/server.in"
-for _ in $(seq 300); do
-    [[ -s $work/server.out ]] && break
-    sleep 0.1
-done
-# "<milliseconds> <page address>"
-url=$(head -n 1 "$work/server.out" | cut -d ' ' -f 2)
-if [[ $url != http://127.0.0.1:* ]]; then
-    cat "$work/server.err" >&2
-    echo "bench: the benchmark server gave no page address" >&2
-    exit 2
-fi
+latencies=("$latency")
+start_server --pictures 1000 --large 300
+url=${urls[$latency]}
 
 timed() { python3 "$here/phase_times.py" "$@" 7>&-; }
 for run in $(seq "$runs"); do

@@ -4,7 +4,7 @@
     phase_times.py RESULTS NAME -- COMMAND [ARG...]
 
 Appends one JSON line to RESULTS: the wall time, the exit code, and the seconds from "probing N pictures" to
-"measuring the kept pictures" (the downloads), from there to "N pictures larger than" (choosing the pictures, where
+"every picture is in" (the downloads), from there to "N pictures larger than" (choosing the pictures, where
 the rules and the manifest do their work) and the two together (the extraction). The lines are timed as they arrive,
 so the figures need no option of the program and read the same with and without --json.
 """
@@ -27,7 +27,7 @@ def main(argv):
         line = raw.decode("utf-8", "replace")
         if line.startswith("webpix: probing ") and "probing" not in marks:
             marks["probing"] = now
-        elif line.startswith("webpix: measuring the kept pictures") and "downloaded" not in marks:
+        elif line.startswith("webpix: every picture is in") and "downloaded" not in marks:
             marks["downloaded"] = now
         elif " pictures larger than " in line and "chosen" not in marks:
             marks["chosen"] = now

@@ -19,21 +19,9 @@ tables and makes the exit code 1, since its times are not those of the work the 
 
 import json
 import os
-import statistics
 import sys
 
-
-def load_runs(folder, name):
-    path = os.path.join(folder, name + ".jsonl")
-    if not os.path.exists(path):
-        return []
-    with open(path) as lines:
-        return [json.loads(line) for line in lines if line.strip()]
-
-
-def median(values):
-    values = [value for value in values if value is not None]
-    return statistics.median(values) if values else None
+from tables import load_runs, median, megabytes_text, print_table, ratio, ratio_text
 
 
 def output_value(run, *keys):
@@ -47,20 +35,6 @@ def output_value(run, *keys):
 
 def seconds_text(value):
     return "-" if value is None else f"{value:.3f} s"
-
-
-def megabytes_text(kilobytes):
-    return "-" if kilobytes is None else f"{kilobytes / 1024:.0f} MB"
-
-
-def ratio(figure, floor):
-    return None if figure is None or floor is None or floor <= 0 else figure / floor
-
-
-def ratio_text(value):
-    return "-" if value is None else f"{value:.2f}"
-
-
 
 
 def check_counts(runs, label, pictures, large, problems):
@@ -103,17 +77,6 @@ def micro_benchmark_rows(path, program, floor_name):
                 share = ratio_text(ratio(entry["real_time"], times[floor_key]))
         rows.append((f"{program} {label}", f"{entry['real_time']:.2f} {unit}", compared, share, "-"))
     return rows
-
-
-def print_table(header, rows):
-    widths = [max(len(row[column]) for row in rows + [header]) for column in range(len(header))]
-    rule = "  ".join("-" * width for width in widths)
-    print(rule)
-    print("  ".join(text.ljust(width) for text, width in zip(header, widths)).rstrip())
-    print(rule)
-    for row in rows:
-        print("  ".join(text.ljust(width) for text, width in zip(row, widths)).rstrip())
-    print(rule)
 
 
 class Latency:
@@ -217,12 +180,12 @@ def print_rounds(latencies):
         ratios = latency.within_rounds(batch_both, floors)
         if ratios:
             print(f"      / curl floor:               {series(ratios, ratio_text)}  "
-                  f"(median {ratio_text(statistics.median(ratios))})")
+                  f"(median {ratio_text(median(ratios))})")
         print(f"    window extraction:            {series(window_extract.values(), seconds_text)}")
         ratios = latency.within_rounds(window_extract, batch_extract)
         if ratios:
             print(f"      / batch extraction:         {series(ratios, ratio_text)}  "
-                  f"(median {ratio_text(statistics.median(ratios))})")
+                  f"(median {ratio_text(median(ratios))})")
         batch_save = latency.by_round(latency.batch, lambda run: output_value(run, "seconds", "save"))
         window_save = latency.by_round(latency.window, lambda run: output_value(run, "seconds", "save"))
         print(f"    batch saving:                 {series(batch_save.values(), seconds_text)}")

@@ -20,11 +20,10 @@ if [[ $# -ne 1 ]]; then
 fi
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=bench/server.sh
+source "$here/server.sh"
 runs=${BENCH_RUNS:-3}
-if [[ ! $runs =~ ^[1-9][0-9]*$ ]]; then
-    echo "bench: BENCH_RUNS must be a whole number of at least 1" >&2
-    exit 2
-fi
+require_count BENCH_RUNS "$runs"
 latency_list=${BENCH_LATENCIES:-0,2,5}
 if [[ ! $latency_list =~ ^[0-9]+(,[0-9]+)*$ ]]; then
     echo "bench: BENCH_LATENCIES must be whole milliseconds separated by commas, as 0,2,5" >&2
@@ -40,36 +39,18 @@ window_bin=$build/bench/window_extraction_bench
 lists_bin=$build/bench/lists_bench
 download_bin=$build/bench/download_bench
 webpix_bin=$build/src/app/webpix
-for program in "$server_bin" "$window_bin" "$lists_bin" "$download_bin" "$webpix_bin"; do
-    if [[ ! -x $program ]]; then
-        echo "bench: $program is missing; build first (make bench builds everything)" >&2
-        exit 2
-    fi
-done
-for tool in curl python3 Xvfb; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "bench: '$tool' is not installed (scripts/install-deps.sh installs it)" >&2
-        exit 2
-    fi
-done
+require_programs "$server_bin" "$window_bin" "$lists_bin" "$download_bin" "$webpix_bin"
+require_tools curl python3 Xvfb
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/webpix-bench.XXXXXX")
 results=$work/results
 mkdir -p "$results"
-server_pid=
 xvfb_pid=
 stop_display() {
     if [[ -n $xvfb_pid ]]; then
         kill "$xvfb_pid" 2> /dev/null || true
         if ! wait "$xvfb_pid" 2> /dev/null; then :; fi
         xvfb_pid=
-    fi
-}
-stop_server() {
-    if [[ -n $server_pid ]]; then
-        exec 7>&- # closing its standard input stops the server
-        if ! wait "$server_pid" 2> /dev/null; then :; fi
-        server_pid=
     fi
 }
 cleanup() {
@@ -80,32 +61,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# The server keeps serving for as long as this script holds the write end of its input open (descriptor 7). It runs
-# one server per latency and prints "<ms> <page address>" for each.
-mkfifo "$work/server.in"
-"$server_bin" "$work/server" --pictures "$pictures" --large "$large" --latency-ms "$latency_list" \
-    < "$work/server.in" > "$work/server.out" 2> "$work/server.err" &
-server_pid=$!
-exec 7> "$work/server.in"
-for _ in $(seq 300); do
-    [[ $(wc -l < "$work/server.out") -ge ${#latencies[@]} ]] && break
-    if ! kill -0 "$server_pid" 2> /dev/null; then
-        cat "$work/server.err" >&2
-        echo "bench: the benchmark server did not start" >&2
-        exit 2
-    fi
-    sleep 0.1
-done
-declare -A urls
-while read -r latency address; do
-    urls[$latency]=$address
-done < "$work/server.out"
-for latency in "${latencies[@]}"; do
-    if [[ ${urls[$latency]:-} != http://127.0.0.1:* ]]; then
-        echo "bench: the benchmark server gave no page address for $latency ms" >&2
-        exit 2
-    fi
-done
+start_server --pictures "$pictures" --large "$large"
 
 # The window runs on an X server as on a desktop, its own unless BENCH_DISPLAY names one. Xvfb picks a free display
 # number and writes it to descriptor 9.

@@ -12,18 +12,10 @@ The floor is curl's wall time less that of a one-transfer curl run, as in the ma
 times of the whole process, engine start and end included, as a user times them.
 """
 
-import json
 import os
-import statistics
 import sys
 
-
-def load_runs(folder, name):
-    path = os.path.join(folder, name + ".jsonl")
-    if not os.path.exists(path):
-        return []
-    with open(path) as lines:
-        return [json.loads(line) for line in lines if line.strip()]
+from tables import load_runs, median, megabytes_text, print_table, ratio, ratio_text
 
 
 def load_numbers(folder, name):
@@ -34,36 +26,8 @@ def load_numbers(folder, name):
         return [int(line) for line in lines if line.strip()]
 
 
-def median(values):
-    values = [value for value in values if value is not None]
-    return statistics.median(values) if values else None
-
-
-def ratio(figure, base):
-    return None if figure is None or base is None or base <= 0 else figure / base
-
-
 def seconds_text(value):
     return "-" if value is None else f"{value:.2f} s"
-
-
-def ratio_text(value):
-    return "-" if value is None else f"{value:.2f}"
-
-
-def megabytes_text(kilobytes):
-    return "-" if kilobytes is None else f"{kilobytes / 1024:.0f} MB"
-
-
-def print_table(header, rows):
-    widths = [max(len(row[column]) for row in rows + [header]) for column in range(len(header))]
-    rule = "  ".join("-" * width for width in widths)
-    print(rule)
-    print("  ".join(text.ljust(width) for text, width in zip(header, widths)).rstrip())
-    print(rule)
-    for row in rows:
-        print("  ".join(text.ljust(width) for text, width in zip(row, widths)).rstrip())
-    print(rule)
 
 
 def check_batch(runs, label, pictures, large, problems):

@@ -18,11 +18,10 @@ if [[ $# -ne 1 ]]; then
 fi
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=bench/server.sh
+source "$here/server.sh"
 runs=${BENCH_RUNS:-3}
-if [[ ! $runs =~ ^[1-9][0-9]*$ ]]; then
-    echo "bench: BENCH_RUNS must be a whole number of at least 1" >&2
-    exit 2
-fi
+require_count BENCH_RUNS "$runs"
 latency_list=${BENCH_WHOLE_LATENCIES:-0,5,20}
 if [[ ! $latency_list =~ ^[0-9]+(,[0-9]+)*$ ]]; then
     echo "bench: BENCH_WHOLE_LATENCIES must be whole milliseconds separated by commas, as 0,5,20" >&2
@@ -42,30 +41,12 @@ page_pictures=20
 
 server_bin=$build/bench/bench_server
 webpix_bin=$build/src/app/webpix
-for program in "$server_bin" "$webpix_bin"; do
-    if [[ ! -x $program ]]; then
-        echo "bench: $program is missing; build first (make bench builds everything)" >&2
-        exit 2
-    fi
-done
-for tool in curl wget python3; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "bench: '$tool' is not installed (scripts/install-deps.sh installs it)" >&2
-        exit 2
-    fi
-done
+require_programs "$server_bin" "$webpix_bin"
+require_tools curl wget python3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/webpix-whole.XXXXXX")
 results=$work/results
 mkdir -p "$results"
-server_pid=
-stop_server() {
-    if [[ -n $server_pid ]]; then
-        exec 7>&- # closing its standard input stops the server
-        if ! wait "$server_pid" 2> /dev/null; then :; fi
-        server_pid=
-    fi
-}
 cleanup() {
     stop_server
     rm -rf "$work"
@@ -73,31 +54,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkfifo "$work/server.in"
-"$server_bin" "$work/server" --pictures "$pictures" --large "$large" --latency-ms "$latency_list" \
-    --pages "$pages" --page-pictures "$page_pictures" \
-    < "$work/server.in" > "$work/server.out" 2> "$work/server.err" &
-server_pid=$!
-exec 7> "$work/server.in"
-for _ in $(seq 300); do
-    [[ $(wc -l < "$work/server.out") -ge ${#latencies[@]} ]] && break
-    if ! kill -0 "$server_pid" 2> /dev/null; then
-        cat "$work/server.err" >&2
-        echo "bench: the benchmark server did not start" >&2
-        exit 2
-    fi
-    sleep 0.1
-done
-declare -A urls
-while read -r latency address; do
-    urls[$latency]=$address
-done < "$work/server.out"
-for latency in "${latencies[@]}"; do
-    if [[ ${urls[$latency]:-} != http://127.0.0.1:* ]]; then
-        echo "bench: the benchmark server gave no page address for $latency ms" >&2
-        exit 2
-    fi
-done
+start_server --pictures "$pictures" --large "$large" --pages "$pages" --page-pictures "$page_pictures"
 
 measure() { python3 "$here/measure.py" "$@" 7>&-; }
 # The picture requests a server has answered so far.

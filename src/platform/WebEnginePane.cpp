@@ -28,7 +28,7 @@ const char* const kPicturesScript = R"JS(
         return { error: "nodocument" };
     var type = document.contentType || "";
     if (type !== "text/html" && type !== "application/xhtml+xml")
-        return { error: "nothtml" };
+        return { error: "nothtml", type: type, address: document.URL };
     // Each distinct address crosses over once, however many pictures share it: a page may repeat a data: address
     // of megabytes a hundred times.
     var images = document.images, addresses = [], indexOf = new Map(), pictures = [];
@@ -300,6 +300,8 @@ void WebEnginePane::askPictures(const PictureReading& reading, std::function<voi
                 reply.documentAddress = map.value(QStringLiteral("address")).toString();
             } catch (const AppError& error) {
                 reply.error = error.message();
+                reply.documentAddress = map.value(QStringLiteral("address")).toString();
+                reply.contentType = map.value(QStringLiteral("type")).toString();
             }
             answer(reply);
         });

@@ -28,6 +28,7 @@ public:
         QList<PictureElement> pictures;
         qint64 documentStartMs = 0; // when the answering document's load began, in ms since the epoch
         QString documentAddress;    // about:blank for the empty document a pane holds before a page's has come
+        QString contentType;        // with the error: the MIME type of the document that is no HTML ("image/png")
     };
 
     // `dialogs` decides who answers the page's alerts, confirmations and prompts (a person, by default).

@@ -16,7 +16,7 @@ const char* const kReadPicturesScript = R"JS(
         return { error: "nodocument" };
     var type = document.contentType || "";
     if (type !== "text/html" && type !== "application/xhtml+xml")
-        return { error: "nothtml" };
+        return { error: "nothtml", type: type, address: document.URL };
 
     function absolute(url) {
         try {

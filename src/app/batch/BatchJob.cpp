@@ -147,6 +147,7 @@ bool BatchJob::extract(const BatchOptions& options, PictureManifest& manifest, I
     HeadlessMessageBoxes messages(options.overwrite);
     HeadlessExtractionHost host(m_pane, options.minimum, m_progress,
                                 PictureReading{options.largestCandidates, options.backgrounds}, m_pictureSource);
+    host.setAddressPatterns(options.addresses);
     PageImageExtraction extraction(m_downloader, m_store, messages);
     extraction.setDownloadContext(m_pane.downloadContext());
     if (options.json || options.hasPictureRules()) {

@@ -148,6 +148,13 @@ QString readFrom(const QString& value, const QString& currentDirectory, BatchOpt
     return {};
 }
 
+auto patternInto(QRegularExpression AddressPatterns::*field, const QString& option)
+{
+    return [field, option](const QString& value, const QString&, BatchOptions& options) {
+        return ReadAddressPattern(option, value, options.addresses.*field);
+    };
+}
+
 QStringList names(const char* name)
 {
     return {QString::fromLatin1(name)};
@@ -226,6 +233,13 @@ const QList<BatchOptionRow>& BatchOptionTable()
          Block::Pictures,
          QStringLiteral("add the CSS background pictures of visible elements"),
          switchOn(&BatchOptions::backgrounds)},
+        {names("match"), QStringLiteral("REGEX"), Block::Pictures,
+         QStringLiteral("measure only the pictures whose address contains a match of REGEX;\n"
+                        "the others are left out before any download, as if the page lacked them"),
+         patternInto(&AddressPatterns::match, QStringLiteral("match"))},
+        {names("exclude"), QStringLiteral("REGEX"), Block::Pictures,
+         QStringLiteral("leave out the pictures whose address contains a match of REGEX"),
+         patternInto(&AddressPatterns::exclude, QStringLiteral("exclude"))},
         {names("from"), QStringLiteral("FILE"), Block::Pictures,
          QStringLiteral("run the pages listed in FILE (one address a line, - for standard input), each\n"
                         "into its own folder below --out; --json prints one line per page"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/batch/AddressPatterns.h"
 #include "extract/SizeMinimum.h"
 
 #include <QString>
@@ -40,6 +41,7 @@ struct BatchOptions
     bool largestCandidates = false; // --srcset largest
     bool backgrounds = false;       // CSS background pictures too
     QString fromFile;               // --from: a file of page addresses, "-" for standard input; empty: `url` alone
+    AddressPatterns addresses;      // --match, --exclude: the picture addresses measured at all
 
     // True when a rule beyond the byte minimum chooses the pictures or names them.
     bool hasPictureRules() const

@@ -13,9 +13,18 @@ HeadlessExtractionHost::HeadlessExtractionHost(BrowserPane& pane, SizeMinimum mi
 
 QList<PictureElement> HeadlessExtractionHost::documentPictures()
 {
-    const QList<PictureElement> pictures = m_source          ? m_source(m_reading)
+    QList<PictureElement> pictures = m_source          ? m_source(m_reading)
                                            : m_reading.any() ? m_pane.readPictures(m_reading)
                                                              : m_pane.documentPictures();
+    if (m_addresses.any()) {
+        const qsizetype read = pictures.size();
+        pictures.removeIf([this](const PictureElement& picture) { return !m_addresses.admits(picture.src); });
+        if (pictures.size() != read) {
+            m_progress.phase(QStringLiteral("%1 of %2 pictures left out by their address (--match, --exclude)")
+                                 .arg(read - pictures.size())
+                                 .arg(read));
+        }
+    }
     if (!pictures.isEmpty())
         m_progress.phase(QStringLiteral("probing %1 pictures").arg(pictures.size()));
     return pictures;

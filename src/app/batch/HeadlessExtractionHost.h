@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/batch/AddressPatterns.h"
 #include "extract/PageImageExtraction.h"
 
 #include <functional>
@@ -18,6 +19,9 @@ public:
     HeadlessExtractionHost(BrowserPane& pane, SizeMinimum minimum, BatchProgress& progress, PictureReading reading = {},
                            PictureSource source = {});
 
+    // Pictures whose address the patterns refuse are left out before anything is measured.
+    void setAddressPatterns(const AddressPatterns& addresses) { m_addresses = addresses; }
+
     void bringPreviewToFront() override {}
     QList<PictureElement> documentPictures() override;
     bool documentIsLocalFile() override;
@@ -32,5 +36,6 @@ private:
     BatchProgress& m_progress;
     PictureReading m_reading;
     PictureSource m_source;
+    AddressPatterns m_addresses;
     int m_probed = 0;
 };

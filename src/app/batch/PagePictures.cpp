@@ -14,6 +14,12 @@ namespace {
 // The clocks of the engine's processes and of this one agree to well within this.
 constexpr qint64 kClockSlackMs = 50;
 
+bool IsPictureDocument(const WebEnginePane::PictureAnswer& answer)
+{
+    return !answer.error.isEmpty() && answer.contentType.startsWith(QLatin1String("image/")) &&
+           !answer.documentAddress.isEmpty();
+}
+
 } // namespace
 
 PagePictures::PagePictures(WebEnginePane& pane, PictureReading reading, BatchProgress& progress,
@@ -86,8 +92,11 @@ QList<PictureElement> PagePictures::read()
                            [self = QPointer<PagePictures>(this), answer](const WebEnginePane::PictureAnswer& reply) {
                                if (!self || answer->pictures || !answer->error.isEmpty())
                                    return;
-                               // The document of the page holds no HTML document: the read fails as it always did.
-                               if (!reply.error.isEmpty())
+                               // An address that answers with a picture is a page of that one picture; any other
+                               // document that is no HTML fails the read as it always did.
+                               if (IsPictureDocument(reply))
+                                   answer->pictures = QList<PictureElement>{{QStringLiteral("IMG"), reply.documentAddress}};
+                               else if (!reply.error.isEmpty())
                                    answer->error = reply.error;
                                else if (self->fromLoadingDocument(reply))
                                    answer->pictures = reply.pictures;

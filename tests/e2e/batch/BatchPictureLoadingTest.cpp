@@ -2,6 +2,7 @@
 // pages with --load-pictures too, where the engine fetches and shows them as the window does, and compare.
 #include "e2e/batch/BatchProcess.h"
 #include "e2e/batch/BatchTestFiles.h"
+#include "e2e/batch/FeedPage.h"
 #include "support/TestHttpServer.h"
 #include "support/TestPictures.h"
 
@@ -93,34 +94,6 @@ QString serveResponsive(TestHttpServer& server)
         server.serve(name, FilledPicture(width, 30, name.endsWith(QLatin1String(".jpg")) ? "JPG" : "PNG"));
     }
     return server.url(QStringLiteral("/r.html"));
-}
-
-// Each time the reader reaches the bottom the page grows by a screen and one picture, three times over.
-QString serveFeed(TestHttpServer& server)
-{
-    server.serve(QStringLiteral("/feed.html"), page(QStringLiteral(R"(
-<div id="feed"><img src="first.jpg"><div style="height:3000px"></div></div>
-<script>
-var added = 0;
-window.addEventListener("scroll", function () {
-    if (added >= 3 || window.scrollY + window.innerHeight < document.documentElement.scrollHeight - 50)
-        return;
-    ++added;
-    var feed = document.getElementById("feed");
-    var picture = document.createElement("img");
-    picture.src = "more" + added + ".jpg";
-    feed.appendChild(picture);
-    var gap = document.createElement("div");
-    gap.style.height = "2500px";
-    feed.appendChild(gap);
-});
-</script>)")),
-                 QStringLiteral("text/html"));
-    server.serve(QStringLiteral("/first.jpg"), jpeg(60 * 1024, 'f'), QStringLiteral("image/jpeg"));
-    for (int i = 1; i <= 3; ++i)
-        server.serve(QStringLiteral("/more%1.jpg").arg(i), jpeg(60 * 1024, char('a' + i)),
-                     QStringLiteral("image/jpeg"));
-    return server.url(QStringLiteral("/feed.html"));
 }
 
 // Pictures that get their address from data-src once they come near the viewport, as lazy-loading pages do; each
@@ -250,7 +223,7 @@ TEST_F(BatchPictureLoadingTest, ThePagesGiveTheSameListsWithoutTheEnginesPicture
          {minimum, QStringLiteral("0"), QStringLiteral("--srcset"), QStringLiteral("largest"),
           QStringLiteral("--backgrounds"), QStringLiteral("--name"), QStringLiteral("{stem}-{w}x{h}")},
          serveResponsive},
-        {"pictures added on scroll", {QStringLiteral("--scroll")}, serveFeed},
+        {"pictures added on scroll", {QStringLiteral("--scroll")}, serveFeedPage},
         {"lazily loading pictures", {QStringLiteral("--scroll")}, serveLazy},
         {"pictures added by scripts while loading", {}, serveScripted},
         {"dialogs", {QStringLiteral("--scroll")}, serveDialogs},

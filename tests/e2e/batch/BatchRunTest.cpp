@@ -1,5 +1,6 @@
 #include "e2e/batch/BatchProcess.h"
 #include "e2e/batch/BatchTestFiles.h"
+#include "e2e/batch/FeedPage.h"
 #include "support/TestHttpServer.h"
 
 #include <QDir>
@@ -196,31 +197,51 @@ TEST_F(BatchRunTest, MinimumFromTheCommandLine)
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.png")), m_wide);
 }
 
+// The patterns choose by address before anything is downloaded: the pictures left out are never asked for.
+TEST_F(BatchRunTest, AddressPatternsLeaveOutPicturesBeforeTheyAreDownloaded)
+{
+    servePlainPage();
+    const QString address = m_server.url(QStringLiteral("/shop.html"));
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), address, QStringLiteral("--min-kb"),
+                                           QStringLiteral("0"), QStringLiteral("--match"), QStringLiteral("\\.jpg$"),
+                                           QStringLiteral("--exclude"), QStringLiteral("/small")});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg")}));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.jpg")), jpeg(50 * 1024));
+    EXPECT_THAT(text(result.out), HasSubstr("pictures found:   2\n"));
+    EXPECT_THAT(text(result.err), HasSubstr("2 of 4 pictures left out by their address"));
+    EXPECT_EQ(programRequests(QStringLiteral("/pics/small.jpg")), 0);
+    EXPECT_EQ(programRequests(QStringLiteral("/pics/photo")), 0);
+    EXPECT_EQ(programRequests(QStringLiteral("/pics/a.jpg")), 1);
+}
+
+// An address that answers with a picture is a page of that one picture; one that answers with other content that is
+// no HTML is refused as before.
+TEST_F(BatchRunTest, AnAddressThatIsAPictureSavesThatPicture)
+{
+    m_server.serve(QStringLiteral("/photo"), m_wide, QStringLiteral("image/png"));
+    m_server.serve(QStringLiteral("/notes.txt"), QByteArray("plain words\n"), QStringLiteral("text/plain"));
+
+    const BatchProcessResult picture =
+        run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/photo")), QStringLiteral("--json")});
+    ASSERT_EQ(picture.exitCode, 0) << text(picture.err);
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("1.png")});
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.png")), m_wide);
+    const QJsonObject summary = QJsonDocument::fromJson(picture.out).object();
+    EXPECT_EQ(summary.value(QStringLiteral("found")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("saved")).toInt(), 1);
+
+    const BatchProcessResult notes = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/notes.txt"))});
+    EXPECT_EQ(notes.exitCode, 2);
+    EXPECT_THAT(text(notes.err), HasSubstr("Interface not supported"));
+}
+
 TEST_F(BatchRunTest, PicturesAddedOnScrollAreFoundOnlyWithScroll)
 {
-    // Each time the reader reaches the bottom the page grows by a screen and one picture, three times over.
-    const QString script = QStringLiteral(R"(
-<div id="feed"><img src="first.jpg"><div style="height:3000px"></div></div>
-<script>
-var added = 0;
-window.addEventListener("scroll", function () {
-    if (added >= 3 || window.scrollY + window.innerHeight < document.documentElement.scrollHeight - 50)
-        return;
-    ++added;
-    var feed = document.getElementById("feed");
-    var picture = document.createElement("img");
-    picture.src = "more" + added + ".jpg";
-    feed.appendChild(picture);
-    var gap = document.createElement("div");
-    gap.style.height = "2500px";
-    feed.appendChild(gap);
-});
-</script>)");
-    m_server.serve(QStringLiteral("/feed.html"), page(script), QStringLiteral("text/html"));
-    m_server.serve(QStringLiteral("/first.jpg"), jpeg(60 * 1024, 'a'), QStringLiteral("image/jpeg"));
-    for (int i = 1; i <= 3; ++i)
-        m_server.serve(QStringLiteral("/more%1.jpg").arg(i), jpeg(60 * 1024, char('a' + i)));
-    const QString address = m_server.url(QStringLiteral("/feed.html"));
+    const QString address = serveFeedPage(m_server);
 
     const BatchProcessResult plain = run({QStringLiteral("--batch"), address, QStringLiteral("--json")});
     ASSERT_EQ(plain.exitCode, 0) << text(plain.err);

@@ -170,6 +170,19 @@ std::vector<ParseCase> parseCases()
         {"SrcsetOtherThanLargest",
          {"--batch", kPage, "--srcset", "smallest"},
          invalid("--srcset takes \"largest\", got \"smallest\"")},
+        {"AddressPatterns",
+         {"--batch", kPage, "--match", "/photos/", "--exclude", "thumb|\\.gif$"},
+         run(kPage,
+             [](BatchOptions& o) {
+                 o.addresses.match.setPattern("/photos/");
+                 o.addresses.exclude.setPattern("thumb|\\.gif$");
+             })},
+        {"BrokenPattern",
+         {"--batch", kPage, "--exclude", "(jpg"},
+         invalid("--exclude: \"(jpg\" is not a valid pattern: missing closing parenthesis at character 5")},
+        {"EmptyPattern",
+         {"--batch", kPage, "--match", ""},
+         invalid("--match needs a pattern of the picture addresses, e.g. \"\\.jpe?g$\"")},
         {"FromFile",
          {"--batch", "--from", "pages.txt", "--json"},
          run("",
@@ -215,6 +228,37 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.largestCandidates, parseCase.expected.largestCandidates);
     EXPECT_EQ(actual.backgrounds, parseCase.expected.backgrounds);
     EXPECT_EQ(actual.fromFile.toStdString(), parseCase.expected.fromFile.toStdString());
+    EXPECT_EQ(actual.addresses.match.pattern().toStdString(), parseCase.expected.addresses.match.pattern().toStdString());
+    EXPECT_EQ(actual.addresses.exclude.pattern().toStdString(),
+              parseCase.expected.addresses.exclude.pattern().toStdString());
+}
+
+TEST(AddressPatternsTest, MatchThenExcludeAnywhereInTheAddress)
+{
+    AddressPatterns patterns;
+    EXPECT_FALSE(patterns.any());
+    EXPECT_TRUE(patterns.admits("http://a.example/any.gif"));
+
+    ASSERT_TRUE(ReadAddressPattern("match", "/photos/", patterns.match).isEmpty());
+    ASSERT_TRUE(ReadAddressPattern("exclude", "thumb|\\.gif$", patterns.exclude).isEmpty());
+    EXPECT_TRUE(patterns.any());
+    const struct
+    {
+        const char* address;
+        bool admitted;
+    } cases[] = {
+        {"http://a.example/photos/big.jpg", true},
+        {"http://a.example/photos/big.jpg?size=thumb", false}, // the query is part of the address
+        {"http://a.example/photos/anim.gif", false},
+        {"http://a.example/photos/anim.gifv", true},
+        {"http://a.example/icons/logo.png", false},
+        {"http://a.example/PHOTOS/big.jpg", false}, // patterns are case-sensitive unless they say (?i)
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(patterns.admits(c.address), c.admitted) << c.address;
+
+    ASSERT_TRUE(ReadAddressPattern("match", "(?i)^https?://[^/]*\\.example/photos/", patterns.match).isEmpty());
+    EXPECT_TRUE(patterns.admits("http://a.example/PHOTOS/big.jpg"));
 }
 
 TEST(PageAddressesFromTextTest, OneAddressALineWithoutBlanksAndComments)
