@@ -9,10 +9,12 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <memory>
 #include <utility>
@@ -78,6 +80,9 @@ std::optional<QString> DesktopShell::chooseFolder()
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
     HideNewFolderButton(dialog);
     dialog.setProxyModel(new ChineseFileColumns(&dialog));
+    // The detail view's date column as wide as its dates.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        details->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     // It opens where the user chose last time; the first time, in the current directory.
     if (const QString last = LastChosenFolder(); !last.isEmpty())
         dialog.setDirectory(last);

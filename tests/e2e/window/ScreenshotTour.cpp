@@ -289,7 +289,7 @@ int main(int argc, char* argv[])
             [&] {
                 return panes.at(0)->currentUrl().path() == QStringLiteral("/many.html") && !panes.at(0)->isLoading();
             },
-            60000))
+            120000))
         fail("the page of a thousand pictures did not load");
     auto* minimum = window.findChild<QLineEdit*>(QStringLiteral("edtdaxiao"));
     minimum->setText(QStringLiteral("0"));

@@ -140,6 +140,7 @@ TEST_F(FolderChooserTest, ItsColumnsAndDatesAreChinese)
         name = row.data().toString();
         type = row.siblingAtColumn(2).data().toString();
         date = row.siblingAtColumn(3).data().toString();
+        EXPECT_GE(view->columnWidth(3), view->fontMetrics().horizontalAdvance(date)) << "the date is cut";
     };
     EXPECT_EQ(choose({}), std::nullopt);
     EXPECT_EQ(headers, (QStringList{"名称", "体积", "类型", "修改日期"}));
