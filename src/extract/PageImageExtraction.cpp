@@ -49,8 +49,13 @@ bool PageImageExtraction::start(ExtractionHost& host, ImageListModel& images)
 
     QStringList addresses;
     addresses.reserve(m_pictures.size());
-    for (const PictureElement& picture : std::as_const(m_pictures))
-        addresses.append(picture.src);
+    m_unmeasured.clear();
+    for (const PictureElement& picture : std::as_const(m_pictures)) {
+        if (m_selection && !m_selection->wantsMeasuring(picture.src))
+            m_unmeasured.insert(picture.src);
+        else
+            addresses.append(picture.src);
+    }
     m_probe.setAllowLocalFiles(host.documentIsLocalFile());
     m_probe.start(addresses);
     return true;
@@ -85,6 +90,10 @@ void PageImageExtraction::fillList()
     QSet<QString> keptAddresses;
     for (int position = 0; position < m_pictures.size(); ++position) {
         const PictureElement& picture = m_pictures.at(position);
+        if (m_unmeasured.contains(picture.src)) {
+            m_selection->keep(position, picture.src, nullptr, false);
+            continue;
+        }
         const std::optional<qint64> size = m_probe.ProbeSize(picture.src);
         const bool aboveMinimum = size && *size > m_minimum.bytes();
         const bool selected =

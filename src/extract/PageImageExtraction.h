@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class ImageListModel;
@@ -68,6 +69,13 @@ public:
     // `aboveMinimum`: the picture is larger than the minimum. Returns whether it goes on the list; the answer
     // counts only for a picture above the minimum. Throws AppError to end the extraction.
     virtual bool keep(int position, const QString& address, const StoredPicture* picture, bool aboveMinimum) = 0;
+    // False for an address the selection will not keep whatever its picture: it is not downloaded, and keep() is
+    // asked with a null picture.
+    virtual bool wantsMeasuring(const QString& address) const
+    {
+        Q_UNUSED(address);
+        return true;
+    }
 };
 
 // "第 07 张": the row's number with at least two digits.
@@ -121,5 +129,6 @@ private:
     QList<PictureElement> m_pictures;
     SizeMinimum m_minimum;
     PictureSelection* m_selection = nullptr;
+    QSet<QString> m_unmeasured; // addresses the selection did not want downloaded
     ExtractionOutcome m_outcome;
 };

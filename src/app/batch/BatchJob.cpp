@@ -3,6 +3,7 @@
 #include "app/batch/BatchOptions.h"
 #include "app/batch/BatchProgress.h"
 #include "app/batch/BatchSummary.h"
+#include "app/batch/DownloadArchive.h"
 #include "app/batch/HeadlessExtractionHost.h"
 #include "app/batch/HeadlessMessageBoxes.h"
 #include "app/batch/HeadlessShell.h"
@@ -13,13 +14,17 @@
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
 #include "platform/Downloader.h"
+#include "save/NumberedPictures.h"
 #include "save/PictureType.h"
 #include "save/SaveCommand.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -49,9 +54,11 @@ void waitFor(Command& command)
         loop.exec();
 }
 
-PictureRules rulesOf(const BatchOptions& options, const std::optional<PictureNameTemplate>& names)
+PictureRules rulesOf(const BatchOptions& options, const std::optional<PictureNameTemplate>& names,
+                     const DownloadArchive* archive)
 {
     PictureRules rules;
+    rules.archive = archive;
     rules.threshold = options.minimum.bytes();
     rules.minWidth = options.minWidth;
     rules.minHeight = options.minHeight;
@@ -64,10 +71,14 @@ PictureRules rulesOf(const BatchOptions& options, const std::optional<PictureNam
 }
 
 // The file stems of the listed pictures by the --name template: safe, and distinct with their extensions.
-QStringList fileStems(const PictureNameTemplate& names, PictureManifest& manifest, const PictureStore& store)
+// `firstNumber` is the first picture's {n}; a stem of `takenStems` is not given again with any extension.
+QStringList fileStems(const PictureNameTemplate& names, PictureManifest& manifest, const PictureStore& store,
+                      int firstNumber, const QStringList& takenStems)
 {
     QStringList stems;
     UniqueFileNames taken;
+    for (const QString& stem : takenStems)
+        taken.reserveStem(stem);
     for (int row = 0; row < manifest.rowCount(); ++row) {
         const ManifestPicture& picture = manifest.row(row);
         const StoredPicture* stored = store.find(picture.address);
@@ -75,9 +86,28 @@ QStringList fileStems(const PictureNameTemplate& names, PictureManifest& manifes
         QString extension = ExtensionForContent(stored ? stored->head : QByteArray());
         if (extension.isEmpty())
             extension = ExtensionForAddress(picture.address);
-        const PictureNameFields fields{row + 1, picture.address, picture.sha256, picture.size};
-        stems.append(taken.claim(SafeFileStem(names.expand(fields), extension), extension, QString::number(row + 1)));
+        const int number = firstNumber + row;
+        const PictureNameFields fields{number, picture.address, picture.sha256, picture.size};
+        stems.append(taken.claim(SafeFileStem(names.expand(fields), extension), extension, QString::number(number)));
     }
+    return stems;
+}
+
+// The highest number of the saved pictures in `folder`; 0 when it holds none.
+int HighestPictureNumber(const QString& folder)
+{
+    int highest = 0;
+    for (const QString& name : NumberedPictures(folder))
+        highest = std::max(highest, SavedPictureNumber(name));
+    return highest;
+}
+
+// The names without extension of every file in `folder`.
+QStringList FileStemsIn(const QString& folder)
+{
+    QStringList stems;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        stems.append(file.completeBaseName());
     return stems;
 }
 
@@ -125,7 +155,14 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
     // Checked when the command line was read.
     const std::optional<PictureNameTemplate> names =
         options.nameTemplate.isEmpty() ? std::nullopt : PictureNameTemplate::parse(options.nameTemplate, nullptr);
-    PictureManifest manifest(rulesOf(options, names));
+    std::optional<DownloadArchive> archive;
+    if (!options.archiveFile.isEmpty()) {
+        archive.emplace();
+        const QString problem = archive->open(options.archiveFile);
+        if (!problem.isEmpty())
+            throw AppError(problem);
+    }
+    PictureManifest manifest(rulesOf(options, names, archive ? &*archive : nullptr));
     const ManifestToSummary manifestToSummary(manifest, summary, options.json);
 
     if (!extract(options, manifest, images, summary))
@@ -133,10 +170,12 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
     summary.exitCode = summary.countsExitCode();
     if (images.count() == 0) {
         m_progress.phase(summary.found == 0 ? QStringLiteral("the page holds no pictures")
-                                            : QStringLiteral("no picture is larger than the minimum"));
+                         : archive  ? QStringLiteral("no picture to save: each is below the minimum or recorded in "
+                                                     "the archive")
+                                    : QStringLiteral("no picture is larger than the minimum"));
         return;
     }
-    save(options, dateText, names, manifest, images, summary);
+    save(options, dateText, names, manifest, images, summary, archive ? &*archive : nullptr);
 }
 
 bool BatchJob::extract(const BatchOptions& options, PictureManifest& manifest, ImageListModel& images,
@@ -189,7 +228,7 @@ bool BatchJob::extract(const BatchOptions& options, PictureManifest& manifest, I
 
 void BatchJob::save(const BatchOptions& options, const QString& dateText,
                     const std::optional<PictureNameTemplate>& names, PictureManifest& manifest,
-                    const ImageListModel& images, BatchSummary& summary)
+                    const ImageListModel& images, BatchSummary& summary, DownloadArchive* archive)
 {
     QElapsedTimer timer;
     timer.start();
@@ -198,13 +237,23 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText,
     HeadlessShell shell(options.outputFolder);
     SaveCommand save(m_downloader, shell, messages, &m_store);
     save.setDownloadContext(m_pane.downloadContext());
-    save.setDownloadContext(m_pane.downloadContext());
     QObject::connect(&save, &SaveCommand::progress, &save, [this](int done, int total) {
         if (done > 0)
             m_progress.step(done, total, QStringLiteral("saved"));
     });
-    if (names)
-        save.setFileStems(fileStems(*names, manifest, m_store), names->stemPattern());
+    // --continue numbers on after the folder's highest number, and gives no name a file of the folder has.
+    const QString folder = PictureFolderPath(options.outputFolder, dateText);
+    const int firstNumber = options.continueSave ? HighestPictureNumber(folder) + 1 : 1;
+    if (names) {
+        save.setFileStems(fileStems(*names, manifest, m_store, firstNumber,
+                                    options.continueSave ? FileStemsIn(folder) : QStringList()),
+                          names->stemPattern());
+    } else if (firstNumber > 1) {
+        QStringList stems;
+        for (int row = 0; row < images.count(); ++row)
+            stems.append(QString::number(firstNumber + row));
+        save.setFileStems(stems);
+    }
     save.setReplaceAgreed(options.overwrite);
     QObject::connect(&save, &SaveCommand::pictureSaved, &save, [&manifest](int row, const QString& fileName) {
         if (row < manifest.rowCount())
@@ -246,4 +295,21 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText,
     summary.folder = outcome.folder;
     summary.cancelled = outcome.cancelled;
     summary.exitCode = summary.countsExitCode();
+    if (archive)
+        recordSaved(manifest, *archive, summary);
+}
+
+void BatchJob::recordSaved(PictureManifest& manifest, DownloadArchive& archive, BatchSummary& summary)
+{
+    QList<DownloadArchive::Entry> entries;
+    for (int row = 0; row < manifest.rowCount(); ++row) {
+        const ManifestPicture& picture = manifest.row(row);
+        if (!picture.file.isEmpty())
+            entries.append(DownloadArchive::Entry{picture.address, picture.sha256});
+    }
+    const QString problem = archive.record(entries);
+    if (problem.isEmpty())
+        return;
+    m_progress.phase(problem);
+    summary.exitCode = std::max(summary.exitCode, 1);
 }

@@ -20,6 +20,8 @@ struct BatchSummary;
 
 // The work of a batch run once its page is loaded: the window's own extraction and save commands, with headless
 // stand-ins for the window, its boxes and the desktop.
+class DownloadArchive;
+
 class BatchJob final
 {
 public:
@@ -40,8 +42,9 @@ public:
 private:
     // Fills `images` with the kept pictures and the summary's counts; false when the run was cancelled meanwhile.
     bool extract(const BatchOptions& options, PictureManifest& manifest, ImageListModel& images, BatchSummary& summary);
+    void recordSaved(PictureManifest& manifest, DownloadArchive& archive, BatchSummary& summary);
     void save(const BatchOptions& options, const QString& dateText, const std::optional<PictureNameTemplate>& names,
-              PictureManifest& manifest, const ImageListModel& images, BatchSummary& summary);
+              PictureManifest& manifest, const ImageListModel& images, BatchSummary& summary, DownloadArchive* archive);
 
     BrowserPane& m_pane;
     Downloader& m_downloader;

@@ -155,6 +155,14 @@ auto patternInto(QRegularExpression AddressPatterns::*field, const QString& opti
     };
 }
 
+QString readArchive(const QString& value, const QString& currentDirectory, BatchOptions& options)
+{
+    if (value.isEmpty())
+        return QStringLiteral("--archive needs a file that records the saved pictures");
+    options.archiveFile = QDir(currentDirectory).absoluteFilePath(value);
+    return {};
+}
+
 QStringList names(const char* name)
 {
     return {QString::fromLatin1(name)};
@@ -240,6 +248,17 @@ const QList<BatchOptionRow>& BatchOptionTable()
         {names("exclude"), QStringLiteral("REGEX"), Block::Pictures,
          QStringLiteral("leave out the pictures whose address contains a match of REGEX"),
          patternInto(&AddressPatterns::exclude, QStringLiteral("exclude"))},
+        {names("archive"), QStringLiteral("FILE"), Block::Pictures,
+         QStringLiteral("skip the pictures FILE records (by address, not downloaded; or by bytes), and\n"
+                        "record each picture this run saves: one JSON line each, appended under a lock,\n"
+                        "so several runs may share the file"),
+         readArchive},
+        {names("continue"),
+         {},
+         Block::Pictures,
+         QStringLiteral("save into an existing picture folder after its highest number, leaving its\n"
+                        "pictures as they are"),
+         switchOn(&BatchOptions::continueSave)},
         {names("from"), QStringLiteral("FILE"), Block::Pictures,
          QStringLiteral("run the pages listed in FILE (one address a line, - for standard input), each\n"
                         "into its own folder below --out; --json prints one line per page"),

@@ -98,6 +98,9 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
     if (!isSet(parser, "batch"))
         return invalid(QStringLiteral("options of a batch run need --batch"));
 
+    if (isSet(parser, "continue") && isSet(parser, "overwrite"))
+        return invalid(QStringLiteral("--continue keeps the pictures that --overwrite would replace; give one of them"));
+
     const QStringList addresses = parser.positionalArguments();
     if (isSet(parser, "from")) {
         if (!addresses.isEmpty() && !parser.value(QStringLiteral("from")).isEmpty())

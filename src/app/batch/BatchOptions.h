@@ -42,11 +42,14 @@ struct BatchOptions
     bool backgrounds = false;       // CSS background pictures too
     QString fromFile;               // --from: a file of page addresses, "-" for standard input; empty: `url` alone
     AddressPatterns addresses;      // --match, --exclude: the picture addresses measured at all
+    QString archiveFile;            // --archive: absolute; the pictures saved before are skipped; empty: none
+    bool continueSave = false;      // --continue: save after the highest number of an existing picture folder
 
     // True when a rule beyond the byte minimum chooses the pictures or names them.
     bool hasPictureRules() const
     {
-        return minWidth > 0 || minHeight > 0 || !types.isEmpty() || unique || !nameTemplate.isEmpty();
+        return minWidth > 0 || minHeight > 0 || !types.isEmpty() || unique || !nameTemplate.isEmpty() ||
+               !archiveFile.isEmpty();
     }
 };
 

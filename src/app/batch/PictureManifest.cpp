@@ -7,6 +7,8 @@
 
 QString ManifestPicture::status() const
 {
+    if (!kept && !dropped.isEmpty())
+        return QStringLiteral("dropped");
     if (!measured())
         return QStringLiteral("failed");
     if (!kept)
@@ -36,8 +38,12 @@ QJsonObject ManifestPicture::toJson() const
     };
     if (!reason().isEmpty())
         object.insert(QStringLiteral("reason"), reason());
-    if (!measured())
+    if (!measured()) {
+        // Not downloaded at all: an earlier run saved it.
+        if (!dropped.isEmpty())
+            object.insert(QStringLiteral("dropped"), dropped);
         return object;
+    }
     object.insert(QStringLiteral("type"), type.isEmpty() ? QJsonValue() : QJsonValue(type));
     object.insert(QStringLiteral("width"), size.isValid() ? QJsonValue(size.width()) : QJsonValue());
     object.insert(QStringLiteral("height"), size.isValid() ? QJsonValue(size.height()) : QJsonValue());
@@ -74,7 +80,7 @@ bool PictureManifest::wantsPixels(bool aboveMinimum) const
 
 bool PictureManifest::wantsHash(bool aboveMinimum) const
 {
-    return m_rules.manifest || (aboveMinimum && (m_rules.unique || m_rules.needHash));
+    return m_rules.manifest || (aboveMinimum && (m_rules.unique || m_rules.needHash || m_rules.archive));
 }
 
 void PictureManifest::arrived(const QString& address, const StoredPicture& picture)
@@ -117,7 +123,9 @@ bool PictureManifest::keep(int position, const QString& address, const StoredPic
     entry.position = position + 1;
     entry.address = address;
     bool kept = false;
-    if (picture == nullptr || !picture->measured()) {
+    if (picture == nullptr && !wantsMeasuring(address)) {
+        entry.dropped = QStringLiteral("archived");
+    } else if (picture == nullptr || !picture->measured()) {
         entry.failure = picture ? picture->failure : QStringLiteral("the picture has no address");
     } else {
         entry.bytes = picture->size;
@@ -140,8 +148,17 @@ bool PictureManifest::keep(int position, const QString& address, const StoredPic
     return kept;
 }
 
+bool PictureManifest::wantsMeasuring(const QString& address) const
+{
+    return m_rules.archive == nullptr || !m_rules.archive->holdsAddress(address);
+}
+
 bool PictureManifest::passes(ManifestPicture& entry)
 {
+    if (m_rules.archive && m_rules.archive->holdsBytes(entry.sha256)) {
+        entry.dropped = QStringLiteral("archived");
+        return false;
+    }
     if (!m_rules.types.isEmpty() && !m_rules.types.contains(entry.type)) {
         entry.dropped = QStringLiteral("type");
         return false;

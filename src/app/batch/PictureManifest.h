@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/batch/DownloadArchive.h"
 #include "extract/PageImageExtraction.h"
 #include "save/PictureFacts.h"
 
@@ -26,7 +27,7 @@ struct ManifestPicture
     QSize size;                  // pixels, from its header; invalid when not known
     QString sha256;              // hex; empty when not computed
     bool kept = false;           // it went on the list
-    QString dropped;             // why not: "size", "type", "width", "height" or "duplicate"
+    QString dropped;             // why not: "size", "type", "width", "height", "duplicate" or "archived"
     int duplicateOf = 0;         // the position of the first picture with the same bytes
     bool sizeUnknown = false;    // kept by a pixel filter that could not tell its dimensions
     int number = 0;              // its row in the list, from 1
@@ -52,6 +53,9 @@ struct PictureRules
     bool manifest = false;   // describe every picture (type, pixels, SHA-256)
     bool needHash = false;   // the names use the hash
     bool needPixels = false; // the names use the dimensions
+    // Pictures whose address or bytes it records are dropped as "archived"; the recorded addresses are not even
+    // downloaded.
+    const DownloadArchive* archive = nullptr;
 };
 
 // Batch mode's selection: applies the pixel, type and duplicate rules to the pictures above the minimum, in
@@ -68,6 +72,7 @@ public:
     // A picture came in (PictureStore's observer): its facts are read meanwhile.
     void arrived(const QString& address, const StoredPicture& picture);
     bool keep(int position, const QString& address, const StoredPicture* picture, bool aboveMinimum) override;
+    bool wantsMeasuring(const QString& address) const override;
 
     // Every picture of the page in document order, once extraction is done.
     const QList<ManifestPicture>& pictures() const { return m_pictures; }

@@ -222,10 +222,12 @@ QString UniqueFileNames::claim(const QString& stem, const QString& extension, co
 {
     const QString base = stem.isEmpty() ? fallback : stem;
     QString name = base;
-    for (int copy = 2; m_taken.contains((name + extension).toCaseFolded()); ++copy) {
+    for (int copy = 2;
+         m_taken.contains(QString(name + extension).toCaseFolded()) || m_reservedStems.contains(name.toCaseFolded());
+         ++copy) {
         const QString suffix = QStringLiteral("-%1").arg(copy);
         name = leftBytes(base, kMostNameBytes - utf8Bytes(extension) - utf8Bytes(suffix)) + suffix;
     }
-    m_taken.insert((name + extension).toCaseFolded());
+    m_taken.insert(QString(name + extension).toCaseFolded());
     return name;
 }

@@ -71,7 +71,10 @@ class UniqueFileNames final
 public:
     // The stem to use for a safe `stem` with `extension`; `fallback` when the stem is empty.
     QString claim(const QString& stem, const QString& extension, const QString& fallback);
+    // The stem is taken with every extension (a file already in the folder).
+    void reserveStem(const QString& stem) { m_reservedStems.insert(stem.toCaseFolded()); }
 
 private:
-    QSet<QString> m_taken; // whole names, case-folded
+    QSet<QString> m_taken;         // whole names, case-folded
+    QSet<QString> m_reservedStems; // case-folded
 };

@@ -239,6 +239,38 @@ TEST_F(BatchRunTest, AnAddressThatIsAPictureSavesThatPicture)
     EXPECT_THAT(text(notes.err), HasSubstr("Interface not supported"));
 }
 
+// A re-run after the page gained two pictures saves just those two, after the earlier ones, and asks the server
+// for none of the pictures it saved before.
+TEST_F(BatchRunTest, ARerunWithTheArchiveSavesOnlyTheNewPictures)
+{
+    servePlainPage();
+    const QString address = m_server.url(QStringLiteral("/shop.html"));
+    const QString archive = m_work.filePath(QStringLiteral("saved.jsonl"));
+    const QStringList arguments{QStringLiteral("--batch"), address, QStringLiteral("--archive"), archive};
+    const BatchProcessResult first = run(arguments);
+    ASSERT_EQ(first.exitCode, 0) << text(first.err);
+    ASSERT_EQ(savedFiles(), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.png")}));
+
+    const QByteArray added = jpeg(70 * 1024, 'n');
+    m_server.serve(QStringLiteral("/shop.html"),
+                   page(QStringLiteral("<img src=\"pics/a.jpg\"><img src=\"pics/new.jpg\"><img src=\"pics/small.jpg\">"
+                                       "<img src=\"pics/photo\"><img src=\"pics/edge.jpg\"><img src=\"pics/new2\">")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/pics/new.jpg"), added, QStringLiteral("image/jpeg"));
+    m_server.serve(QStringLiteral("/pics/new2"), png(90 * 1024), QStringLiteral("image/png"));
+    const BatchProcessResult second = run(arguments + QStringList{QStringLiteral("--continue")});
+
+    ASSERT_EQ(second.exitCode, 0) << text(second.err);
+    EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.png"), QStringLiteral("3.jpg"),
+                                         QStringLiteral("4.png")}));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/3.jpg")), added);
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/4.png")), png(90 * 1024));
+    EXPECT_EQ(programRequests(QStringLiteral("/pics/a.jpg")), 1);
+    EXPECT_EQ(programRequests(QStringLiteral("/pics/photo")), 1);
+    EXPECT_EQ(readFile(archive).count('\n'), 4);
+}
+
 TEST_F(BatchRunTest, PicturesAddedOnScrollAreFoundOnlyWithScroll)
 {
     const QString address = serveFeedPage(m_server);

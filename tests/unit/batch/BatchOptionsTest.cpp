@@ -183,6 +183,16 @@ std::vector<ParseCase> parseCases()
         {"EmptyPattern",
          {"--batch", kPage, "--match", ""},
          invalid("--match needs a pattern of the picture addresses, e.g. \"\\.jpe?g$\"")},
+        {"ArchiveAndContinue",
+         {"--batch", kPage, "--archive", "saved.jsonl", "--continue"},
+         run(kPage,
+             [](BatchOptions& o) {
+                 o.archiveFile = kHere + "/saved.jsonl";
+                 o.continueSave = true;
+             })},
+        {"ContinueWithOverwrite",
+         {"--batch", kPage, "--continue", "--overwrite"},
+         invalid("--continue keeps the pictures that --overwrite would replace; give one of them")},
         {"FromFile",
          {"--batch", "--from", "pages.txt", "--json"},
          run("",
@@ -231,6 +241,8 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.addresses.match.pattern().toStdString(), parseCase.expected.addresses.match.pattern().toStdString());
     EXPECT_EQ(actual.addresses.exclude.pattern().toStdString(),
               parseCase.expected.addresses.exclude.pattern().toStdString());
+    EXPECT_EQ(actual.archiveFile.toStdString(), parseCase.expected.archiveFile.toStdString());
+    EXPECT_EQ(actual.continueSave, parseCase.expected.continueSave);
 }
 
 TEST(AddressPatternsTest, MatchThenExcludeAnywhereInTheAddress)
@@ -255,7 +267,7 @@ TEST(AddressPatternsTest, MatchThenExcludeAnywhereInTheAddress)
         {"http://a.example/PHOTOS/big.jpg", false}, // patterns are case-sensitive unless they say (?i)
     };
     for (const auto& c : cases)
-        EXPECT_EQ(patterns.admits(c.address), c.admitted) << c.address;
+        EXPECT_EQ(patterns.admits(QString::fromLatin1(c.address)), c.admitted) << c.address;
 
     ASSERT_TRUE(ReadAddressPattern("match", "(?i)^https?://[^/]*\\.example/photos/", patterns.match).isEmpty());
     EXPECT_TRUE(patterns.admits("http://a.example/PHOTOS/big.jpg"));

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -391,6 +393,71 @@ TEST_F(BatchPictureRulesTest, NamedPicturesOfAnEarlierSaveStayUnlessTheCommandLi
     run();
     EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("sun.png")});
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/sun.png")), kSmall);
+}
+
+// A nightly re-run of a page that gained pictures: the archive skips what earlier runs saved (recorded addresses are
+// not even downloaded; other addresses with recorded bytes are dropped once measured), and --continue numbers the
+// new pictures after the folder's highest number, leaving the earlier ones as they are.
+TEST_F(BatchPictureRulesTest, ArchiveAndContinueSaveOnlyWhatIsNew)
+{
+    m_pane.pictures.clear();
+    add(QStringLiteral("big.png"), kBig);
+    add(QStringLiteral("photo.jpg"), kPhoto);
+    m_options.archiveFile = m_work.filePath(QStringLiteral("archive.jsonl"));
+    m_options.json = true;
+    run();
+    ASSERT_EQ(savedFiles(), (QStringList{QStringLiteral("1.png"), QStringLiteral("2.jpg")}));
+
+    // The page gains two pictures, one of them the bytes of the first at another address.
+    add(QStringLiteral("anim.gif"), kAnimation);
+    add(QStringLiteral("copy-of-big"), kBig);
+    m_downloader.clearLog();
+    m_summary = {};
+    m_options.continueSave = true;
+    run();
+
+    EXPECT_EQ(m_downloader.requestedAddresses(),
+              (QStringList{kHost + QStringLiteral("anim.gif"), kHost + QStringLiteral("copy-of-big")}));
+    EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("1.png"), QStringLiteral("2.jpg"), QStringLiteral("3.gif")}));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.png")), kBig);
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/3.gif")), kAnimation);
+    const QJsonArray pictures = m_summary.pictures;
+    ASSERT_EQ(pictures.size(), 4);
+    for (int position : {0, 1, 3}) {
+        EXPECT_EQ(pictures.at(position).toObject().value(QStringLiteral("status")).toString(), QStringLiteral("dropped")) << position;
+        EXPECT_EQ(pictures.at(position).toObject().value(QStringLiteral("dropped")).toString(), QStringLiteral("archived")) << position;
+    }
+    EXPECT_EQ(pictures.at(2).toObject().value(QStringLiteral("file")).toString(), QStringLiteral("3.gif"));
+    EXPECT_EQ(m_summary.exitCode, 0);
+
+    // Three lines, one per saved picture, whole JSON objects.
+    const QList<QByteArray> lines = readFile(m_options.archiveFile).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(QJsonDocument::fromJson(lines.at(2)).object().value(QStringLiteral("sha256")).toString(),
+              sha256(kAnimation));
+}
+
+TEST_F(BatchPictureRulesTest, ContinuedNamesTakeNoNameTheFolderHas)
+{
+    m_pane.pictures.clear();
+    add(QStringLiteral("sun.png"), kBig);
+    m_options.nameTemplate = QStringLiteral("{stem}-{n}");
+    run();
+    ASSERT_EQ(savedFiles(), QStringList{QStringLiteral("sun-1.png")});
+
+    m_pane.pictures.clear();
+    add(QStringLiteral("moon.jpg"), kPhoto);
+    add(QStringLiteral("sun.png"), kSmall);
+    m_options.continueSave = true;
+    m_summary = {};
+    QFile user(pictureFolder() + QStringLiteral("/moon-1.txt"));
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.close();
+    run();
+    // No numbered picture yet ("sun-1" is no number), so {n} starts at 1 again; the names the folder has get -2.
+    EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("moon-1-2.jpg"), QStringLiteral("moon-1.txt"),
+                                         QStringLiteral("sun-1.png"), QStringLiteral("sun-2.png")}));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/sun-1.png")), kBig);
 }
 
 } // namespace
