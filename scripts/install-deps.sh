@@ -6,6 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
     libgl-dev libcurl4-openssl-dev libssl-dev
+    libpsl-dev # the public suffix list: which picture requests go to another site
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev zlib1g-dev
     fonts-noto-cjk qt6-translations-l10n xvfb xauth curl
     openbox x11-utils # a window manager (and xprop to see it start) for the small-screen tests under Xvfb

@@ -27,6 +27,7 @@ public:
 
     void bringPreviewToFront() override { m_window.pgc1->setCurrentWidget(m_window.ts2); }
     QList<PictureElement> documentPictures() override { return m_window.wb1->documentPictures(); }
+    std::optional<DownloadContext> downloadContext() override { return m_window.wb1->downloadContext(); }
     bool documentIsLocalFile() override { return m_window.wb1->currentUrl().isLocalFile(); }
     void resetProgress() override { m_window.pb1->setPosition(0); }
     void advanceProgress(int total) override

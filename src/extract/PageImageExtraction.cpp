@@ -33,6 +33,8 @@ bool PageImageExtraction::start(ExtractionHost& host, ImageListModel& images)
 {
     host.bringPreviewToFront();
     QList<PictureElement> pictures = host.documentPictures();
+    if (const std::optional<DownloadContext> context = host.downloadContext())
+        setDownloadContext(*context);
     host.resetProgress();
     if (pictures.isEmpty())
         return false;

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 class ImageListModel;
 class MessageBoxes;
 
@@ -20,6 +22,9 @@ public:
 
     virtual void bringPreviewToFront() = 0;
     virtual QList<PictureElement> documentPictures() = 0; // throws AppError
+    // What the picture requests carry, as known once documentPictures() has read the page (its referrer policies
+    // come with its pictures); nullopt keeps the context set before start().
+    virtual std::optional<DownloadContext> downloadContext() { return std::nullopt; }
     virtual bool documentIsLocalFile() = 0;
     virtual void resetProgress() = 0;
     // Called once for every picture that has come in; `total` is the number of pictures being measured.

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -74,8 +75,18 @@ public:
     using DownloadSession::DownloadSession;
 
     QByteArray userAgent;
-    QByteArray referer;
+    QUrl page; // the page the pictures come from, whose site decides which cookies go
+    // The cookies for requests of the page's scheme: those of the page's own site, and the SameSite=None ones of
+    // other sites; a request of the other scheme is another site's and gets the SameSite=None ones alone.
     std::shared_ptr<CookieJar> jar;
+    std::shared_ptr<CookieJar> otherSchemeJar;
+
+    const std::shared_ptr<CookieJar>& jarFor(const QString& address) const
+    {
+        const QUrl target = QUrl::fromEncoded(DownloadRequest::encodeAddress(address));
+        const bool otherScheme = !page.isEmpty() && target.scheme().compare(page.scheme(), Qt::CaseInsensitive) != 0;
+        return otherScheme ? otherSchemeJar : jar;
+    }
 };
 
 // An easy handle with the options that stay the same for every download; kept in a pool between downloads.
@@ -112,8 +123,9 @@ struct Waiting
     QPointer<Download> handle;
     QString address;
     QString path;
-    QByteArray referer; // the session's unless the item gave its own
+    QByteArray referer; // by the session's referrer policy, unless the item gave its own
     std::shared_ptr<const CurlSession> session;
+    std::shared_ptr<CookieJar> jar; // the session's cookies that go with this request
 };
 
 // An answer on its way out. A complete download's file replaces its target only just before the answer is emitted,
@@ -147,7 +159,9 @@ size_t storeReceivedBytes(char* data, size_t size, size_t count, void* userData)
         transfer->tooLarge = true;
         return 0; // fewer bytes than given: curl ends the transfer
     }
-    const qsizetype missing = DownloadResult::headSize - transfer->head.size();
+    const qsizetype keep =
+        DownloadResult::headSizeFor(transfer->head.isEmpty() ? QByteArrayView(data, bytes) : transfer->head);
+    const qsizetype missing = keep - transfer->head.size();
     if (missing > 0)
         transfer->head.append(data, std::min(missing, bytes));
     if (!transfer->file->write(data, bytes)) {
@@ -353,17 +367,26 @@ std::shared_ptr<CurlSession> CurlMultiDownloader::Engine::openSession(const Down
     auto session = std::make_shared<CurlSession>(context);
     session->userAgent = context.userAgent.isEmpty() ? QByteArray(DownloadRequest::defaultUserAgent())
                                                      : DownloadRequest::headerValue(context.userAgent);
-    session->referer = DownloadRequest::refererValue(context.referer);
+    session->page = QUrl::fromEncoded(DownloadRequest::refererValue(context.referer));
     session->jar = std::make_shared<CookieJar>();
-    std::unique_ptr<EasyHandle> loader = takeHandle(session->jar);
-    if (loader != nullptr) {
+    session->otherSchemeJar = std::make_shared<CookieJar>();
+    const auto load = [&](const std::shared_ptr<CookieJar>& jar, const auto& goes) {
+        std::unique_ptr<EasyHandle> loader = takeHandle(jar);
+        if (loader == nullptr)
+            return;
         for (const DownloadCookie& cookie : context.cookies) {
             const QByteArray line = DownloadRequest::cookieFileLine(cookie);
-            if (!line.isEmpty())
+            if (!line.isEmpty() && goes(cookie))
                 curl_easy_setopt(loader->curl, CURLOPT_COOKIELIST, line.constData());
         }
         putBack(std::move(loader));
-    }
+    };
+    // curl sends a cookie only to the hosts in its scope, which are of the cookie's site: choosing the cookies by
+    // their site once chooses them for every request and every redirect hop.
+    load(session->jar,
+         [&](const DownloadCookie& cookie) { return DownloadRequest::cookieGoesWithPage(cookie, session->page); });
+    load(session->otherSchemeJar,
+         [](const DownloadCookie& cookie) { return cookie.sameSite == CookieSameSite::None && cookie.secure; });
     return session;
 }
 
@@ -376,8 +399,10 @@ Download* CurlMultiDownloader::Engine::start(const std::shared_ptr<DownloadSessi
     const TransferId id = ++m_lastId;
     Download* handle = newDownload(
         item, [this, id] { stop(id); }, parent);
-    const QByteArray referer = item.referer ? DownloadRequest::refererValue(*item.referer) : own->referer;
-    m_waiting.push_back({id, handle, item.address, item.path, referer, std::move(own)});
+    const QByteArray referer = item.referer ? DownloadRequest::refererValue(*item.referer)
+                                            : DownloadRequest::refererFor(own->context(), item.address);
+    std::shared_ptr<CookieJar> jar = own->jarFor(item.address);
+    m_waiting.push_back({id, handle, item.address, item.path, referer, std::move(own), std::move(jar)});
     if (!m_queueTimer.isActive())
         m_queueTimer.start();
     return handle;
@@ -510,7 +535,7 @@ void CurlMultiDownloader::Engine::begin(Waiting waiting)
     transfer->file = std::make_unique<PartialDownloadFile>(waiting.path);
     if (!transfer->file->isOpen())
         return fail(transfer->file->error());
-    transfer->easy = m_multi != nullptr ? takeHandle(waiting.session->jar) : nullptr;
+    transfer->easy = m_multi != nullptr ? takeHandle(waiting.jar) : nullptr;
     if (transfer->easy == nullptr)
         return fail(QStringLiteral("the download service could not be started"));
 
@@ -559,7 +584,7 @@ Ready CurlMultiDownloader::Engine::saveDataAddress(const Waiting& waiting) const
     auto file = std::make_unique<PartialDownloadFile>(waiting.path);
     if (!file->isOpen() || !file->write(bytes.constData(), bytes.size()) || !file->close())
         return {waiting.id, waiting.handle, DownloadResult::failure(file->error()), nullptr};
-    return {waiting.id, waiting.handle, DownloadResult::success(bytes.left(DownloadResult::headSize), bytes.size()),
+    return {waiting.id, waiting.handle, DownloadResult::success(bytes.left(DownloadResult::headSizeFor(bytes)), bytes.size()),
             std::move(file)};
 }
 

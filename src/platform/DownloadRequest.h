@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
+#include <QUrl>
 
 // The parts of a picture request that every downloader builds the same way, as text ready for the wire.
 namespace DownloadRequest {
@@ -17,6 +19,24 @@ QByteArray headerValue(const QString& value);
 
 // The Referer of a page address: percent-encoded where it can be, else the text without line breaks.
 QByteArray refererValue(const QString& pageAddress);
+
+// The Referer a request for `target` from the page at `page` carries under the referrer policy `policy` (a policy
+// token; empty or unknown: "strict-origin-when-cross-origin"), as browsers send it: the page's address without
+// fragment and user name, its origin alone, or nothing (empty).
+QByteArray refererFor(const QUrl& page, const QUrl& target, QStringView policy);
+// The Referer of a picture download of `context`: its page, the picture's own policy or else the page's.
+QByteArray refererFor(const DownloadContext& context, const QString& address);
+
+// The site of a host as browsers compare sites: its registrable domain by the public suffix list ("example.com.cn"
+// for "img.example.com.cn"); an IP address or a host that is itself a public suffix is its own site.
+QString siteOfHost(const QString& host);
+// Whether two addresses are of one site: the same scheme and the same site of their hosts.
+bool sameSite(const QUrl& a, const QUrl& b);
+// Whether the picture requests of the page at `page` may carry `cookie` to the hosts in its scope, as the engine
+// decides by SameSite: a cookie of the page's own site goes whatever it says; a cookie of another site goes only
+// when it is SameSite=None and for https only. Without a web page (an empty address) the cookie's scope alone
+// decides.
+bool cookieGoesWithPage(const DownloadCookie& cookie, const QUrl& page);
 
 // One line of the cookie-file format that curl's cookie engine reads, or empty when the cookie cannot be written
 // that way whole.

@@ -12,6 +12,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -40,10 +41,57 @@ const char* const kPicturesScript = R"JS(
             indexOf.set(src, index);
             addresses.push(src);
         }
-        pictures.push([String(images[i].name || ""), index]);
+        pictures.push([String(images[i].name || ""), index, String(images[i].referrerPolicy || "")]);
     }
     return { addresses: addresses, pictures: pictures, start: performance.timeOrigin, address: document.URL };
 })()
+)JS";
+
+// Asks the page's server once more for the document's headers, for the Referrer-Policy header, which scripts cannot
+// read otherwise. Runs in the program's world as the document is created, so that the answer is in long before the
+// page has loaded; it stays in that world's window, out of the page's reach.
+const char* const kReferrerPolicyHeaderScript = R"JS(
+(function () {
+    if (location.protocol !== "http:" && location.protocol !== "https:")
+        return;
+    fetch(location.href, { method: "HEAD", credentials: "same-origin" }).then(function (response) {
+        window.webpixReferrerPolicyHeader = response.headers.get("Referrer-Policy") || "";
+    }, function () {});
+})();
+)JS";
+
+// Called with a picture script's answer; adds the document's referrer policy: the header's, unless a
+// <meta name="referrer"> sets one, the last that does (an unknown value changes nothing).
+const char* const kDocumentReferrerPolicyCall = R"JS(
+(function (answer) {
+    if (!answer || answer.error)
+        return answer;
+    var tokens = ["no-referrer", "no-referrer-when-downgrade", "same-origin", "origin", "strict-origin",
+                  "origin-when-cross-origin", "strict-origin-when-cross-origin", "unsafe-url"];
+    var legacy = { "never": "no-referrer", "default": "strict-origin-when-cross-origin", "always": "unsafe-url",
+                   "origin-when-crossorigin": "origin-when-cross-origin" };
+    var policy = "";
+    var header = window.webpixReferrerPolicyHeader;
+    if (typeof header === "string") {
+        header.split(",").forEach(function (token) {
+            token = token.trim().toLowerCase();
+            if (tokens.indexOf(token) >= 0)
+                policy = token;
+        });
+    }
+    var metas = document.getElementsByTagName("meta");
+    for (var i = 0; i < metas.length; ++i) {
+        if (String(metas[i].getAttribute("name") || "").toLowerCase() !== "referrer")
+            continue;
+        var value = String(metas[i].getAttribute("content") || "").trim().toLowerCase();
+        if (Object.prototype.hasOwnProperty.call(legacy, value))
+            value = legacy[value];
+        if (tokens.indexOf(value) >= 0)
+            policy = value;
+    }
+    answer.referrerPolicy = policy;
+    return answer;
+})
 )JS";
 
 // The body's scroll attribute first, then border, border style, margin, padding and overflow of its style.
@@ -122,7 +170,19 @@ WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile, PageDi
     m_view->setPage(page);
     // The program writes its own pages in GBK.
     page->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
-    connect(page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        m_loading = true;
+        // What the last document said about the Referer is not the next one's.
+        m_referrerPolicy.clear();
+        m_pictureReferrerPolicies.clear();
+    });
+    QWebEngineScript headerRead;
+    headerRead.setName(QStringLiteral("webpix-referrer-policy-header"));
+    headerRead.setSourceCode(QString::fromLatin1(kReferrerPolicyHeaderScript));
+    headerRead.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    headerRead.setWorldId(QWebEngineScript::ApplicationWorld);
+    headerRead.setRunsOnSubFrames(false);
+    page->scripts().insert(headerRead);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         // Only a page that could not be fetched at all is replaced by the engine's error page. A load given up for
         // another (a new address, a link that became a download) leaves the page before it, and a server's answer
@@ -252,12 +312,34 @@ QList<PictureElement> WebEnginePane::documentPictures()
     // The engine's error page stands in for the page; its pictures are the engine's own, not the page's.
     if (m_pageFailed && !m_loading)
         throw AppError(QStringLiteral("网页没有打开：%1\n请检查网址后重新跳转。").arg(currentUrl().toDisplayString()));
-    return picturesFromAnswer(evaluate(QString::fromLatin1(kPicturesScript)).toMap());
+    const QVariantMap answer = evaluate(picturesScript(PictureReading{})).toMap();
+    QList<PictureElement> pictures = picturesFromAnswer(answer);
+    keepReferrerPolicies(answer);
+    return pictures;
 }
 
 QString WebEnginePane::picturesScript(const PictureReading& reading)
 {
-    return reading.any() ? readPicturesCall(reading) : QString::fromLatin1(kPicturesScript);
+    const QString pictures = reading.any() ? readPicturesCall(reading) : QString::fromLatin1(kPicturesScript);
+    return QString::fromLatin1(kDocumentReferrerPolicyCall) + QLatin1Char('(') + pictures + QLatin1Char(')');
+}
+
+void WebEnginePane::keepReferrerPolicies(const QVariantMap& answer)
+{
+    m_referrerPolicy = answer.value(QStringLiteral("referrerPolicy")).toString();
+    m_pictureReferrerPolicies.clear();
+    const bool indexed = answer.contains(QStringLiteral("addresses"));
+    const QVariantList addresses = answer.value(QStringLiteral("addresses")).toList();
+    for (const QVariant& item : answer.value(QStringLiteral("pictures")).toList()) {
+        const QVariantList fields = item.toList();
+        const QString policy = fields.value(2).toString();
+        if (policy.isEmpty())
+            continue;
+        const QString src = indexed ? addresses.value(fields.value(1).toInt()).toString() : fields.value(1).toString();
+        // One address in several elements: the first element's policy, as the first request of it would carry.
+        if (!m_pictureReferrerPolicies.contains(src))
+            m_pictureReferrerPolicies.insert(src, policy);
+    }
 }
 
 QList<PictureElement> WebEnginePane::picturesFromAnswer(const QVariantMap& answer)
@@ -298,6 +380,7 @@ void WebEnginePane::askPictures(const PictureReading& reading, std::function<voi
                 reply.pictures = picturesFromAnswer(map);
                 reply.documentStartMs = qint64(map.value(QStringLiteral("start")).toDouble());
                 reply.documentAddress = map.value(QStringLiteral("address")).toString();
+                pane->keepReferrerPolicies(map);
             } catch (const AppError& error) {
                 reply.error = error.message();
                 reply.documentAddress = map.value(QStringLiteral("address")).toString();
@@ -322,6 +405,8 @@ DownloadContext WebEnginePane::downloadContext() const
     DownloadContext context;
     context.referer = refererFor(currentUrl());
     context.userAgent = m_view->page()->profile()->httpUserAgent();
+    context.referrerPolicy = m_referrerPolicy;
+    context.pictureReferrerPolicies = m_pictureReferrerPolicies;
     if (!m_cookies)
         return context;
     // Cookies come while a page loads, so this page's host is the best guess for one without a domain. The store
@@ -330,8 +415,14 @@ DownloadContext WebEnginePane::downloadContext() const
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const QNetworkCookie& cookie : m_cookies->cookies()) {
         const std::optional<DownloadCookie> converted = downloadCookieFrom(cookie, originHost);
-        if (converted && (converted->expires == 0 || converted->expires > now))
-            context.cookies.append(*converted);
+        if (!converted || (converted->expires != 0 && converted->expires <= now))
+            continue;
+        // A page that is no web page (a local file) is no cookie's site: its pictures get only the cookies that go
+        // to other sites too.
+        if (!currentUrl().isEmpty() && context.referer.isEmpty() &&
+            !(converted->sameSite == CookieSameSite::None && converted->secure))
+            continue;
+        context.cookies.append(*converted);
     }
     return context;
 }
@@ -366,5 +457,17 @@ std::optional<DownloadCookie> WebEnginePane::downloadCookieFrom(const QNetworkCo
     converted.expires = cookie.isSessionCookie() ? 0 : qMax<qint64>(1, cookie.expirationDate().toSecsSinceEpoch());
     converted.name = QString::fromUtf8(cookie.name());
     converted.value = QString::fromUtf8(cookie.value());
+    switch (cookie.sameSitePolicy()) {
+    case QNetworkCookie::SameSite::None:
+        converted.sameSite = CookieSameSite::None;
+        break;
+    case QNetworkCookie::SameSite::Strict:
+        converted.sameSite = CookieSameSite::Strict;
+        break;
+    case QNetworkCookie::SameSite::Default:
+    case QNetworkCookie::SameSite::Lax:
+        converted.sameSite = CookieSameSite::Lax;
+        break;
+    }
     return converted;
 }

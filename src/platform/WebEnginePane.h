@@ -3,6 +3,7 @@
 #include "platform/BrowserPane.h"
 #include "platform/GuardedPage.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QVariant>
 
@@ -88,11 +89,15 @@ private:
     static QString picturesScript(const PictureReading& reading);
     static QString readPicturesCall(const PictureReading& reading); // WebEnginePaneReading.cpp
     static QList<PictureElement> picturesFromAnswer(const QVariantMap& answer);
+    // The document's referrer policy and its pictures' own from a picture script's answer, for downloadContext().
+    void keepReferrerPolicies(const QVariantMap& answer);
 
     static CookieCopy* cookieCopyOf(QWebEngineProfile* profile);
 
     QWebEngineView* m_view;
     QPointer<CookieCopy> m_cookies; // the profile's cookies; the profile owns the copy and shares it between panes
+    QString m_referrerPolicy;                          // the document's, as its last read of pictures found it
+    QHash<QString, QString> m_pictureReferrerPolicies; // pictures whose element names a policy, by address
     bool m_loading = false;
     bool m_lastLoadOk = false;
     bool m_pageFailed = false;

@@ -28,6 +28,45 @@ const char* const kReadPicturesScript = R"JS(
     function isSpace(c) {
         return c === " " || c === "\t" || c === "\n" || c === "\r" || c === "\f";
     }
+    // A candidate's descriptors as the HTML standard reads them: at most one width ("640w") or one density ("2x"),
+    // and a height ("480h") only beside a width; anything else drops the candidate. None means 1x.
+    function parseDescriptors(text) {
+        var tokens = text.split(/[ \t\n\r\f]+/).filter(function (t) { return t !== ""; });
+        var width = 0, density = 0, height = 0;
+        for (var t = 0; t < tokens.length; ++t) {
+            var token = tokens[t], unit = token.slice(-1), value = token.slice(0, -1);
+            if (unit === "w") {
+                if (width || density || !/^\d+$/.test(value) || Number(value) === 0)
+                    return null;
+                width = Number(value);
+            } else if (unit === "x") {
+                if (width || density || height || !/^-?(?:\d+|\d*\.\d+)(?:[eE][+-]?\d+)?$/.test(value) ||
+                    Number(value) < 0)
+                    return null;
+                density = Number(value);
+            } else if (unit === "h") {
+                if (height || density || !/^\d+$/.test(value) || Number(value) === 0)
+                    return null;
+                height = Number(value);
+            } else {
+                return null;
+            }
+        }
+        if (height && !width)
+            return null;
+        return { width: width, density: width ? 0 : (density || 1) };
+    }
+    // The picture types the engine draws, as a <source type> names them; a source of any other type is passed
+    // over, as the engine passes over it.
+    var drawnTypes = ["image/jpeg", "image/pjpeg", "image/jpg", "image/png", "image/apng", "image/x-png",
+                      "image/gif", "image/webp", "image/avif", "image/bmp", "image/vnd.microsoft.icon",
+                      "image/x-icon", "image/x-xbitmap", "image/svg+xml"];
+    function drawnType(source) {
+        if (!source.hasAttribute("type"))
+            return true;
+        var type = (source.getAttribute("type") || "").split(";")[0].trim().toLowerCase();
+        return drawnTypes.indexOf(type) >= 0;
+    }
     // The candidates of a srcset attribute as the HTML standard splits them: an address, then descriptors up to a
     // comma outside parentheses. A candidate without a descriptor counts as 1x.
     function candidates(srcset, into) {
@@ -56,17 +95,11 @@ const char* const kReadPicturesScript = R"JS(
                 }
                 descriptor = srcset.slice(from, i).trim();
             }
-            var m, width = 0, density = 0;
-            if ((m = /^(\d+)w$/.exec(descriptor)))
-                width = Number(m[1]);
-            else if ((m = /^(\d*\.?\d+(?:[eE][+-]?\d+)?)x$/.exec(descriptor)))
-                density = Number(m[1]);
-            else if (descriptor === "")
-                density = 1;
-            else
+            var parsed = parseDescriptors(descriptor);
+            if (!parsed)
                 continue;
             if (url)
-                into.push({ url: url, width: width, density: density });
+                into.push({ url: url, width: parsed.width, density: parsed.density });
         }
     }
     // Widths say more than densities: with any width candidate the widest wins, otherwise the densest.
@@ -75,8 +108,10 @@ const char* const kReadPicturesScript = R"JS(
         var parent = image.parentElement;
         if (parent && parent.tagName === "PICTURE") {
             var sources = parent.getElementsByTagName("source");
-            for (var s = 0; s < sources.length; ++s)
-                candidates(sources[s].getAttribute("srcset") || "", list);
+            for (var s = 0; s < sources.length; ++s) {
+                if (drawnType(sources[s]))
+                    candidates(sources[s].getAttribute("srcset") || "", list);
+            }
         }
         candidates(image.getAttribute("srcset") || "", list);
         var src = image.getAttribute("src");
@@ -101,25 +136,32 @@ const char* const kReadPicturesScript = R"JS(
             if (chosen)
                 src = chosen;
         }
-        pictures.push([String(image.name || ""), src]);
+        pictures.push([String(image.name || ""), src, String(image.referrerPolicy || "")]);
     }
     if (backgrounds) {
         var all = document.getElementsByTagName("*");
+        var pseudoElements = [null, "::before", "::after"];
         var urlPattern = /url\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^)\s]*))\s*\)/g;
         for (var e = 0; e < all.length; ++e) {
             var element = all[e];
             if (element.getClientRects().length === 0)
                 continue; // not rendered
-            var style = getComputedStyle(element);
-            if (style.visibility !== "visible" || style.backgroundImage === "none")
-                continue;
-            var match;
-            urlPattern.lastIndex = 0;
-            while ((match = urlPattern.exec(style.backgroundImage))) {
-                var url = (match[1] !== undefined ? match[1] : match[2] !== undefined ? match[2] : match[3]) || "";
-                url = url.replace(/\\(.)/g, "$1");
-                if (url)
-                    pictures.push(["", absolute(url)]);
+            // The element's own background, then those of its generated content before and after it.
+            for (var p = 0; p < pseudoElements.length; ++p) {
+                var pseudo = pseudoElements[p];
+                var style = getComputedStyle(element, pseudo);
+                if (pseudo && (style.content === "none" || style.content === "normal" || style.display === "none"))
+                    continue; // no such box
+                if (style.visibility !== "visible" || style.backgroundImage === "none")
+                    continue;
+                var match;
+                urlPattern.lastIndex = 0;
+                while ((match = urlPattern.exec(style.backgroundImage))) {
+                    var url = (match[1] !== undefined ? match[1] : match[2] !== undefined ? match[2] : match[3]) || "";
+                    url = url.replace(/\\(.)/g, "$1");
+                    if (url)
+                        pictures.push(["", absolute(url)]);
+                }
             }
         }
     }
@@ -143,5 +185,8 @@ QList<PictureElement> WebEnginePane::readPictures(const PictureReading& reading)
         return documentPictures();
     if (currentUrl().isEmpty())
         throw AppError(QStringLiteral("浏览页面还没有打开网页，请先跳转网址。"));
-    return picturesFromAnswer(evaluate(readPicturesCall(reading)).toMap());
+    const QVariantMap answer = evaluate(picturesScript(reading)).toMap();
+    QList<PictureElement> pictures = picturesFromAnswer(answer);
+    keepReferrerPolicies(answer);
+    return pictures;
 }

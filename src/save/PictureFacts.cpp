@@ -168,14 +168,30 @@ QSize icoSize(QByteArrayView head)
     return sizeOf(side(6), side(7));
 }
 
-// A length of the root element in pixels: a plain number or one in px; other units depend on where it is shown.
+// A length of the root element in pixels: a plain number, or one in an absolute unit at the 96 pixels to the inch
+// that browsers draw at. Percentages and font-relative units depend on where the picture is shown.
 std::optional<double> svgPixels(QStringView text)
 {
+    static const struct
+    {
+        QLatin1StringView unit;
+        double pixels;
+    } units[] = {
+        {QLatin1StringView("px"), 1.0},         {QLatin1StringView("in"), 96.0},
+        {QLatin1StringView("cm"), 96.0 / 2.54}, {QLatin1StringView("mm"), 96.0 / 25.4},
+        {QLatin1StringView("pt"), 96.0 / 72.0}, {QLatin1StringView("pc"), 16.0},
+    };
     QStringView number = text.trimmed();
-    if (number.endsWith(QLatin1String("px")))
-        number.chop(2);
+    double scale = 1.0;
+    for (const auto& unit : units) {
+        if (number.endsWith(unit.unit, Qt::CaseInsensitive)) {
+            number.chop(unit.unit.size());
+            scale = unit.pixels;
+            break;
+        }
+    }
     bool ok = false;
-    const double value = number.toDouble(&ok);
+    const double value = number.toDouble(&ok) * scale;
     if (!ok || !std::isfinite(value) || value <= 0)
         return std::nullopt;
     return value;

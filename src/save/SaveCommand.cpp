@@ -34,7 +34,8 @@ QByteArray readHead(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return file.read(DownloadResult::headSize);
+    const QByteArray head = file.read(DownloadResult::markupHeadSize);
+    return head.left(DownloadResult::headSizeFor(head));
 }
 
 // "no space left on device": the system's words for a failed file operation, as a reason reads.

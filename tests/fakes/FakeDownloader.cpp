@@ -77,5 +77,5 @@ DownloadResult FakeDownloader::deliver(const Pending& download)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return DownloadResult::failure(file.errorString());
     file.write(*found);
-    return DownloadResult::success(found->left(DownloadResult::headSize), found->size());
+    return DownloadResult::success(found->left(DownloadResult::headSizeFor(*found)), found->size());
 }

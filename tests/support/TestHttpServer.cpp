@@ -216,6 +216,12 @@ void TestHttpServer::addSetCookie(const QString& path, const QString& setCookie)
     routeLocked(path).setCookies.append(setCookie);
 }
 
+void TestHttpServer::addHeader(const QString& path, const QString& name, const QString& value)
+{
+    const std::lock_guard lock(m_mutex);
+    routeLocked(path).headers.append({name, value});
+}
+
 int TestHttpServer::requestCount(const QString& path) const
 {
     const std::lock_guard lock(m_mutex);
@@ -319,6 +325,8 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
 
     for (const QString& setCookie : std::as_const(route.setCookies))
         response.set_header("Set-Cookie", toStd(setCookie));
+    for (const auto& [name, value] : std::as_const(route.headers))
+        response.set_header(toStd(name), toStd(value));
 
     switch (route.kind) {
     case Route::Kind::Missing:

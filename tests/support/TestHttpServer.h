@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace httplib {
 class Server;
@@ -65,6 +66,8 @@ public:
     void requireCookie(const QString& path, const QString& cookie);
     // Adds a Set-Cookie header, e.g. "sid=42; Path=/", to the route's answers; once per cookie.
     void addSetCookie(const QString& path, const QString& setCookie);
+    // Adds a header of any other kind to the route's answers, e.g. "Referrer-Policy: no-referrer".
+    void addHeader(const QString& path, const QString& name, const QString& value);
 
     int requestCount(const QString& path) const;
     QList<QMap<QString, QString>> requestHeaders(const QString& path) const; // one map per request, in order
@@ -100,6 +103,7 @@ private:
         QString refererPrefix;
         QString cookie;
         QStringList setCookies;
+        QList<std::pair<QString, QString>> headers;
     };
 
     Route& routeLocked(const QString& path);

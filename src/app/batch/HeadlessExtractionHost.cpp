@@ -47,3 +47,8 @@ void HeadlessExtractionHost::setPictureCount(const QString& countText)
 {
     m_progress.phase(QStringLiteral("%1 pictures larger than %2 KB").arg(countText, m_minimum.text));
 }
+
+std::optional<DownloadContext> HeadlessExtractionHost::downloadContext()
+{
+    return m_pane.downloadContext();
+}

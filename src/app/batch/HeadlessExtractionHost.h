@@ -24,6 +24,7 @@ public:
 
     void bringPreviewToFront() override {}
     QList<PictureElement> documentPictures() override;
+    std::optional<DownloadContext> downloadContext() override;
     bool documentIsLocalFile() override;
     void resetProgress() override { m_probed = 0; }
     void advanceProgress(int total) override;

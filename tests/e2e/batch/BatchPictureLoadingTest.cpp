@@ -259,6 +259,62 @@ TEST_F(BatchPictureLoadingTest, ThePagesGiveTheSameListsWithoutTheEnginesPicture
     }
 }
 
+// The candidates the engine itself would take: a <source> of a type it does not draw is passed over, a candidate
+// with width and height descriptors counts by its width, and generated content before and after an element shows
+// its backgrounds. With the engine's pictures on, the server sees what the engine fetched.
+TEST_F(BatchPictureLoadingTest, LargestCandidatesAndBackgroundsAreThoseTheEngineFetches)
+{
+    m_server.serve(QStringLiteral("/t.html"),
+                   page(QStringLiteral(
+                       "<style>#b::before{content:'';display:block;width:20px;height:20px;"
+                       "background-image:url(t/before.png)}"
+                       "#b::after{content:'x';background:url(\"t/after.png\")}"
+                       "#b::first-line{color:red}"
+                       "#none::before{background-image:url(t/no-content.png)}</style>"
+                       "<picture><source type=\"image/jxl\" srcset=\"t/huge.jxl 3000w\">"
+                       "<source type=\"image/heic\" srcset=\"t/huge.heic 3000w\">"
+                       "<source type=\"image/webp\" srcset=\"t/wide.webp 1600w 900h\">"
+                       "<img src=\"t/small.png\"></picture>"
+                       "<div id=\"b\">text</div><div id=\"none\">no generated content</div>")),
+                   QStringLiteral("text/html"));
+    const char* const paths[] = {"/t/huge.jxl", "/t/huge.heic", "/t/wide.webp",  "/t/small.png",
+                                 "/t/before.png", "/t/after.png", "/t/no-content.png"};
+    int width = 40;
+    for (const char* path : paths)
+        m_server.serve(QString::fromLatin1(path), FilledPicture(width += 10, 30, "PNG"), QStringLiteral("image/png"));
+    const QStringList arguments = {QStringLiteral("--batch"),    m_server.url(QStringLiteral("/t.html")),
+                                   QStringLiteral("--min-kb"),   QStringLiteral("0"),
+                                   QStringLiteral("--srcset"),   QStringLiteral("largest"),
+                                   QStringLiteral("--backgrounds")};
+
+    const QStringList expected = {m_server.url(QStringLiteral("/t/wide.webp")),
+                                  m_server.url(QStringLiteral("/t/before.png")),
+                                  m_server.url(QStringLiteral("/t/after.png"))};
+    const QStringList taken = {QStringLiteral("/t/wide.webp"), QStringLiteral("/t/before.png"),
+                               QStringLiteral("/t/after.png")};
+    const QStringList passedOver = {QStringLiteral("/t/huge.jxl"), QStringLiteral("/t/huge.heic"),
+                                    QStringLiteral("/t/no-content.png")};
+
+    const RunResult without = run(arguments);
+    ASSERT_EQ(without.exitCode, 0) << text(without.err);
+    EXPECT_EQ(addressesOf(without.summary), expected);
+    const QMap<QString, int> before = requestCounts(taken + passedOver);
+    for (const QString& path : taken)
+        EXPECT_EQ(before.value(path), 1) << text(path.toUtf8());
+
+    // The engine draws the same: beside the run's own download of each, its fetch of the candidate and of the
+    // generated content's backgrounds, and nothing of the types it passes over or for generated content that is
+    // not there.
+    const RunResult withPictures = run(arguments + QStringList{QStringLiteral("--load-pictures")});
+    ASSERT_EQ(withPictures.exitCode, 0) << text(withPictures.err);
+    EXPECT_EQ(addressesOf(withPictures.summary), expected);
+    const QMap<QString, int> after = requestCounts(taken + passedOver);
+    for (const QString& path : taken)
+        EXPECT_GE(after.value(path) - before.value(path), 2) << text(path.toUtf8());
+    for (const QString& path : passedOver)
+        EXPECT_EQ(after.value(path), 0) << text(path.toUtf8());
+}
+
 // Scripts that add pictures once the page has loaded, after a pause or after fetching their list, are given the
 // moment a browser fetching the pictures would give them.
 TEST_F(BatchPictureLoadingTest, PicturesThatScriptsAddAfterTheLoadAreFound)

@@ -204,6 +204,118 @@ TEST_F(DownloadContextTest, CookiesFollowTheProfileStore)
     EXPECT_FALSE(downloadPicture(downloader, first->downloadContext()));
 }
 
+// What the downloads of a page's pictures carry beside what the engine sent for the same pictures, as the server
+// logged both: the cookies by SameSite, the Referer by the page's referrer policy (default, Referrer-Policy header,
+// <meta name="referrer">) and by a picture's own referrerpolicy. 127.0.0.1 and localhost are two sites.
+TEST_F(DownloadContextTest, PictureDownloadsTellOtherSitesNoMoreThanTheEngine)
+{
+    const QString other = QStringLiteral("http://localhost:%1").arg(m_server.port());
+    const QByteArray pictureBytes = m_picture.left(1024);
+    for (const char* path : {"/set.html", "/gallery.html", "/quiet.html", "/meta.html"}) {
+        for (const char* setCookie : {"strict=1; SameSite=Strict; Path=/", "lax=1; SameSite=Lax; Path=/",
+                                      "plain=1; Path=/", "none=1; SameSite=None; Path=/"})
+            m_server.addSetCookie(QString::fromLatin1(path), QString::fromLatin1(setCookie));
+    }
+    m_server.serve(QStringLiteral("/set.html"), "<html><body>cookies</body></html>", QStringLiteral("text/html"));
+    const QString gallery = QStringLiteral("<html><body><img src=\"/same.png\"><img src=\"%1/cross.png\">"
+                                           "<img referrerpolicy=\"no-referrer\" src=\"/own-none.png\">"
+                                           "<img referrerpolicy=\"unsafe-url\" src=\"%1/own-unsafe.png\">"
+                                           "</body></html>")
+                                .arg(other);
+    m_server.serve(QStringLiteral("/gallery.html"), gallery.toUtf8(), QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/quiet.html"),
+                   QStringLiteral("<html><body><img src=\"/quiet-same.png\"><img src=\"%1/quiet-cross.png\">"
+                                  "</body></html>")
+                       .arg(other)
+                       .toUtf8(),
+                   QStringLiteral("text/html"));
+    m_server.addHeader(QStringLiteral("/quiet.html"), QStringLiteral("Referrer-Policy"),
+                       QStringLiteral("unsafe-url, no-referrer"));
+    m_server.serve(QStringLiteral("/meta.html"),
+                   QStringLiteral("<html><head><meta name=\"referrer\" content=\"never\"></head><body>"
+                                  "<img src=\"/meta-same.png\"><img src=\"%1/meta-cross.png\"></body></html>")
+                       .arg(other)
+                       .toUtf8(),
+                   QStringLiteral("text/html"));
+    for (const char* path : {"/same.png", "/cross.png", "/own-none.png", "/own-unsafe.png", "/quiet-same.png",
+                             "/quiet-cross.png", "/meta-same.png", "/meta-cross.png"})
+        m_server.serve(QString::fromLatin1(path), pictureBytes, QStringLiteral("image/png"));
+
+    auto pane = newPane();
+    // Both sites set their cookies first, as earlier visits would have.
+    for (const QString& site : {m_server.url(QString()), other}) {
+        pane->navigate(site + QStringLiteral("/set.html"));
+        ASSERT_TRUE(pane->waitForLoad(LoadTimeoutMs));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            int strict = 0;
+            for (const DownloadCookie& cookie : pane->downloadContext().cookies)
+                strict += cookie.name == QLatin1String("strict") ? 1 : 0;
+            return strict == 2;
+        },
+        CookieTimeoutMs));
+
+    // The headers of a request as the server logged it: the Cookie's cookies in order, and the Referer.
+    const auto told = [&](const QString& path, int request) {
+        const QMap<QString, QString> headers = m_server.requestHeaders(path).value(request);
+        QStringList cookies = headers.value(QStringLiteral("Cookie")).split(QStringLiteral("; "), Qt::SkipEmptyParts);
+        cookies.sort();
+        return std::pair(cookies.join(QLatin1Char(' ')), headers.value(QStringLiteral("Referer")));
+    };
+    struct Picture
+    {
+        const char* page;
+        const char* path;
+        bool sameSite;
+        const char* referer; // "%1" the page's address, "%2" its origin, "" none
+    };
+    const Picture pictures[] = {
+        {"/gallery.html", "/same.png", true, "%1"},     {"/gallery.html", "/cross.png", false, "%2"},
+        {"/gallery.html", "/own-none.png", true, ""},   {"/gallery.html", "/own-unsafe.png", false, "%1"},
+        {"/quiet.html", "/quiet-same.png", true, ""},   {"/quiet.html", "/quiet-cross.png", false, ""},
+        {"/meta.html", "/meta-same.png", true, ""},     {"/meta.html", "/meta-cross.png", false, ""},
+    };
+    CurlMultiDownloader downloader;
+    for (const char* page : {"/gallery.html", "/quiet.html", "/meta.html"}) {
+        SCOPED_TRACE(page);
+        const QString address = m_server.url(QString::fromLatin1(page));
+        pane->navigate(address);
+        ASSERT_TRUE(pane->waitForLoad(LoadTimeoutMs));
+        // The engine has fetched the page's pictures; the program reads the page and its referrer policies.
+        for (const Picture& picture : pictures) {
+            if (qstrcmp(picture.page, page) != 0)
+                continue;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return m_server.requestCount(QString::fromLatin1(picture.path)) == 1; }, LoadTimeoutMs));
+        }
+        ASSERT_EQ(pane->documentPictures().size(), qstrcmp(page, "/gallery.html") == 0 ? 4 : 2);
+        const DownloadContext context = pane->downloadContext();
+
+        DownloadGroup group(downloader);
+        group.setContext(context);
+        for (const Picture& picture : pictures) {
+            if (qstrcmp(picture.page, page) != 0)
+                continue;
+            const QString path = QString::fromLatin1(picture.path);
+            SCOPED_TRACE(picture.path);
+            const QString site = picture.sameSite ? m_server.url(QString()) : other;
+            QSignalSpy finished(group.start(site + path, m_dir.filePath(path.mid(1))), &Download::finished);
+            ASSERT_TRUE(finished.wait(LoadTimeoutMs));
+            ASSERT_TRUE(finished.first().at(0).value<DownloadResult>());
+
+            const auto engine = told(path, 0);
+            const auto program = told(path, m_server.requestCount(path) - 1);
+            EXPECT_EQ(program, engine);
+            EXPECT_EQ(program.first, picture.sameSite ? QStringLiteral("lax=1 plain=1 strict=1") : QString());
+            const QString referer = QString::fromLatin1(picture.referer);
+            EXPECT_EQ(program.second, referer == QLatin1String("%1")   ? address
+                                      : referer == QLatin1String("%2") ? m_server.url(QStringLiteral("/"))
+                                                                       : QString());
+        }
+    }
+}
+
 TEST_F(DownloadContextTest, LocalFilePageGivesNoReferer)
 {
     const QString page = m_dir.filePath(QStringLiteral("本地 页面.html"));
@@ -295,6 +407,20 @@ DownloadCookie kept(const char* domain, bool includeSubdomains, const char* path
             .value = QStringLiteral("v")};
 }
 
+QNetworkCookie sameSite(QNetworkCookie::SameSite policy)
+{
+    QNetworkCookie cookie = browserCookie("shop.example", "/", true);
+    cookie.setSameSitePolicy(policy);
+    return cookie;
+}
+
+DownloadCookie keptSameSite(CookieSameSite policy)
+{
+    DownloadCookie cookie = kept("shop.example", false, "/", true);
+    cookie.sameSite = policy;
+    return cookie;
+}
+
 class BrowserCookieTest : public ::testing::TestWithParam<CookieCase>
 {
 };
@@ -320,6 +446,11 @@ INSTANTIATE_TEST_SUITE_P(
         CookieCase{"NoPath", browserCookie("shop.example", ""), "", kept("shop.example", false, "/")},
         CookieCase{"Dated", browserCookie("shop.example", "/", false, Expiry), "",
                    kept("shop.example", false, "/", false, Expiry.toSecsSinceEpoch())},
+        CookieCase{"SameSiteStrict", sameSite(QNetworkCookie::SameSite::Strict), "",
+                   keptSameSite(CookieSameSite::Strict)},
+        CookieCase{"SameSiteNone", sameSite(QNetworkCookie::SameSite::None), "", keptSameSite(CookieSameSite::None)},
+        CookieCase{"SameSiteNotSaidIsLax", sameSite(QNetworkCookie::SameSite::Default), "",
+                   keptSameSite(CookieSameSite::Lax)},
         CookieCase{"DatedBefore1970", browserCookie("shop.example", "/", false, QDateTime::fromSecsSinceEpoch(-5)), "",
                    kept("shop.example", false, "/", false, 1)}),
     [](const ::testing::TestParamInfo<CookieCase>& info) { return std::string(info.param.name); });

@@ -202,7 +202,7 @@ TEST_F(CurlMultiDownloaderTest, AnswersReachTheirDownloadsWhateverOrderTheServer
         ASSERT_TRUE(result) << result.error.toStdString();
         EXPECT_TRUE(result.error.isEmpty());
         EXPECT_EQ(readFile(downloads[i].second), pictures[i]);
-        EXPECT_EQ(result.head, pictures[i].left(DownloadResult::headSize));
+        EXPECT_EQ(result.head, pictures[i].left(DownloadResult::headSizeFor(pictures[i])));
         EXPECT_EQ(result.size, pictures[i].size());
     }
     EXPECT_EQ(filesInFolder(),
@@ -703,7 +703,7 @@ TEST_F(CurlMultiDownloaderTest, DataAddressesAreDecodedWithoutTheNetwork)
         const DownloadResult result = download(tried.address, target());
         ASSERT_TRUE(result) << result.error.toStdString();
         EXPECT_EQ(readFile(target()), tried.bytes);
-        EXPECT_EQ(result.head, tried.bytes.left(DownloadResult::headSize));
+        EXPECT_EQ(result.head, tried.bytes.left(DownloadResult::headSizeFor(tried.bytes)));
         EXPECT_EQ(result.size, tried.bytes.size());
         EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("1.jpg")});
     }
@@ -737,9 +737,10 @@ TEST_F(CurlMultiDownloaderTest, RefererAndCookiesComeFromTheContextAndAreCleared
 {
     const QString path = QStringLiteral("/guarded.jpg");
     m_server.serve(path, m_picture);
-    m_server.requireReferer(path, QStringLiteral("http://shop.example/"));
+    // The page is of the picture's site and origin: its cookies go, and its whole address as the Referer.
+    const QString referer = m_server.url(QStringLiteral("/item?id=7"));
+    m_server.requireReferer(path, referer);
     m_server.requireCookie(path, QStringLiteral("sid=42"));
-    const QString referer = QStringLiteral("http://shop.example/item?id=7");
     const QList<DownloadCookie> cookies = {cookie(QStringLiteral("127.0.0.1"), QStringLiteral("lang"), "zh"),
                                            cookie(QStringLiteral("127.0.0.1"), QStringLiteral("sid"), "42")};
 
@@ -816,7 +817,7 @@ TEST_F(CurlMultiDownloaderTest, ADownloadKeepsTheContextItWasStartedIn)
     makeDownloader(oneAtATime);
 
     // Both still wait when the context changes.
-    m_group->setContext({QStringLiteral("http://first.example/"),
+    m_group->setContext({m_server.url(QStringLiteral("/first.html")),
                          {},
                          {cookie(QStringLiteral("127.0.0.1"), QStringLiteral("sid"), "1")}});
     const std::vector<Id> first = startAll({{m_server.url(QStringLiteral("/a.jpg")), target(QStringLiteral("a.jpg"))}});
@@ -831,7 +832,7 @@ TEST_F(CurlMultiDownloaderTest, ADownloadKeepsTheContextItWasStartedIn)
     const auto b = m_server.requestHeaders(QStringLiteral("/b.jpg"));
     ASSERT_EQ(a.size(), 1);
     ASSERT_EQ(b.size(), 1);
-    EXPECT_EQ(a.first().value(QStringLiteral("Referer")), QStringLiteral("http://first.example/"));
+    EXPECT_EQ(a.first().value(QStringLiteral("Referer")), m_server.url(QStringLiteral("/first.html")));
     EXPECT_EQ(cookiesSent(a.first()), QStringList{QStringLiteral("sid=1")});
     EXPECT_EQ(b.first().value(QStringLiteral("Referer")), QStringLiteral("http://second.example/"));
     EXPECT_FALSE(b.first().contains(QStringLiteral("Cookie")));
@@ -869,15 +870,15 @@ TEST_F(CurlMultiDownloaderTest, EachRedirectHopCarriesTheCookiesOfItsOwnHost)
     m_server.redirect(QStringLiteral("/start.jpg"),
                       urlAt(QStringLiteral("img.shop.localhost"), QStringLiteral("/pic.jpg")));
     m_server.serve(QStringLiteral("/pic.jpg"), m_picture);
-    const QString referer = QStringLiteral("http://shop.localhost/item?id=7");
+    const QString referer = urlAt(QStringLiteral("shop.localhost"), QStringLiteral("/item?id=7"));
     makeDownloader();
     m_group->setContext({referer,
                          {},
-                         {cookie(QStringLiteral("127.0.0.1"), QStringLiteral("page"), "1"),
+                         {cookie(QStringLiteral("shop.localhost"), QStringLiteral("page"), "1"),
                           cookie(QStringLiteral("img.shop.localhost"), QStringLiteral("picture"), "2"),
                           scoped("shop.localhost", true, "/", false, 0, "3", "shop")}});
 
-    const DownloadResult result = download(m_server.url(QStringLiteral("/start.jpg")), target());
+    const DownloadResult result = download(urlAt(QStringLiteral("shop.localhost"), QStringLiteral("/start.jpg")), target());
 
     ASSERT_TRUE(result) << result.error.toStdString();
     EXPECT_EQ(readFile(target()), m_picture);
@@ -885,9 +886,9 @@ TEST_F(CurlMultiDownloaderTest, EachRedirectHopCarriesTheCookiesOfItsOwnHost)
     const auto second = m_server.requestHeaders(QStringLiteral("/pic.jpg"));
     ASSERT_EQ(first.size(), 1);
     ASSERT_EQ(second.size(), 1);
-    EXPECT_EQ(cookiesSent(first.first()), QStringList{QStringLiteral("page=1")});
+    EXPECT_EQ(cookiesSent(first.first()), (QStringList{QStringLiteral("page=1"), QStringLiteral("shop=3")}));
     EXPECT_EQ(cookiesSent(second.first()), (QStringList{QStringLiteral("picture=2"), QStringLiteral("shop=3")}));
-    EXPECT_EQ(second.first().value(QStringLiteral("Referer")), referer);
+    EXPECT_EQ(first.first().value(QStringLiteral("Referer")), referer);
 }
 
 // Names under "localhost" reach 127.0.0.1 without a name server (curl resolves them itself), so domain scopes can be
@@ -965,6 +966,69 @@ INSTANTIATE_TEST_SUITE_P(
         CookieScopeCase{"NoName", scoped("127.0.0.1", false, "/", false, 0, "1", ""), "127.0.0.1", "/a.jpg", nullptr},
         CookieScopeCase{"NoDomain", scoped(""), "127.0.0.1", "/a.jpg", nullptr}),
     [](const ::testing::TestParamInfo<CookieScopeCase>& info) { return std::string(info.param.name); });
+
+// Which cookies a picture request of a page carries by their SameSite attribute. The page's address only decides;
+// the picture is on the server under one of its names. Names under "localhost" are sites of their own beside
+// 127.0.0.1.
+struct SameSiteCase
+{
+    const char* name;
+    const char* page; // %1 stands for the server's port
+    const char* pictureHost;
+    DownloadCookie cookie;
+    bool sent;
+};
+
+void PrintTo(const SameSiteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+DownloadCookie sameSiteCookie(const char* domain, CookieSameSite sameSite, bool secure = false)
+{
+    DownloadCookie made = scoped(domain, false, "/", secure);
+    made.sameSite = sameSite;
+    return made;
+}
+
+class CurlMultiDownloaderSameSiteTest : public CurlMultiDownloaderTest,
+                                        public ::testing::WithParamInterface<SameSiteCase>
+{
+};
+
+TEST_P(CurlMultiDownloaderSameSiteTest, PictureOfAnotherSiteGetsNoStrictOrLaxCookie)
+{
+    const SameSiteCase& c = GetParam();
+    m_server.serve(QStringLiteral("/a.jpg"), m_picture);
+    makeDownloader();
+    m_group->setContext({QString::fromUtf8(c.page).arg(m_server.port()), {}, {c.cookie}});
+
+    const DownloadResult result = download(urlAt(QString::fromUtf8(c.pictureHost), QStringLiteral("/a.jpg")), target());
+
+    ASSERT_TRUE(result) << result.error.toStdString();
+    const auto headers = m_server.requestHeaders(QStringLiteral("/a.jpg"));
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers.first().value(QStringLiteral("Cookie")), c.sent ? QStringLiteral("c=1") : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurlMultiDownloaderSameSiteTest,
+    ::testing::Values(
+        SameSiteCase{"StrictOnItsOwnSite", "http://127.0.0.1:%1/page.html", "127.0.0.1",
+                     sameSiteCookie("127.0.0.1", CookieSameSite::Strict), true},
+        SameSiteCase{"StrictOnAnotherHostOfItsSite", "http://www.shop.localhost:%1/page.html", "img.shop.localhost",
+                     sameSiteCookie("img.shop.localhost", CookieSameSite::Strict), true},
+        SameSiteCase{"StrictOnAnotherSite", "http://localhost:%1/page.html", "127.0.0.1",
+                     sameSiteCookie("127.0.0.1", CookieSameSite::Strict), false},
+        SameSiteCase{"LaxOnAnotherSite", "http://shop.localhost:%1/page.html", "127.0.0.1",
+                     sameSiteCookie("127.0.0.1", CookieSameSite::Lax), false},
+        SameSiteCase{"NoneWithoutSecureOnAnotherSite", "http://shop.localhost:%1/page.html", "127.0.0.1",
+                     sameSiteCookie("127.0.0.1", CookieSameSite::None), false},
+        SameSiteCase{"NoneAndSecureOverPlainHttp", "http://shop.localhost:%1/page.html", "img.localhost",
+                     sameSiteCookie("img.localhost", CookieSameSite::None, true), false},
+        SameSiteCase{"StrictFromTheOtherSchemeOfItsHost", "https://127.0.0.1:%1/page.html", "127.0.0.1",
+                     sameSiteCookie("127.0.0.1", CookieSameSite::Strict), false}),
+    [](const ::testing::TestParamInfo<SameSiteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CurlMultiDownloaderTest, UserAgentIsTheDefaultUnlessTheContextGivesOne)
 {

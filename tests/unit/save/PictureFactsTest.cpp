@@ -1,3 +1,4 @@
+#include "platform/DownloadTypes.h"
 #include "save/PictureFacts.h"
 #include "support/TestPictures.h"
 
@@ -57,6 +58,18 @@ QByteArray avif(int width, int height)
 }
 
 // A JPEG whose frame header lies behind a large EXIF block, past the first 4 KiB.
+// An SVG root element with these attributes after a long generator comment, as drawing programs write them.
+QByteArray svgAfterLongComment(const QByteArray& attributes)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--" + QByteArray(40 * 1024, '-').replace("--", "- ") +
+           "-->\n<!DOCTYPE svg>\n<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes + "/>";
+}
+
+QByteArray svg(const QByteArray& attributes)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes + "/>";
+}
+
 QByteArray jpegWithLargeExif(int width, int height)
 {
     const QByteArray plain = FilledPicture(width, height, "JPG");
@@ -97,7 +110,8 @@ protected:
 TEST_P(PictureFactsTest, ReadsTypeAndPixelsFromTheHeader)
 {
     const FactsCase& c = GetParam();
-    const QByteArray head = c.bytes.left(4096);
+    // The head the downloader keeps of these bytes.
+    const QByteArray head = c.bytes.left(DownloadResult::headSizeFor(c.bytes));
     const QString type = PictureTypeOfContent(head);
     EXPECT_EQ(type, QString::fromLatin1(c.type));
     const QString path = write(c.bytes);
@@ -131,6 +145,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FactsCase{"svgRelativeWidth",
                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50%\" height=\"10\"/>", "svg",
                                 QSize()},
+                      FactsCase{"svgMillimetres", svg("width=\"10mm\" height=\"5mm\""), "svg", QSize(38, 19)},
+                      FactsCase{"svgCentimetresAndInches", svg("width=\"2.54cm\" height=\"0.5in\""), "svg",
+                                QSize(96, 48)},
+                      FactsCase{"svgPointsAndPicas", svg("width=\"72pt\" height=\"3pc\""), "svg", QSize(96, 48)},
+                      FactsCase{"svgEmsFallBackToTheViewBox", svg("width=\"10em\" height=\"2em\" viewBox=\"0 0 40 20\""),
+                                "svg", QSize(40, 20)},
+                      FactsCase{"svgAbsoluteWidthScalesTheViewBox", svg("width=\"1in\" viewBox=\"0 0 40 20\""), "svg",
+                                QSize(96, 48)},
+                      FactsCase{"svgAfterLongComment", svgAfterLongComment("width=\"30\" height=\"20\""), "svg",
+                                QSize(30, 20)},
                       FactsCase{"notAPicture", "<html><body>Not found</body></html>", "", QSize()}));
 
 TEST(PictureFactsHeadOnlyTest, AJpegFrameBehindTheHeadNeedsTheFile)
