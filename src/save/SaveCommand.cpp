@@ -294,6 +294,6 @@ void SaveCommand::finish()
     m_running = false;
     m_lock.reset();
     m_messages.show(MessageRequest::notice(CompletionMessage(m_outcome)));
-    m_shell.openFolder(m_outcome.folder);
+    m_shell.openFolder(m_outcome.folder, this, {});
     Q_EMIT finished();
 }
