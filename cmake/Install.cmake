@@ -56,7 +56,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # of WebP and TIFF pictures.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n, qt6-image-formats-plugins")
-# Opening the picture folder after saving goes through xdg-open; without it the folder simply does not open.
+# Opening the picture folder after saving goes through xdg-open; without it (or without a file manager) the status
+# bar names the folder instead.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # In a Wayland session the program runs natively with the Wayland platform plugin, otherwise through XWayland.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-FolderReportingShell::FolderReportingShell(Shell& desktop, Report report)
-    : m_desktop(desktop), m_report(std::move(report))
+FolderReportingShell::FolderReportingShell(Shell& desktop, QObject* window, Report report)
+    : m_desktop(desktop), m_window(window), m_report(std::move(report))
 {
 }
 
@@ -12,12 +12,16 @@ std::optional<QString> FolderReportingShell::chooseFolder()
     return m_desktop.chooseFolder();
 }
 
-bool FolderReportingShell::openFolder(const QString& path)
+void FolderReportingShell::openFolder(const QString& path, QObject* context, std::function<void(bool shown)> shown)
 {
-    const bool shown = m_desktop.openFolder(path);
-    if (m_report)
-        m_report(path, shown);
-    return shown;
+    // The window hears the answer even when the command that asked has gone meanwhile.
+    auto answer = [report = m_report, path, asker = QPointer<QObject>(context), shown = std::move(shown)](bool opened) {
+        if (report)
+            report(path, opened);
+        if (asker && shown)
+            shown(opened);
+    };
+    m_desktop.openFolder(path, m_window, std::move(answer));
 }
 
 void FolderReportingShell::deleteFileSilently(const QString& path)

@@ -38,7 +38,7 @@
 Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QWidget* parent)
     : QMainWindow(parent), m_settings(settings), m_platform(platform),
       m_shell(std::make_unique<FolderReportingShell>(
-          *platform.shell, [this](const QString& folder, bool shown) { reportPictureFolder(folder, shown); })),
+          *platform.shell, this, [this](const QString& folder, bool shown) { reportPictureFolder(folder, shown); })),
       m_store(std::make_unique<PictureStore>(platform.scratchFolder)),
       m_images(new ImageListModel(ImageListModel::Kind::ImageList, this)),
       m_bin(new ImageListModel(ImageListModel::Kind::RecycleBin, this)),
@@ -195,13 +195,15 @@ bool Tfrmimgurl::eventFilter(QObject* watched, QEvent* event)
     } else if (release && watched == lv2->viewport()) {
         guarded([this] { lv2Click(); });
     } else if (watched == pnl12) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
+        // A handler may run later, after a running one has ended, when the event is long gone: it gets the
+        // cursor's place, not the event.
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            guarded([this, mouse] { pnl12MouseDown(mouse->globalPosition().toPoint()); });
+            guarded([this, at = mouse->globalPosition().toPoint()] { pnl12MouseDown(at); });
             break;
         case QEvent::MouseMove:
-            guarded([this, mouse] { pnl12MouseMove(mouse->globalPosition().toPoint()); });
+            guarded([this, at = mouse->globalPosition().toPoint()] { pnl12MouseMove(at); });
             break;
         case QEvent::MouseButtonRelease:
             guarded([this] { pnl12MouseUp(); });

@@ -17,11 +17,13 @@
 class AddressEdit;
 class EscapeKeyFilter;
 class BrowserPane;
+class FixedLineLabel;
 class FolderReportingShell;
 class FramedPlacement;
 class Gauge;
 class ImageListModel;
 class ProgressCounter;
+class MiddleElidedLabel;
 class QAction;
 class QFrame;
 class QLabel;
@@ -123,7 +125,9 @@ private:
     void showPage(BrowserPane* pane, const QList<QByteArray>& lines);
     int selectedRow(const QTableView* view) const;
     QStringList imageAddresses() const;
-    void showCount();
+    void showCount(const QString& countText);
+    // The sentence of the command panel around the size box and the count, with `countBlank` spaces for the count.
+    static QString countSentence(int countBlank);
     void reportPictureFolder(const QString& folder, bool shown);
 
     AppSettings m_settings;
@@ -161,6 +165,7 @@ private:
     AutoSizeLabel* lbl1 = nullptr;
     AutoSizeLabel* lbl9 = nullptr;
     QLabel* pnl10 = nullptr;
+    FixedLineLabel* lbl7 = nullptr;
     Gauge* g1 = nullptr;
     ProgressCounter* pb1 = nullptr;
     QTabWidget* pgc1 = nullptr;
@@ -175,7 +180,7 @@ private:
     QTableView* lv3 = nullptr;
     QLabel* statCurrentDirectory = nullptr;
     QLabel* statDateText = nullptr;
-    QLabel* statFolderNotice = nullptr; // made when a picture folder could not be shown
+    MiddleElidedLabel* statFolderNotice = nullptr; // made when a picture folder could not be shown
     QMenu* pm1 = nullptr;
     QMenu* pm2 = nullptr;
     QAction* N1 = nullptr;

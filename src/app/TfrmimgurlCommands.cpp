@@ -38,7 +38,7 @@ public:
         m_window.g1->setValue(m_window.pb1->position());
     }
     SizeMinimum minimumSize() override { return SizeMinimum::fromText(m_window.edtdaxiao->text()); }
-    void setPictureCount(const QString& countText) override { m_window.lbl1->setText(countText); }
+    void setPictureCount(const QString& countText) override { m_window.showCount(countText); }
 
 private:
     Tfrmimgurl& m_window;

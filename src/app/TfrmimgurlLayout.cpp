@@ -259,12 +259,9 @@ void Tfrmimgurl::buildCommandPanel(QFrame* panel)
     placed(btn1, 22, 19, 123, 35);
 
     // The size box and the count label lie over the blanks of this sentence, so the panel reads as one sentence.
-    auto* sentence = named(new FixedLineLabel(QStringLiteral("您好！\n\n提取到大于            KB， \n\n"
-                                                             "的图片数量为         张，\n\n请及时保存！"),
-                                              14, panel),
-                           "lbl7");
-    sentence->setFont(tahoma(12));
-    placed(sentence, 22, 70, 138, 98);
+    lbl7 = named(new FixedLineLabel(countSentence(9), 14, panel), "lbl7");
+    lbl7->setFont(tahoma(12));
+    placed(lbl7, 22, 70, 138, 98);
 
     edtdaxiao = named(new QLineEdit(QStringLiteral("50"), panel), "edtdaxiao");
     placed(edtdaxiao, 83, 96, 39, 21);

@@ -1,6 +1,7 @@
 // Editing the image list, the recycle bin and the delete list, and dragging the delete-list panel.
 #include "app/Tfrmimgurl.h"
 
+#include "app/FixedLineLabel.h"
 #include "lists/ImageListModel.h"
 #include "lists/ListEditing.h"
 #include "platform/BrowserPane.h"
@@ -18,9 +19,26 @@ int Tfrmimgurl::selectedRow(const QTableView* view) const
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void Tfrmimgurl::showCount()
+void Tfrmimgurl::showCount(const QString& countText)
 {
-    lbl1->setText(QString::number(m_images->count()));
+    lbl1->setText(countText);
+    // The blank before "张" is as wide as the design has it, wider when the count needs more: the sentence moves
+    // its end to the right, within the command panel, rather than let the count cover it.
+    const QFontMetrics metrics = lbl7->fontMetrics();
+    const int countEnd = lbl1->geometry().right() + 1 - lbl7->x() + 2;
+    const int blankWidth = countEnd - metrics.horizontalAdvance(QStringLiteral("的图片数量为"));
+    const int space = qMax(metrics.horizontalAdvance(QLatin1Char(' ')), 1);
+    const int spaces = qMax(9, (blankWidth + space - 1) / space);
+    lbl7->setText(countSentence(spaces));
+    const int lineWidth =
+        metrics.horizontalAdvance(QStringLiteral("的图片数量为") + QString(spaces, QLatin1Char(' ')) + QStringLiteral("张，"));
+    lbl7->resize(qMax(138, lineWidth), lbl7->height());
+}
+
+QString Tfrmimgurl::countSentence(int countBlank)
+{
+    return QStringLiteral("您好！\n\n提取到大于            KB， \n\n的图片数量为") + QString(countBlank, QLatin1Char(' ')) +
+           QStringLiteral("张，\n\n请及时保存！");
 }
 
 void Tfrmimgurl::lv1Click()
@@ -55,7 +73,7 @@ void Tfrmimgurl::btn4Click()
         m_platform.messages->show(MessageRequest::notice(QStringLiteral("请先在回收站中点击要撤销的图片")));
         return;
     }
-    showCount();
+    showCount(QString::number(m_images->count()));
 }
 
 void Tfrmimgurl::btn12Click()
@@ -83,7 +101,7 @@ void Tfrmimgurl::btn6Click()
         BatchDelete(*m_images, *m_deleteList, *m_bin);
         m_platform.messages->show(MessageRequest::notice(QStringLiteral("删除成功")));
     }
-    showCount();
+    showCount(QString::number(m_images->count()));
 }
 
 void Tfrmimgurl::lv1ColumnClick(int)

@@ -30,7 +30,7 @@ int main(int argc, char* argv[])
     QtMessageBoxes messages;
     DesktopShell shell;
     // Downloads run several at a time from the event loop, so the window paints by itself meanwhile.
-    CurlMultiDownloader downloader(UserDownloadLimits());
+    CurlMultiDownloader downloader(UserDownloadLimits(UserSettings()));
 
     Platform platform;
     platform.createBrowserPane = [](QWidget* parent, PaneKind kind) { return new WebEnginePane(parent, kind); };

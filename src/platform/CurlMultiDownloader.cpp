@@ -1,9 +1,13 @@
 #include "platform/CurlMultiDownloader.h"
 #include "platform/DownloadRequest.h"
+#include "platform/LocalFileCopy.h"
 #include "platform/PartialDownloadFile.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -11,6 +15,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <deque>
 #include <mutex>
@@ -21,6 +27,9 @@
 namespace {
 
 constexpr int DefaultTransfers = 32;
+
+// An error page up to this size is read to its end, so that its connection serves the next request.
+constexpr qint64 MostErrorPageBytes = 64 * 1024;
 
 // Whether a call of the multi interface worked. A failure is logged with the call; the transfers it hits end with
 // serviceFailure() as their reason, so that none waits for ever.
@@ -126,6 +135,16 @@ struct Waiting
     QByteArray referer; // by the session's referrer policy, unless the item gave its own
     std::shared_ptr<const CurlSession> session;
     std::shared_ptr<CookieJar> jar; // the session's cookies that go with this request
+    int attempt = 0; // tries made before this one
+};
+
+using Clock = std::chrono::steady_clock;
+
+// A download whose last try failed for a passing reason, waiting for its next try.
+struct BackingOff
+{
+    Waiting waiting;
+    Clock::time_point due;
 };
 
 // An answer on its way out. A complete download's file replaces its target only just before the answer is emitted,
@@ -138,23 +157,62 @@ struct Ready
     std::unique_ptr<PartialDownloadFile> file; // closed, complete, not yet renamed over its target
 };
 
+// A local file being read on a thread of the pool, which hands its copy to `receiver`'s thread while there is one.
+struct LocalRead
+{
+    std::mutex mutex;
+    QObject* receiver = nullptr; // guarded by the mutex; null once the copy is no longer wanted
+    std::atomic<bool> cancelled = false;
+
+    void abandon()
+    {
+        cancelled = true;
+        const std::lock_guard lock(mutex);
+        receiver = nullptr;
+    }
+};
+
+struct LocalReading
+{
+    std::shared_ptr<LocalRead> read;
+    QPointer<Download> handle;
+};
+
+// One try of a download.
 struct Transfer
 {
-    TransferId id = 0;
-    QPointer<Download> handle;
+    Waiting origin;
     std::unique_ptr<EasyHandle> easy;
     std::unique_ptr<PartialDownloadFile> file;
     QByteArray head;
     qint64 written = 0;
     qint64 maxBytes = 0;
+    long refusedStatus = 0; // a final answer outside 2xx: an error page, whose body is not kept
+    qint64 discarded = 0;   // of the error page
+    bool statusChecked = false;
     bool tooLarge = false;
     bool writeFailed = false;
+    QElapsedTimer clock; // since the try began
 };
 
 size_t storeReceivedBytes(char* data, size_t size, size_t count, void* userData)
 {
     auto* transfer = static_cast<Transfer*>(userData);
     const auto bytes = static_cast<qsizetype>(size * count);
+    if (!transfer->statusChecked) {
+        // The first bytes of the body: the status is final here, since curl keeps the bodies of the redirects it
+        // follows to itself.
+        transfer->statusChecked = true;
+        long status = 0;
+        curl_easy_getinfo(transfer->easy->curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status != 0 && (status < 200 || status > 299))
+            transfer->refusedStatus = status;
+    }
+    if (transfer->refusedStatus != 0) {
+        // An error page is not the picture and nothing of it is kept; a long one ends the transfer.
+        transfer->discarded += bytes;
+        return transfer->discarded > MostErrorPageBytes ? 0 : static_cast<size_t>(bytes);
+    }
     if (transfer->maxBytes > 0 && transfer->written + bytes > transfer->maxBytes) {
         transfer->tooLarge = true;
         return 0; // fewer bytes than given: curl ends the transfer
@@ -170,6 +228,33 @@ size_t storeReceivedBytes(char* data, size_t size, size_t count, void* userData)
     }
     transfer->written += bytes;
     return static_cast<size_t>(bytes);
+}
+
+// Whether a failed try may well work a moment later: the server or the way to it had a passing trouble, as opposed
+// to an answer that will stay the same (404), a picture too large or a disk that is full.
+bool isPassingFailure(const Transfer& transfer, CURLcode code, long status, const DownloadLimits& limits)
+{
+    if (transfer.tooLarge || transfer.writeFailed)
+        return false;
+    const long answer = transfer.refusedStatus != 0 ? transfer.refusedStatus : code == CURLE_OK ? status : 0;
+    if (answer != 0)
+        return answer == 408 || answer == 429 || answer == 500 || answer == 502 || answer == 503 || answer == 504;
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return true;
+    case CURLE_OPERATION_TIMEDOUT:
+        // No connection in time, or no bytes for a while. A try that used up the whole time a download may take
+        // is not given that time again.
+        return limits.totalTimeoutSeconds <= 0 || transfer.clock.elapsed() < limits.totalTimeoutSeconds * 1000 - 100;
+    default:
+        return false;
+    }
 }
 
 QString plainReason(CURLcode code, long status, const char* detail)
@@ -286,7 +371,13 @@ private:
     void failRunning(const QString& reason);
     void startWaiting();
     void begin(Waiting waiting);
-    DownloadResult conclude(Transfer& transfer, CURLcode code);
+    void readLocalFile(const Waiting& waiting, const QString& source);
+    void localFileRead(TransferId id, LocalFileCopy copy);
+    DownloadResult conclude(Transfer& transfer, CURLcode code, long status);
+    int pauseBeforeRetry(const Transfer& transfer) const;
+    void retryLater(Waiting waiting, int pauseMs);
+    void retryDue();
+    void armRetryTimer();
     Ready saveDataAddress(const Waiting& waiting) const;
     void deliver();
     void stop(TransferId id);
@@ -302,11 +393,14 @@ private:
     CURLM* m_multi = nullptr;
     QTimer m_curlTimer;  // the one timeout curl asks for
     QTimer m_queueTimer; // starts queued downloads from the event loop, never from within start()
+    QTimer m_retryTimer; // the next try of a download that failed for a passing reason
     std::unordered_map<curl_socket_t, SocketWatch> m_sockets;
     std::deque<Waiting> m_waiting;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_running;
     std::vector<std::unique_ptr<EasyHandle>> m_idle;
     std::deque<Ready> m_ready; // answers still to emit
+    std::vector<BackingOff> m_backingOff;
+    std::unordered_map<TransferId, LocalReading> m_localReads;
     TransferId m_lastId = 0;
 };
 
@@ -319,6 +413,9 @@ CurlMultiDownloader::Engine::Engine(CurlMultiDownloader& owner, DownloadLimits l
     m_queueTimer.setSingleShot(true);
     m_queueTimer.setInterval(0);
     QObject::connect(&m_queueTimer, &QTimer::timeout, &m_queueTimer, [this] { advance(); });
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_retryTimer, &QTimer::timeout, &m_retryTimer, [this] { retryDue(); });
 
     m_multi = curl_multi_init();
     if (m_multi != nullptr && !setUpMulti()) {
@@ -334,9 +431,13 @@ CurlMultiDownloader::Engine::~Engine()
     for (const Waiting& waiting : m_waiting)
         forget(waiting.handle.data());
     for (const auto& [curl, transfer] : m_running)
-        forget(transfer->handle.data());
+        forget(transfer->origin.handle.data());
     for (const Ready& ready : m_ready)
         forget(ready.handle.data());
+    for (const BackingOff& waiting : m_backingOff)
+        forget(waiting.waiting.handle.data());
+    for (const auto& [id, reading] : m_localReads)
+        forget(reading.handle.data());
     stopAll();
     if (m_multi != nullptr)
         curlMultiOk(curl_multi_cleanup(m_multi), "curl_multi_cleanup"); // closes the kept connections
@@ -488,12 +589,22 @@ void CurlMultiDownloader::Engine::collectFinished()
         }
         std::unique_ptr<Transfer> transfer = std::move(found->second);
         m_running.erase(found);
-        DownloadResult result = conclude(*transfer, code);
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        DownloadResult result = conclude(*transfer, code, status);
+        if (!result && transfer->origin.attempt < m_limits.retries &&
+            isPassingFailure(*transfer, code, status, m_limits)) {
+            const int pause = pauseBeforeRetry(*transfer);
+            leaveMulti(std::move(transfer->easy));
+            transfer->file.reset(); // the next try starts from the first byte, in a file of its own
+            retryLater(std::move(transfer->origin), pause);
+            continue;
+        }
         leaveMulti(std::move(transfer->easy));
         std::unique_ptr<PartialDownloadFile> complete;
         if (result)
             complete = std::move(transfer->file);
-        m_ready.push_back({transfer->id, transfer->handle, std::move(result), std::move(complete)});
+        m_ready.push_back({transfer->origin.id, transfer->origin.handle, std::move(result), std::move(complete)});
     }
 }
 
@@ -502,7 +613,7 @@ void CurlMultiDownloader::Engine::failRunning(const QString& reason)
     auto running = std::exchange(m_running, {});
     for (auto& [curl, transfer] : running) {
         leaveMulti(std::move(transfer->easy));
-        m_ready.push_back({transfer->id, transfer->handle, DownloadResult::failure(reason), nullptr});
+        m_ready.push_back({transfer->origin.id, transfer->origin.handle, DownloadResult::failure(reason), nullptr});
     }
 }
 
@@ -528,9 +639,11 @@ void CurlMultiDownloader::Engine::begin(Waiting waiting)
     const QByteArray encoded = DownloadRequest::encodeAddress(address);
     if (encoded.isEmpty())
         return fail(QStringLiteral("not a valid address"));
+    // The fragment is gone already; a query means nothing to a local file.
+    const QUrl url = QUrl::fromEncoded(encoded);
+    if (url.isLocalFile())
+        return readLocalFile(waiting, url.toLocalFile());
     auto transfer = std::make_unique<Transfer>();
-    transfer->id = waiting.id;
-    transfer->handle = waiting.handle;
     transfer->maxBytes = m_limits.maxBytes;
     transfer->file = std::make_unique<PartialDownloadFile>(waiting.path);
     if (!transfer->file->isOpen())
@@ -553,13 +666,15 @@ void CurlMultiDownloader::Engine::begin(Waiting waiting)
         putBack(std::move(transfer->easy));
         return fail(serviceFailure(added));
     }
+    transfer->clock.start();
+    transfer->origin = std::move(waiting);
     m_running.emplace(curl, std::move(transfer));
 }
 
-DownloadResult CurlMultiDownloader::Engine::conclude(Transfer& transfer, CURLcode code)
+DownloadResult CurlMultiDownloader::Engine::conclude(Transfer& transfer, CURLcode code, long status)
 {
-    long status = 0;
-    curl_easy_getinfo(transfer.easy->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (transfer.refusedStatus != 0)
+        return DownloadResult::failure(QStringLiteral("HTTP %1").arg(transfer.refusedStatus));
     if (transfer.tooLarge)
         return DownloadResult::failure(QStringLiteral("too large"));
     if (transfer.writeFailed)
@@ -573,6 +688,88 @@ DownloadResult CurlMultiDownloader::Engine::conclude(Transfer& transfer, CURLcod
     if (!transfer.file->close())
         return DownloadResult::failure(transfer.file->error());
     return DownloadResult::success(std::move(transfer.head), transfer.written);
+}
+
+void CurlMultiDownloader::Engine::readLocalFile(const Waiting& waiting, const QString& source)
+{
+    // Not here: even a regular file may take its time to read (a slow or hung disk), and the event loop goes on.
+    auto read = std::make_shared<LocalRead>();
+    read->receiver = &m_owner;
+    m_localReads.emplace(waiting.id, LocalReading{read, waiting.handle});
+    QThreadPool::globalInstance()->start(
+        [this, read, id = waiting.id, source, target = waiting.path, maxBytes = m_limits.maxBytes] {
+            auto copy = std::make_shared<LocalFileCopy>(CopyLocalFile(source, target, maxBytes, read->cancelled));
+            const std::lock_guard lock(read->mutex);
+            // The engine goes before its owner, and the owner's queued calls with it.
+            if (read->receiver != nullptr) {
+                QMetaObject::invokeMethod(
+                    read->receiver, [this, id, copy] { localFileRead(id, std::move(*copy)); }, Qt::QueuedConnection);
+            }
+        });
+}
+
+void CurlMultiDownloader::Engine::localFileRead(TransferId id, LocalFileCopy copy)
+{
+    const auto found = m_localReads.find(id);
+    if (found == m_localReads.end())
+        return; // cancelled meanwhile: the copy goes
+    const QPointer<Download> handle = found->second.handle;
+    m_localReads.erase(found);
+    m_ready.push_back({id, handle, std::move(copy.result), std::move(copy.file)});
+    advance();
+}
+
+int CurlMultiDownloader::Engine::pauseBeforeRetry(const Transfer& transfer) const
+{
+    // A server that says when to come back (429, 503) is believed, within reason; curl reads both of the header's
+    // forms, seconds and a date, as seconds from now.
+    curl_off_t retryAfter = 0;
+    if (transfer.refusedStatus != 0 &&
+        curl_easy_getinfo(transfer.easy->curl, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0)
+        return int(std::min<qint64>(qint64(retryAfter) * 1000, qMax(0, m_limits.retryAfterMaxMs)));
+    const qint64 full = std::min<qint64>(qint64(qMax(0, m_limits.retryBaseMs)) << std::min(transfer.origin.attempt, 20),
+                                         qMax(0, m_limits.retryMaxMs));
+    // Half of the pause always, the other half by chance.
+    return int(full - QRandomGenerator::global()->bounded(full / 2 + 1));
+}
+
+void CurlMultiDownloader::Engine::retryLater(Waiting waiting, int pauseMs)
+{
+    ++waiting.attempt;
+    m_backingOff.push_back({std::move(waiting), Clock::now() + std::chrono::milliseconds(pauseMs)});
+    armRetryTimer();
+}
+
+void CurlMultiDownloader::Engine::retryDue()
+{
+    const Clock::time_point now = Clock::now();
+    std::vector<Waiting> due;
+    for (auto entry = m_backingOff.begin(); entry != m_backingOff.end();) {
+        if (entry->due <= now) {
+            due.push_back(std::move(entry->waiting));
+            entry = m_backingOff.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    // Ahead of the downloads queued since: they were started earlier. Still within the limits of connections.
+    std::sort(due.begin(), due.end(), [](const Waiting& a, const Waiting& b) { return a.id > b.id; });
+    for (Waiting& waiting : due)
+        m_waiting.push_front(std::move(waiting));
+    armRetryTimer();
+    advance();
+}
+
+void CurlMultiDownloader::Engine::armRetryTimer()
+{
+    if (m_backingOff.empty()) {
+        m_retryTimer.stop();
+        return;
+    }
+    const auto next = std::min_element(m_backingOff.begin(), m_backingOff.end(),
+                                       [](const BackingOff& a, const BackingOff& b) { return a.due < b.due; });
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next->due - Clock::now()).count();
+    m_retryTimer.start(int(std::clamp<qint64>(wait, 0, INT_MAX)));
 }
 
 Ready CurlMultiDownloader::Engine::saveDataAddress(const Waiting& waiting) const
@@ -610,8 +807,14 @@ void CurlMultiDownloader::Engine::stop(TransferId id)
     const auto sameId = [id](const auto& entry) { return entry.id == id; };
     std::erase_if(m_waiting, sameId);
     std::erase_if(m_ready, sameId); // a complete file not yet committed goes with it
-    const auto running =
-        std::find_if(m_running.begin(), m_running.end(), [id](const auto& entry) { return entry.second->id == id; });
+    if (std::erase_if(m_backingOff, [id](const BackingOff& entry) { return entry.waiting.id == id; }) > 0)
+        armRetryTimer();
+    if (const auto local = m_localReads.find(id); local != m_localReads.end()) {
+        local->second.read->abandon();
+        m_localReads.erase(local);
+    }
+    const auto running = std::find_if(m_running.begin(), m_running.end(),
+                                      [id](const auto& entry) { return entry.second->origin.id == id; });
     if (running != m_running.end()) {
         std::unique_ptr<Transfer> transfer = std::move(running->second);
         m_running.erase(running);
@@ -625,6 +828,10 @@ void CurlMultiDownloader::Engine::stopAll()
 {
     m_waiting.clear();
     m_ready.clear();
+    m_backingOff.clear();
+    m_retryTimer.stop();
+    for (auto& [id, reading] : std::exchange(m_localReads, {}))
+        reading.read->abandon();
     auto running = std::exchange(m_running, {});
     for (auto& [curl, transfer] : running) {
         leaveMulti(std::move(transfer->easy));
@@ -675,21 +882,24 @@ std::unique_ptr<EasyHandle> CurlMultiDownloader::Engine::newHandle() const
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, handle->errors.data());
     // Timeout signals would hit the whole program; the threaded resolver keeps its timeouts without them.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    // A web server may send us elsewhere on the web, never into the local file system.
+    // Local files are read without curl (readLocalFile). A web server may send us elsewhere on the web, never into
+    // the local file system.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, m_limits.maxRedirects);
-    // An error page is not the picture: stop at the status line and keep nothing of it.
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    // No CURLOPT_FAILONERROR: it would end an error answer before its Retry-After is read. storeReceivedBytes
+    // keeps nothing of an error page instead.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_limits.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_limits.totalTimeoutSeconds);
-    // The saved bytes are the bytes sent: no encoding is asked for (no CURLOPT_ACCEPT_ENCODING), and one that a
-    // server sends anyway is not decoded, so a small compressed answer cannot unfold into a huge file.
-    curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    // Refused before the transfer when the server announces the length; storeReceivedBytes counts the rest.
+    // Every encoding curl can decode is asked for (""), and an answer is saved decoded, as a browser shows it.
+    // storeReceivedBytes counts the decoded bytes, so that a small compressed answer that unfolds past the limit
+    // ends as "too large" once its decoded bytes pass it, with no more than that on the disk.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    // Refused before the transfer when the server announces the length (of the encoded answer, if encoded);
+    // storeReceivedBytes counts the rest.
     if (m_limits.maxBytes > 0)
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_limits.maxBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &storeReceivedBytes);

@@ -24,15 +24,27 @@ struct DownloadLimits
     int connections = 0;
     // Downloads under way, each with an open temporary file, when `connections` sets no lower bound. 0: 32.
     int transfers = 32;
+
+    // A transfer that fails for a passing reason (no connection, a broken or stalled connection, a timeout, HTTP
+    // 408, 429, 500, 502, 503, 504) is tried again up to `retries` times, each time from its first byte. The pause
+    // before a retry doubles from retryBaseMs up to retryMaxMs, of which a random part is left out so that many
+    // pictures do not come back at the same moment; a server's Retry-After replaces it, up to retryAfterMaxMs.
+    int retries = 3;
+    int retryBaseMs = 1000;
+    int retryMaxMs = 30'000;
+    int retryAfterMaxMs = 60'000;
 };
 
-// Downloads over http, https and file with libcurl's multi interface, driven by the event loop's socket notifiers
+// Downloads over http and https with libcurl's multi interface, driven by the event loop's socket notifiers
 // and one timer: start() only queues, the transfers advance whenever their sockets are ready, and each handle's
 // finished() is emitted from the event loop. One multi handle lives as long as the downloader, so connections to a
 // picture host are kept alive and reused across downloads and commands; HTTP/2 multiplexes where a server offers it.
 //
-// Nothing is decoded: no content encoding is asked for, and one a server sends anyway is stored as sent. `data:`
-// addresses are decoded here, without a transfer, and answered from the event loop like the others.
+// File addresses are read on a thread of the pool (CopyLocalFile), regular files only, and answered like the others.
+// Compressed answers are decoded as browsers decode them, and the decoded bytes count against the size limit.
+// A failed transfer that may well work a moment later is tried again by its handle (DownloadLimits): the caller
+// sees one finished(), with the last attempt's result. `data:` addresses are decoded here, without a transfer, and
+// answered from the event loop like the others.
 class CurlMultiDownloader final : public Downloader
 {
     Q_OBJECT

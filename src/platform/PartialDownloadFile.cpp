@@ -88,6 +88,16 @@ PartialDownloadFile::~PartialDownloadFile()
         ::unlink(QFile::encodeName(m_temporaryPath).constData());
 }
 
+bool PartialDownloadFile::restrictToOwner()
+{
+    if (m_fd < 0)
+        return false;
+    if (::fchmod(m_fd, S_IRUSR | S_IWUSR) == 0)
+        return true;
+    fail(QStringLiteral("cannot restrict %1"), errno);
+    return false;
+}
+
 bool PartialDownloadFile::write(const char* data, qsizetype size)
 {
     if (m_fd < 0)

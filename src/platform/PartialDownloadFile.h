@@ -19,6 +19,8 @@ public:
     // Why creating, writing or committing failed, in plain words ("no space left on device", ...).
     const QString& error() const { return m_error; }
 
+    // The file gets the mode rw------- instead of the user's usual one: for bytes that not everybody may read.
+    bool restrictToOwner();
     bool write(const char* data, qsizetype size);
     // Ends the writing; the file stays temporary until commit().
     bool close();

@@ -16,9 +16,9 @@ qint64 MaxPictureBytes(const QSettings& settings)
     return megabytes * 1024 * 1024;
 }
 
-DownloadLimits UserDownloadLimits()
+DownloadLimits UserDownloadLimits(const QSettings& settings)
 {
     DownloadLimits limits;
-    limits.maxBytes = MaxPictureBytes(UserSettings());
+    limits.maxBytes = MaxPictureBytes(settings);
     return limits;
 }

@@ -12,5 +12,6 @@ QSettings UserSettings();
 // fails instead of filling the disk. A value that is no whole number of at least 1 counts as the default.
 qint64 MaxPictureBytes(const QSettings& settings);
 
-// The download limits of the window: the defaults, with the largest picture from the user's settings.
-DownloadLimits UserDownloadLimits();
+// The window's download limits: the downloader's defaults (tries again after a passing failure as batch mode does by
+// default) with the user's largest picture.
+DownloadLimits UserDownloadLimits(const QSettings& settings);

@@ -193,6 +193,11 @@ QString NoPictureKind(const QByteArray& bytes)
         {"ID3", 0, "MP3 audio"},
         {"\x1A\x45\xDF\xA3", 0, "Matroska or WebM video"},
     };
+    // HEIF shares its box layout with MP4 and tells itself by its brand.
+    for (const char* brand : {"heic", "heix", "hevc", "heim", "heis", "mif1", "msf1"}) {
+        if (startsWith(head, "ftyp", 4) && startsWith(head, QByteArrayView(brand, 4), 8))
+            return QStringLiteral("HEIF image, a type that is not saved");
+    }
     for (const auto& kind : kinds) {
         if (startsWith(head, kind.magic, kind.at))
             return QString::fromLatin1(kind.kind);
@@ -234,14 +239,5 @@ QString ExtensionForContent(const QByteArray& bytes)
         return QStringLiteral(".tif");
     if (isSvg(head))
         return QStringLiteral(".svg");
-    return {};
-}
-
-QString ExtensionForAddress(const QString& address)
-{
-    for (const auto* word : {"jpg", "gif", "png"}) {
-        if (address.contains(QLatin1String(word), Qt::CaseSensitive))
-            return QLatin1Char('.') + QLatin1String(word);
-    }
     return {};
 }

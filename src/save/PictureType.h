@@ -3,8 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-// How a saved picture gets its file extension. The downloaded bytes are the truth; the address is only a fallback
-// for content this program does not recognise.
+// How a saved picture gets its file extension: from its bytes alone. Bytes of no type named here are not saved.
 
 // The extension (".jpg", ".png", ".gif", ".webp", ".bmp", ".avif", ".ico", ".tif", ".svg") for a file whose first
 // bytes are `head` (a few KiB are enough); empty when the bytes are none of these.
@@ -18,7 +17,3 @@ bool IsSurelyNotAPicture(const QByteArray& head);
 // What bytes that are no picture hold, for the reason a skipped picture gives: "HTML page", "text", "ZIP archive",
 // "PDF document", "ELF program", "MP4 video" …, "content of an unknown kind" when the bytes do not tell.
 QString NoPictureKind(const QByteArray& head);
-
-// ".jpg", ".gif" or ".png" when the address contains "jpg", "gif" or "png" (case-sensitive, anywhere, tried in that
-// order); empty otherwise.
-QString ExtensionForAddress(const QString& address);

@@ -234,14 +234,8 @@ void SaveCommand::downloaded(int row, const DownloadResult& result)
 
 void SaveCommand::land(int row, const QString& landing, const QByteArray& head)
 {
-    if (IsSurelyNotAPicture(head)) {
-        QFile::remove(landing);
-        skipped(row, QStringLiteral("not a picture: ") + NoPictureKind(head));
-        return;
-    }
-    auto extension = ExtensionForContent(head);
-    if (extension.isEmpty())
-        extension = ExtensionForAddress(m_addresses.at(row));
+    // Only the content tells the type: an address, its query or its fragment never does.
+    const QString extension = ExtensionForContent(head);
     if (extension.isEmpty()) {
         QFile::remove(landing);
         skipped(row, QStringLiteral("not a picture: ") + NoPictureKind(head));
@@ -300,6 +294,6 @@ void SaveCommand::finish()
     m_running = false;
     m_lock.reset();
     m_messages.show(MessageRequest::notice(CompletionMessage(m_outcome)));
-    m_shell.openFolder(m_outcome.folder);
+    m_shell.openFolder(m_outcome.folder, this, {});
     Q_EMIT finished();
 }

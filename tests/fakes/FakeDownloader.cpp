@@ -79,3 +79,18 @@ DownloadResult FakeDownloader::deliver(const Pending& download)
     file.write(*found);
     return DownloadResult::success(found->left(DownloadResult::headSizeFor(*found)), found->size());
 }
+
+QByteArray FakeDownloader::pictureOfSize(const QString& address, qint64 size)
+{
+    QByteArray bytes(size, '\0');
+    QByteArray head;
+    if (address.contains(QLatin1String("jpg")))
+        head = QByteArray("\xFF\xD8\xFF\xE0", 4);
+    else if (address.contains(QLatin1String("gif")))
+        head = QByteArrayLiteral("GIF89a");
+    else if (address.contains(QLatin1String("png")))
+        head = QByteArray("\x89PNG\r\n\x1A\n", 8);
+    const qsizetype opening = qMin<qsizetype>(head.size(), bytes.size());
+    bytes.replace(0, opening, head.left(opening));
+    return bytes;
+}

@@ -19,8 +19,10 @@ class FakeDownloader final : public Downloader
 
 public:
     void serve(const QString& address, const QByteArray& bytes) { m_content.insert(address, bytes); }
-    // Binary bytes of no known kind: the address tells the type, as for a picture format the program does not know.
-    void serveSize(const QString& address, qint64 size) { serve(address, QByteArray(size, '\0')); }
+    // `size` bytes that open as the picture type the address names ("jpg", "gif" or "png" anywhere in it, the first
+    // found in that order), zeros after; all zeros, of no known kind, when it names none.
+    void serveSize(const QString& address, qint64 size) { serve(address, pictureOfSize(address, size)); }
+    static QByteArray pictureOfSize(const QString& address, qint64 size);
     void fail(const QString& address) { m_content.remove(address); }
 
     // Runs when a download finishes, before its result is written, e.g. to look at the window meanwhile.

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTimer>
 
 class FakeShell final : public Shell
 {
@@ -19,10 +20,12 @@ public:
         ++chooserCalls;
         return folderToChoose;
     }
-    bool openFolder(const QString& path) override
+    // Like the desktop's opener, the answer comes later from the event loop.
+    void openFolder(const QString& path, QObject* context, std::function<void(bool shown)> shown) override
     {
         openedFolders.append(path);
-        return folderWindowOpens;
+        if (context && shown)
+            QTimer::singleShot(0, context, [shown = std::move(shown), opens = folderWindowOpens] { shown(opens); });
     }
     // Removes the file as the desktop would, so that a test can see it gone.
     void deleteFileSilently(const QString& path) override

@@ -3,7 +3,7 @@
 #include "platform/UserSettings.h"
 #include "platform/WebEnginePane.h"
 
-RealEngine::RealEngine() : m_downloader(UserDownloadLimits()) {}
+RealEngine::RealEngine() : m_downloader(UserDownloadLimits(UserSettings())) {}
 
 Platform RealEngine::platform(Shell& shell, MessageBoxes& messages)
 {

@@ -9,7 +9,7 @@
 class WebEnginePane;
 
 // The real parts of a window outside the program: Qt WebEngine panes, libcurl downloads with the user's limits
-// (UserDownloadLimits()) and the private scratch folder, as main() wires them. The shell and the message boxes are
+// (UserDownloadLimits(UserSettings())) and the private scratch folder, as main() wires them. The shell and the message boxes are
 // the caller's (fakes or the real ones).
 class RealEngine final
 {

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -73,6 +74,7 @@ QByteArray gzip(const QByteArray& bytes)
 
 TestHttpServer::TestHttpServer() : m_server(std::make_unique<httplib::Server>())
 {
+    m_clock.start();
     // An idle kept-alive connection holds a worker until this timeout, and the destructor waits for the workers.
     m_server->set_keep_alive_timeout(1);
     // Small answers on a kept-alive connection must not wait for the client's delayed acknowledgement.
@@ -216,6 +218,20 @@ void TestHttpServer::addSetCookie(const QString& path, const QString& setCookie)
     routeLocked(path).setCookies.append(setCookie);
 }
 
+void TestHttpServer::failNext(const QString& path, int count, const Fault& fault)
+{
+    const std::lock_guard lock(m_mutex);
+    Route& route = routeLocked(path);
+    for (int i = 0; i < count; ++i)
+        route.faults.append(fault);
+}
+
+QList<qint64> TestHttpServer::requestTimes(const QString& path) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_requestTimes.value(path);
+}
+
 void TestHttpServer::addHeader(const QString& path, const QString& name, const QString& value)
 {
     const std::lock_guard lock(m_mutex);
@@ -270,10 +286,15 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
         headers.insert(QString::fromStdString(name), QString::fromStdString(value));
 
     Route route;
+    std::optional<Fault> fault;
     bool held = false;
     {
         std::unique_lock lock(m_mutex);
         m_requests[path].append(headers);
+        m_requestTimes[path].append(m_clock.elapsed());
+        const auto live = m_routes.find(path);
+        if (live != m_routes.end() && !live->faults.isEmpty())
+            fault = live->faults.takeFirst();
         m_requestOrder.append(path);
         m_connections.insert(
             QStringLiteral("%1:%2").arg(QString::fromStdString(request.remote_addr)).arg(request.remote_port));
@@ -312,6 +333,28 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
     }
     if (held)
         releaseNextInReverse();
+
+    if (fault && fault->kind == Fault::Kind::Status) {
+        response.status = fault->status;
+        if (!fault->retryAfter.isEmpty())
+            response.set_header("Retry-After", toStd(fault->retryAfter));
+        response.set_content(QStringLiteral("status %1").arg(fault->status).toStdString(), "text/plain");
+        return;
+    }
+    if (fault) {
+        const bool stall = fault->kind == Fault::Kind::Stall;
+        const size_t half = static_cast<size_t>(route.body.size() / 2);
+        response.status = 200;
+        response.set_content_provider(static_cast<size_t>(route.body.size()), toStd(route.contentType),
+                                      [this, route, half, stall](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset < half)
+                                              return sink.write(route.body.constData() + offset, half - offset);
+                                          while (stall && sleepUnlessStopping(StopCheckInterval.count())) {
+                                          }
+                                          return false; // closes the connection short of the length
+                                      });
+        return;
+    }
 
     const bool refererOk = route.refererPrefix.isEmpty() ||
                            QString::fromStdString(request.get_header_value("Referer")).startsWith(route.refererPrefix);

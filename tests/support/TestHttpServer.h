@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -69,7 +70,25 @@ public:
     // Adds a header of any other kind to the route's answers, e.g. "Referrer-Policy: no-referrer".
     void addHeader(const QString& path, const QString& name, const QString& value);
 
+    // What goes wrong with a request, as with a flaky server.
+    struct Fault
+    {
+        enum class Kind
+        {
+            Status, // an answer with `status` and a short text body, and Retry-After when `retryAfter` is set
+            Cut,    // announces the route's whole body, sends its first half and closes the connection
+            Stall,  // announces the route's whole body, sends its first half, then nothing until the server stops
+        };
+        Kind kind = Kind::Status;
+        int status = 503;
+        QString retryAfter;
+    };
+    // The next `count` requests of the path go wrong as `fault` says; the ones after them get the route's answer.
+    void failNext(const QString& path, int count, const Fault& fault);
+
     int requestCount(const QString& path) const;
+    // When each request of the path came, in milliseconds since the server started.
+    QList<qint64> requestTimes(const QString& path) const;
     QList<QMap<QString, QString>> requestHeaders(const QString& path) const; // one map per request, in order
     int connectionCount() const;                                             // distinct client connections so far
     int mostConnectionsAtOnce() const; // the largest number of client connections that were open at the same time
@@ -103,6 +122,7 @@ private:
         QString refererPrefix;
         QString cookie;
         QStringList setCookies;
+        QList<Fault> faults; // for the next requests, first first
         QList<std::pair<QString, QString>> headers;
     };
 
@@ -122,6 +142,8 @@ private:
     mutable std::mutex m_mutex; // guards everything below; handlers run on the server's worker threads
     QHash<QString, Route> m_routes;
     QHash<QString, QList<QMap<QString, QString>>> m_requests;
+    QHash<QString, QList<qint64>> m_requestTimes;
+    QElapsedTimer m_clock;
     QSet<QString> m_connections;
     QStringList m_requestOrder;
     QStringList m_answerOrder;

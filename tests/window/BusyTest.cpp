@@ -4,10 +4,14 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <memory>
 
 namespace {
 
@@ -175,6 +179,29 @@ TEST_F(BusyWindowTest, EscStillStopsTheCommandAndTheStartersComeBack)
     EXPECT_EQ(textOf("pnl10"), kExtractingHint);
     finishCommand();
     EXPECT_EQ(textOf("pnl10"), kUsualHint);
+}
+
+TEST_F(BusyWindowTest, ADragOfTheDeleteListPanelDuringACommandMovesItWhenTheCommandEnds)
+{
+    auto* panel = find<QFrame>("pnl12");
+    ASSERT_EQ(panel->pos(), QPoint(432, 148));
+    startHeldExtraction();
+    find<QTabWidget>("pgc1")->setCurrentWidget(find<QWidget>("ts3"));
+    // Mouse events as the display hands them over: each one is deleted as soon as it has been delivered.
+    const auto deliver = [panel](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const auto event = std::make_unique<QMouseEvent>(type, QPointF(at), QPointF(panel->mapToGlobal(at)), button,
+                                                         buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, event.get());
+    };
+    const QPoint grab(100, 20);
+    deliver(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    deliver(QEvent::MouseMove, grab + QPoint(50, 10), Qt::NoButton, Qt::LeftButton);
+    deliver(QEvent::MouseButtonRelease, grab + QPoint(50, 10), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(panel->pos(), QPoint(432, 148)) << "the drag waits for the command";
+
+    finishHeld();
+    EXPECT_EQ(panel->pos(), QPoint(482, 158));
+    EXPECT_FALSE(window->isBusy());
 }
 
 TEST_F(BusyWindowTest, TheButtonThatStartedTheCommandHasTheFocusAgainAtItsEnd)

@@ -42,8 +42,8 @@ TEST_F(FolderNoticeTest, TheStatusBarNamesThePictureFolderUntilAFolderWindowOpen
     shell.folderWindowOpens = false;
     save();
     ASSERT_TRUE(QFile::exists(target.filePath(QStringLiteral("QxImg202415/1.jpg"))));
-    ASSERT_NE(notice(), nullptr);
-    EXPECT_TRUE(notice()->isVisible());
+    // The desktop answers when its opener has ended.
+    ASSERT_EVENTUALLY(notice() && notice()->isVisible());
     EXPECT_EQ(notice()->text(), QStringLiteral("无法打开图片文件夹，图片保存在：") + pictureFolder());
     // The panels keep their texts beside it.
     EXPECT_EQ(textOf("stat1Panel0"), QStringLiteral("当前路径："));
@@ -54,5 +54,36 @@ TEST_F(FolderNoticeTest, TheStatusBarNamesThePictureFolderUntilAFolderWindowOpen
     shell.folderWindowOpens = true;
     messages.answerNext(true); // the pictures of the first save may be replaced
     save();
-    EXPECT_FALSE(notice()->isVisible());
+    EXPECT_EVENTUALLY(!notice()->isVisible());
+}
+
+// A path too long for the bar loses its middle; the notice never runs past the bar's edge or out of its panel,
+// and its tool tip holds it whole.
+TEST_F(FolderNoticeTest, ANoticeTooLongForTheBarShowsBothEndsAndTheToolTipHoldsItWhole)
+{
+    QString longFolder = target.path();
+    for (int level = 0; level < 4; ++level)
+        longFolder += QStringLiteral("/一个名字很长很长的文件夹_%1_").arg(level) + QString(60, QLatin1Char('x'));
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    shell.folderToChoose = longFolder;
+    shell.folderWindowOpens = false;
+    save();
+    ASSERT_EVENTUALLY(notice() && notice()->isVisible());
+
+    const QString whole = QStringLiteral("无法打开图片文件夹，图片保存在：") +
+                          QDir::toNativeSeparators(longFolder + QStringLiteral("/QxImg202415"));
+    EXPECT_EQ(notice()->toolTip(), whole);
+    const QString shown = notice()->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("无法打开图片文件夹，图片保存在："))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("QxImg202415"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    const QRect room = notice()->contentsRect();
+    EXPECT_LE(notice()->fontMetrics().horizontalAdvance(shown), room.width());
+    EXPECT_LE(notice()->fontMetrics().height(), room.height());
+    const QRect bar = window->statusBar()->rect();
+    EXPECT_TRUE(bar.contains(QRect(notice()->mapTo(window->statusBar(), QPoint(0, 0)), notice()->size())))
+        << "the notice runs out of the bar";
+    // The panels keep their place and texts beside it.
+    EXPECT_EQ(textOf("stat1Panel1"), QDir::toNativeSeparators(workDir.path()));
+    EXPECT_TRUE(find<QLabel>("stat1Panel1")->isVisible());
 }

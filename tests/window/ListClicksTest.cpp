@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
@@ -58,7 +59,8 @@ protected:
     // Types a new caption into the editor open in `list` and confirms it with Enter.
     void typeCaption(const char* list, const QString& caption)
     {
-        QLineEdit* editor = nullptr;
+        // The list deletes its editor once the caption is in.
+        QPointer<QLineEdit> editor;
         ASSERT_EVENTUALLY((editor = view(list)->findChild<QLineEdit*>()) && editor->isVisible());
         editor->selectAll();
         // Letters come as keys; Chinese comes from the input method, one committed character at a time.
@@ -72,7 +74,7 @@ protected:
             }
         }
         QTest::keyClick(editor, Qt::Key_Return);
-        EXPECT_EVENTUALLY(!editor->isVisible());
+        EXPECT_EVENTUALLY(!editor || !editor->isVisible());
     }
     QStringList captions(const char* list) const { return column(list, 0); }
 };

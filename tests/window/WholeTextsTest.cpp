@@ -19,6 +19,27 @@ namespace {
                                          << needed << " px";
 }
 
+// Whether the line of the count's sentence ends after the count, with "张，" whole inside the sentence's label and
+// the label inside the command panel.
+::testing::AssertionResult CountSentenceReadsWhole(const QLabel* sentence, const QLabel* count)
+{
+    const QString line = sentence->text().split(QLatin1Char('\n')).value(4);
+    const qsizetype end = line.indexOf(QStringLiteral("张，"));
+    if (end < 0)
+        return ::testing::AssertionFailure() << "no \"张，\" in \"" << line.toStdString() << "\"";
+    const QFontMetrics metrics = sentence->fontMetrics();
+    const int endStarts = sentence->x() + metrics.horizontalAdvance(line.left(end));
+    const int lineWidth = metrics.horizontalAdvance(line);
+    const QWidget* panel = sentence->parentWidget();
+    if (count->geometry().right() < endStarts && lineWidth <= sentence->width() &&
+        sentence->geometry().right() < panel->width())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "count " << count->x() << "+" << count->width() << ", \"张\" at " << endStarts
+                                         << ", line " << lineWidth << " px in a label " << sentence->width()
+                                         << " px wide at " << sentence->x() << " in a panel " << panel->width()
+                                         << " px wide";
+}
+
 } // namespace
 
 // The count label and the selected-number label grow to the right from where they stand, over the blanks of their
@@ -28,7 +49,8 @@ TEST_F(ExtractionWindowTest, CountAndSelectedNumberShowEveryDigit)
     auto* count = find<QLabel>("lbl1");
     auto* selected = find<QLabel>("lbl9");
     auto* list = find<QTableView>("lv1");
-    for (const int pictures : {16, 300, 10000}) {
+    auto* sentence = find<QLabel>("lbl7");
+    for (const int pictures : {16, 300, 1000, 10000}) {
         SCOPED_TRACE(pictures);
         QList<PagePicture> page;
         for (int index = 0; index < pictures; ++index)
@@ -41,6 +63,7 @@ TEST_F(ExtractionWindowTest, CountAndSelectedNumberShowEveryDigit)
             << count->text().toStdString();
         EXPECT_EQ(count->pos(), QPoint(97, 125));
         EXPECT_TRUE(ShowsWholeText(count));
+        EXPECT_TRUE(CountSentenceReadsWhole(sentence, count));
 
         // A click on the last row shows its number (the row's index) in the bin bar.
         find<QTabWidget>("pgc1")->setCurrentIndex(2);

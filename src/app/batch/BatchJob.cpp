@@ -82,10 +82,8 @@ QStringList fileStems(const PictureNameTemplate& names, PictureManifest& manifes
     for (int row = 0; row < manifest.rowCount(); ++row) {
         const ManifestPicture& picture = manifest.row(row);
         const StoredPicture* stored = store.find(picture.address);
-        // The extension the save will give it.
-        QString extension = ExtensionForContent(stored ? stored->head : QByteArray());
-        if (extension.isEmpty())
-            extension = ExtensionForAddress(picture.address);
+        // The extension the save will give it; bytes of no known type are not saved.
+        const QString extension = ExtensionForContent(stored ? stored->head : QByteArray());
         const int number = firstNumber + row;
         const PictureNameFields fields{number, picture.address, picture.sha256, picture.size};
         stems.append(taken.claim(SafeFileStem(names.expand(fields), extension), extension, QString::number(number)));

@@ -12,6 +12,7 @@ namespace {
 
 constexpr qint64 kMostMegabytes = qint64(1) << 30; // far beyond any disk, small enough to count in bytes
 constexpr int kMostConnections = 64;
+constexpr int kMostRetries = 10;
 constexpr int kMostLoadSeconds = 24 * 3600;
 
 // A whole number from `least` to `most`, or nullopt.
@@ -74,6 +75,15 @@ QString readMaxMegabytes(const QString& value, const QString&, BatchOptions& opt
     if (!megabytes)
         return QStringLiteral("--max-mb takes a whole number of at least 1, got \"%1\"").arg(value);
     options.maxMegabytes = *megabytes;
+    return {};
+}
+
+QString readRetries(const QString& value, const QString&, BatchOptions& options)
+{
+    const std::optional<qint64> retries = wholeNumber(value, 0, kMostRetries);
+    if (!retries)
+        return QStringLiteral("--retries takes a whole number from 0 to %1, got \"%2\"").arg(kMostRetries).arg(value);
+    options.retries = int(*retries);
     return {};
 }
 
@@ -206,6 +216,11 @@ const QList<BatchOptionRow>& BatchOptionTable()
         {names("max-mb"), QStringLiteral("N"), Block::Run,
          QStringLiteral("a picture larger than N MiB fails instead of filling the disk (default 1024)"),
          readMaxMegabytes},
+        {names("retries"), QStringLiteral("N"), Block::Run,
+         QStringLiteral("try a picture again up to N times when the server or the connection fails for a\n"
+                        "moment (HTTP 408, 429, 500, 502, 503, 504, a broken or stalled connection), waiting\n"
+                        "longer each time or as long as the server asks, up to 60 s (default 3; 0: never)"),
+         readRetries},
         {names("load-timeout"), QStringLiteral("S"), Block::Run,
          QStringLiteral("extract what the page holds once it has loaded for S seconds (default 60)"), readLoadTimeout},
         {names("load-pictures"),

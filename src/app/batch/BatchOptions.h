@@ -29,6 +29,7 @@ struct BatchOptions
     bool json = false;                                   // summary as one JSON object
     int connections = 6;                                 // downloads at once to one host; 1: one after another
     qint64 maxMegabytes = 1024;                          // one picture's bytes at most, in MiB
+    int retries = 3;                                     // tries again after a passing failure, per picture
     int loadTimeoutSeconds = 60;                         // how long the page may take to load
     QString error;                                       // why the command line is Invalid
 

@@ -117,6 +117,7 @@ private:
         DownloadLimits limits;
         limits.connectionsPerHost = options.connections;
         limits.maxBytes = options.maxMegabytes * 1024 * 1024;
+        limits.retries = options.retries;
         if (options.connections == 1)
             limits.connections = 1; // one download after another, whatever the host
         return limits;

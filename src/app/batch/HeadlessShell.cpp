@@ -1,6 +1,7 @@
 #include "app/batch/HeadlessShell.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <utility>
 
@@ -11,10 +12,11 @@ std::optional<QString> HeadlessShell::chooseFolder()
     return m_chosenFolder;
 }
 
-bool HeadlessShell::openFolder(const QString&)
+void HeadlessShell::openFolder(const QString&, QObject* context, std::function<void(bool shown)> shown)
 {
     // The summary names the folder; a script has no use for a folder window.
-    return true;
+    if (context && shown)
+        QTimer::singleShot(0, context, [shown = std::move(shown)] { shown(true); });
 }
 
 void HeadlessShell::deleteFileSilently(const QString& path)

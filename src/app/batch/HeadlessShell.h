@@ -10,7 +10,7 @@ public:
     explicit HeadlessShell(QString chosenFolder);
 
     std::optional<QString> chooseFolder() override;
-    bool openFolder(const QString& path) override;
+    void openFolder(const QString& path, QObject* context, std::function<void(bool shown)> shown) override;
     void deleteFileSilently(const QString& path) override;
 
 private:

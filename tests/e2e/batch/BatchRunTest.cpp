@@ -14,6 +14,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -324,6 +326,19 @@ TEST_F(BatchRunTest, FailingPicturesEndWithOneAndJsonCountsThem)
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
 }
 
+TEST_F(BatchRunTest, APictureWhoseServerFailsForAMomentIsSaved)
+{
+    servePlainPage();
+    m_server.failNext(QStringLiteral("/pics/a.jpg"), 1, {TestHttpServer::Fault::Kind::Status, 503, {}});
+
+    const BatchProcessResult result = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html"))});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.png")}));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
+    EXPECT_EQ(programRequests(QStringLiteral("/pics/a.jpg")), 2);
+}
+
 TEST_F(BatchRunTest, UnreachableAddressEndsWithTwoAndSaysWhy)
 {
     const ClosedPort closed;
@@ -516,6 +531,48 @@ TEST_F(BatchRunTest, PagesAndTextAreSkippedWhateverTheirAddressSays)
 
 // Nobody looks at a batch run's gallery: it is written in the run's private folder, so a "Preview.html" of the
 // user's in the working folder, even a link to another file, is left as it was.
+TEST_F(BatchRunTest, ALocalPageGetsOnlyItsRegularPictureFilesEachAsPrivateAsItsSource)
+{
+    QTemporaryDir local;
+    const auto write = [&](const char* name, const QByteArray& bytes, int mode) {
+        QFile file(local.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ::chmod(QFile::encodeName(file.fileName()).constData(), mode_t(mode));
+    };
+    const QByteArray shared = jpeg(5000, 's');
+    const QByteArray own = jpeg(6000, 'o');
+    write("shared.jpg", shared, 0644);
+    write("own.jpg", own, 0600);
+    write("x.zip", QByteArray("PK\x03\x04\x14\0\0\0", 8) + QByteArray(5000, 'z'), 0644);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(local.filePath(QStringLiteral("pipe.jpg"))).constData(), 0644), 0);
+    write("page.html",
+          page(QStringLiteral("<img src=\"pipe.jpg\"><img src=\"/proc/self/environ#.jpg\"><img src=\"x.zip?fmt=png\">"
+                              "<img src=\"shared.jpg\"><img src=\"own.jpg\">")),
+          0644);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), local.filePath(QStringLiteral("page.html")), QStringLiteral("--min-kb"),
+             QStringLiteral("0")});
+
+    ASSERT_EQ(result.exitCode, 1) << text(result.err);
+    EXPECT_THAT(text(result.out), HasSubstr("(not a regular file)"));
+    EXPECT_THAT(text(result.out), HasSubstr("(not a picture: ZIP archive)"));
+    const QStringList files = savedFiles();
+    ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
+    for (const QString& name : files) {
+        const QString path = pictureFolder() + QLatin1Char('/') + name;
+        struct stat status = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        const QByteArray bytes = readFile(path);
+        EXPECT_TRUE(bytes == shared || bytes == own) << name.toStdString();
+        EXPECT_EQ(int(status.st_mode & 0777), bytes == own ? 0600 : int(0666 & ~mask)) << name.toStdString();
+    }
+}
+
 TEST_F(BatchRunTest, TheGalleryLeavesTheWorkingFolderAlone)
 {
     servePlainPage();

@@ -6,23 +6,31 @@
 #include "support/QtPrinters.h"
 #include "support/TestHttpServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -74,6 +82,15 @@ QStringList cookiesSent(const QMap<QString, QString>& headers)
     return cookies;
 }
 
+// Short pauses before a retry, so that the cases of passing failures do not wait seconds each.
+DownloadLimits quickRetries()
+{
+    DownloadLimits limits;
+    limits.retryBaseMs = 20;
+    limits.retryMaxMs = 100;
+    return limits;
+}
+
 struct Answer
 {
     Id id;
@@ -84,7 +101,7 @@ class CurlMultiDownloaderTest : public ::testing::Test
 {
 protected:
     // Replaces the downloader made before, whose answers go.
-    CurlMultiDownloader& makeDownloader(const DownloadLimits& limits = {})
+    CurlMultiDownloader& makeDownloader(const DownloadLimits& limits = quickRetries())
     {
         m_group.reset();
         m_downloader = std::make_unique<CurlMultiDownloader>(limits);
@@ -365,6 +382,139 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("not a valid address")}),
     [](const ::testing::TestParamInfo<FailureCase>& tested) { return std::string(tested.param.name); });
 
+using Fault = TestHttpServer::Fault;
+
+struct RetryCase
+{
+    const char* name;
+    std::function<Fault()> fault;
+    int faults;   // requests that go wrong before the picture is served
+    int requests; // requests the server sees in all
+    QString reason; // empty: the picture is saved
+    qint64 leastPauseMs = 0; // between the first request and the second
+    int retries = 3;
+};
+
+void PrintTo(const RetryCase& retry, std::ostream* out)
+{
+    *out << retry.name;
+}
+
+class CurlMultiDownloaderRetryTest : public CurlMultiDownloaderTest, public ::testing::WithParamInterface<RetryCase>
+{
+};
+
+TEST_P(CurlMultiDownloaderRetryTest, PassingFailuresAreTriedAgainAndOthersEndAtOnce)
+{
+    const RetryCase& tried = GetParam();
+    const QString path = QStringLiteral("/pic.jpg");
+    m_server.serve(path, m_picture, QStringLiteral("image/jpeg"));
+    m_server.failNext(path, tried.faults, tried.fault());
+    DownloadLimits limits = quickRetries();
+    limits.retries = tried.retries;
+    limits.lowSpeedSeconds = 1; // a stall shows within a second
+    makeDownloader(limits);
+
+    const DownloadResult result = download(m_server.url(path), target());
+
+    if (tried.reason.isEmpty()) {
+        ASSERT_TRUE(result) << result.error.toStdString();
+        EXPECT_EQ(readFile(target()), m_picture);
+        EXPECT_EQ(result.size, m_picture.size());
+        EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("1.jpg")});
+    } else {
+        EXPECT_EQ(result.error, tried.reason);
+        EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_EQ(m_server.requestCount(path), tried.requests);
+    const QList<qint64> times = m_server.requestTimes(path);
+    if (tried.leastPauseMs > 0 && times.size() >= 2) {
+        EXPECT_GE(times.at(1) - times.at(0), tried.leastPauseMs);
+    }
+}
+
+Fault status(int code, const QString& retryAfter = {})
+{
+    return {Fault::Kind::Status, code, retryAfter};
+}
+
+// Retry-After as an HTTP date, two seconds ahead.
+Fault unavailableUntilADate()
+{
+    const QDateTime soon = QDateTime::currentDateTimeUtc().addSecs(2);
+    return status(503, QLocale::c().toString(soon, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")) +
+                           QStringLiteral(" GMT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurlMultiDownloaderRetryTest,
+    ::testing::Values(
+        RetryCase{"Unavailable", [] { return status(503); }, 1, 2, {}},
+        RetryCase{"UnavailableWithRetryAfterSeconds", [] { return status(503, QStringLiteral("1")); }, 1, 2, {}, 950},
+        RetryCase{"UnavailableWithRetryAfterDate", unavailableUntilADate, 1, 2, {}, 950},
+        RetryCase{"TooManyRequests", [] { return status(429); }, 1, 2, {}},
+        RetryCase{"BadGatewayTwice", [] { return status(502); }, 2, 3, {}},
+        RetryCase{"ServerError", [] { return status(500); }, 1, 2, {}},
+        RetryCase{"GatewayTimeout", [] { return status(504); }, 1, 2, {}},
+        RetryCase{"RequestTimeout", [] { return status(408); }, 1, 2, {}},
+        RetryCase{"CutMidBody", [] { return Fault{Fault::Kind::Cut, 0, {}}; }, 1, 2, {}},
+        RetryCase{"StalledMidBody", [] { return Fault{Fault::Kind::Stall, 0, {}}; }, 1, 2, {}},
+        RetryCase{"NotFoundIsFinal", [] { return status(404); }, 4, 1, QStringLiteral("HTTP 404")},
+        RetryCase{"ForbiddenIsFinal", [] { return status(403); }, 4, 1, QStringLiteral("HTTP 403")},
+        RetryCase{"GivesUpAfterTheRetries", [] { return status(503); }, 4, 4, QStringLiteral("HTTP 503")},
+        RetryCase{"NoRetriesWhenNoneAreWanted", [] { return status(503); }, 1, 1, QStringLiteral("HTTP 503"), 0, 0}),
+    [](const ::testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CurlMultiDownloaderTest, RetriesKeepToTheHostsConnectionLimitAndAddNoRequestsForGoodPictures)
+{
+    QList<QPair<QString, QString>> downloads;
+    for (int i = 1; i <= 8; ++i) {
+        const QString path = QStringLiteral("/%1.jpg").arg(i);
+        m_server.serve(path, pictureBytes(20'000, i));
+        m_server.delay(path, 20); // the downloads overlap
+        if (i % 2 == 0)
+            m_server.failNext(path, 1, status(503));
+        downloads.append({m_server.url(path), target(QStringLiteral("%1.jpg").arg(i))});
+    }
+    DownloadLimits limits = quickRetries();
+    limits.connectionsPerHost = 2;
+    makeDownloader(limits);
+
+    startAll(downloads);
+    ASSERT_TRUE(waitForAnswers(8));
+
+    for (const Answer& answer : m_answers)
+        EXPECT_TRUE(answer.result) << answer.result.error.toStdString();
+    for (int i = 1; i <= 8; ++i) {
+        const QString path = QStringLiteral("/%1.jpg").arg(i);
+        EXPECT_EQ(m_server.requestCount(path), i % 2 == 0 ? 2 : 1) << path.toStdString();
+        EXPECT_EQ(readFile(target(QStringLiteral("%1.jpg").arg(i))), pictureBytes(20'000, i));
+    }
+    EXPECT_LE(m_server.mostConnectionsAtOnce(), 2);
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+TEST_F(CurlMultiDownloaderTest, CancelDuringThePauseBeforeARetryEndsTheDownloadWithoutAnotherRequest)
+{
+    const QString path = QStringLiteral("/pic.jpg");
+    m_server.serve(path, m_picture);
+    m_server.failNext(path, 1, status(503, QStringLiteral("2")));
+    makeDownloader();
+
+    startAll({{m_server.url(path), target()}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.requestCount(path) == 1; }, 10'000));
+    QTest::qWait(300); // the error answer has come; the pause has begun
+    m_group->cancel();
+    QTest::qWait(2500); // past the pause the server asked for
+
+    EXPECT_EQ(m_server.requestCount(path), 1);
+    EXPECT_TRUE(m_answers.empty());
+    EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+    // The downloader goes on.
+    EXPECT_TRUE(download(m_server.url(path), target()));
+    EXPECT_EQ(readFile(target()), m_picture);
+}
+
 TEST_F(CurlMultiDownloaderTest, TargetThatCannotTakeTheFileFails)
 {
     m_server.serve(QStringLiteral("/pic.jpg"), m_picture);
@@ -450,7 +600,7 @@ TEST_F(CurlMultiDownloaderTest, ServersThatStallOrDripEndWithinTheBound)
     m_server.stall(QStringLiteral("/stalled.jpg"));
     // Ten bytes every 200 ms never stalls completely, yet stays below 100 bytes a second.
     m_server.serveSlowly(QStringLiteral("/drip.jpg"), QByteArray(100'000, 'd'), 10, 200);
-    DownloadLimits tooSlow;
+    DownloadLimits tooSlow = quickRetries();
     tooSlow.lowSpeedBytesPerSecond = 100;
     tooSlow.lowSpeedSeconds = 1;
     DownloadLimits tooLong;
@@ -659,23 +809,36 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"DataPastTheCap", [](TestHttpServer&) { return dataAddress(Cap + 1); }, Cap + 1}),
     [](const ::testing::TestParamInfo<SizeCase>& tested) { return std::string(tested.param.name); });
 
-TEST_F(CurlMultiDownloaderTest, CompressedAnswerIsStoredAsSentAndNoEncodingIsAskedFor)
+TEST_F(CurlMultiDownloaderTest, CompressedAnswerIsSavedDecodedAndTheDecodedBytesCountAgainstTheCap)
 {
     QByteArray picture;
     while (picture.size() < 1024 * 1024)
         picture += "the same line again and again, which compresses very well\n";
     const QByteArray sent = m_server.serveGzipped(QStringLiteral("/pic.jpg"), picture);
     ASSERT_LT(sent.size(), picture.size() / 10);
-    makeDownloader();
+    DownloadLimits limits = quickRetries();
+    limits.maxBytes = 2 * picture.size();
+    makeDownloader(limits);
 
     const DownloadResult result = download(m_server.url(QStringLiteral("/pic.jpg")), target());
 
     ASSERT_TRUE(result) << result.error.toStdString();
-    EXPECT_EQ(readFile(target()), sent);
-    EXPECT_EQ(result.size, sent.size());
+    EXPECT_EQ(readFile(target()), picture);
+    EXPECT_EQ(result.size, picture.size());
+    EXPECT_EQ(result.head, picture.left(DownloadResult::headSize));
     const auto headers = m_server.requestHeaders(QStringLiteral("/pic.jpg"));
     ASSERT_EQ(headers.size(), 1);
-    EXPECT_FALSE(headers.first().contains(QStringLiteral("Accept-Encoding")));
+    EXPECT_THAT(headers.first().value(QStringLiteral("Accept-Encoding")).toStdString(), ::testing::HasSubstr("gzip"));
+
+    // The same answer past a cap that its compressed bytes keep to: a bomb ends as too large and leaves nothing.
+    QFile::remove(target());
+    limits.maxBytes = picture.size() / 4;
+    ASSERT_LT(sent.size(), limits.maxBytes);
+    makeDownloader(limits);
+    const DownloadResult bomb = download(m_server.url(QStringLiteral("/pic.jpg")), target());
+    EXPECT_EQ(bomb.error, QStringLiteral("too large"));
+    EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/pic.jpg")), 2); // too large is not tried again
 }
 
 TEST_F(CurlMultiDownloaderTest, DataAddressesAreDecodedWithoutTheNetwork)
@@ -732,6 +895,80 @@ TEST_F(CurlMultiDownloaderTest, AddressesWithChineseCharactersSpacesAndLocalFile
         EXPECT_EQ(readFile(target()), m_picture);
     }
     EXPECT_EQ(m_server.requestCount(path), 2);
+}
+
+// The permission bits of a file, or -1 when it is missing.
+int modeOf(const QString& path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+TEST_F(CurlMultiDownloaderTest, OnlyRegularLocalFilesAreReadAndNeverWaitedFor)
+{
+    QTemporaryDir sources;
+    ASSERT_TRUE(sources.isValid());
+    const auto sourceFile = [&](const char* name, int mode) {
+        const QString path = sources.filePath(QString::fromLatin1(name));
+        writeFile(path, m_picture);
+        ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+        return path;
+    };
+    const QString everybodys = sourceFile("shared.jpg", 0644);
+    const QString owners = sourceFile("private.jpg", 0600);
+    const QString nobodys = sourceFile("locked.jpg", 0);
+    const QString fifo = sources.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const int usualMode = 0666 & ~int(mask);
+    const bool root = ::geteuid() == 0; // reads every file
+
+    // Should a reading wait for the FIFO's writer after all, the writer comes after 10 s: the test fails, not hangs.
+    std::atomic<bool> over = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 1000 && !over; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const auto url = [](const QString& path) { return QUrl::fromLocalFile(path).toString(); };
+    const struct
+    {
+        QString address;
+        QString reason; // empty: read, with `mode`
+        int mode;
+    } cases[] = {
+        {url(fifo), QStringLiteral("not a regular file"), -1},
+        {QStringLiteral("file:///proc/self/environ#.jpg"), QStringLiteral("not a regular file"), -1},
+        {QStringLiteral("/proc/self/status"), QStringLiteral("not a regular file"), -1},
+        {QStringLiteral("file:///dev/zero"), QStringLiteral("not a regular file"), -1},
+        {QStringLiteral("file:///dev/null?fmt=png"), QStringLiteral("not a regular file"), -1},
+        {url(everybodys), {}, usualMode},
+        {url(everybodys) + QStringLiteral("?fmt=png#x.gif"), {}, usualMode},
+        {url(owners), {}, 0600},
+        {url(nobodys), root ? QString() : QStringLiteral("cannot read the file"), 0600},
+    };
+    makeDownloader();
+
+    for (const auto& tried : cases) {
+        SCOPED_TRACE(tried.address.toStdString());
+        QFile::remove(target());
+        const DownloadResult result = download(tried.address, target());
+        if (tried.reason.isEmpty()) {
+            ASSERT_TRUE(result) << result.error.toStdString();
+            EXPECT_EQ(readFile(target()), m_picture);
+            EXPECT_EQ(result.size, m_picture.size());
+            EXPECT_EQ(modeOf(target()), tried.mode);
+        } else {
+            EXPECT_EQ(result.error, tried.reason);
+            EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+        }
+    }
+    over = true;
+    writer.join();
+    EXPECT_TRUE(m_server.requestOrder().isEmpty());
 }
 
 TEST_F(CurlMultiDownloaderTest, RefererAndCookiesComeFromTheContextAndAreClearedWithIt)

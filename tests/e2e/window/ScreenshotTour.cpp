@@ -4,7 +4,8 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/tests/e2e/window/webpix_screenshots OUT_DIR
 //
 // It writes into OUT_DIR: gallery.png (the README's docs/screenshot.png), full-size.png, single-image.png,
-// count-message.png, question-box.png, folder-chooser.png, edit-menu.png, tooltip.png, extracting.png and cancelled.png, each a grab
+// count-message.png, question-box.png, folder-chooser.png, edit-menu.png, tooltip.png, extracting.png, cancelled.png,
+// count-1000.png, folder-columns.png and folder-notice.png, each a grab
 // of the window's area of the screen, and exits 0 when every step showed what it should. Run it on a 1366 × 768 screen
 // to see the window on a laptop.
 #include "app/AppSettings.h"
@@ -33,6 +34,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -155,12 +157,22 @@ int main(int argc, char* argv[])
         slowPage += "<img src=\"" + path.toUtf8() + "\" width=\"60\">";
     }
     server.serve(QStringLiteral("/slow.html"), slowPage + "</body></html>", QStringLiteral("text/html; charset=utf-8"));
+    // A page of a thousand small pictures, for a count of four digits.
+    QByteArray manyPage = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>多</title></head><body>";
+    const QByteArray dot = EncodedPicture(ColourfulImage(QSize(8, 8), 1), "png", 0);
+    for (int i = 0; i < 1000; ++i) {
+        const QString path = QStringLiteral("/many/%1.png").arg(i);
+        server.serve(path, dot, QStringLiteral("image/png"));
+        manyPage += "<img src=\"" + path.toUtf8() + "\" width=\"8\">";
+    }
+    server.serve(QStringLiteral("/many.html"), manyPage + "</body></html>", QStringLiteral("text/html; charset=utf-8"));
     if (pictures < 8)
         fail("the sample pictures were not found");
 
     RealEngine engine;
     QtMessageBoxes messages;
-    DesktopShell shell;
+    // A desktop whose opener finds no way to show a folder, as xdg-open without a file manager.
+    DesktopShell shell(QStringLiteral("false"));
     const Platform platform = engine.platform(shell, messages);
     const QList<WebEnginePane*>& panes = engine.panes();
     AppSettings settings = AppSettings::builtIn(QCoreApplication::applicationDirPath());
@@ -269,6 +281,58 @@ int main(int argc, char* argv[])
         fail("Esc did not stop the extraction");
     QTest::qWait(200);
     shoot("cancelled.png");
+
+    // A thousand pictures: the count has four digits and the sentence around it still reads whole.
+    address->setText(server.url(QStringLiteral("/many.html")));
+    QTest::keyClick(address, Qt::Key_Return);
+    if (!QTest::qWaitFor(
+            [&] {
+                return panes.at(0)->currentUrl().path() == QStringLiteral("/many.html") && !panes.at(0)->isLoading();
+            },
+            120000))
+        fail("the page of a thousand pictures did not load");
+    auto* minimum = window.findChild<QLineEdit*>(QStringLiteral("edtdaxiao"));
+    minimum->setText(QStringLiteral("0"));
+    onNextDialog<QMessageBox>("count-message-1000.png",
+                              [](QMessageBox* box) { messageButton(box, QStringLiteral("确定"))->click(); });
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn2")), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return list->model()->rowCount() == 1000 && !window.isBusy(); }, 120000))
+        fail("the thousand pictures were not all listed");
+    shoot("count-1000.png");
+
+    // ③ 下载保存 into a folder with a long path: the chooser's columns, then the status bar's notice that the folder
+    // could not be shown.
+    QTemporaryDir saveRoot;
+    QString longFolder = saveRoot.path();
+    for (int level = 0; level < 3; ++level)
+        longFolder += QStringLiteral("/保存的图片_很长的文件夹名字_%1_").arg(level) + QString(40, QLatin1Char('x'));
+    QDir().mkpath(longFolder);
+    QDir().mkpath(saveRoot.filePath(QStringLiteral("另一个文件夹")));
+    auto* chooserPoll = new QTimer(&window);
+    QObject::connect(chooserPoll, &QTimer::timeout, [chooserPoll, &saveRoot, longFolder] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        chooserPoll->stop();
+        dialog->setViewMode(QFileDialog::Detail);
+        dialog->setDirectory(saveRoot.path());
+        QTest::qWait(1500); // the folder's rows come from the file model's own thread
+        shoot("folder-columns.png");
+        dialog->setDirectory(longFolder);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+    });
+    chooserPoll->start(100);
+    onNextDialog<QMessageBox>("save-message.png",
+                              [](QMessageBox* box) { messageButton(box, QStringLiteral("确定"))->click(); });
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn5")), Qt::LeftButton);
+    if (!QTest::qWaitFor(
+            [&] {
+                const auto* notice = window.findChild<QLabel*>(QStringLiteral("stat1FolderNotice"));
+                return notice && notice->isVisible();
+            },
+            90000))
+        fail("no notice that the folder could not be shown");
+    shoot("folder-notice.png");
 
     window.close();
     return g_ok ? 0 : 1;

@@ -127,6 +127,11 @@ std::vector<ParseCase> parseCases()
          {"--batch", kPage, "--connections=six"},
          invalid("--connections takes a whole number from 1 to 64, got \"six\"")},
         {"MaxMegabytes", {"--batch", kPage, "--max-mb", "5"}, run(kPage, [](BatchOptions& o) { o.maxMegabytes = 5; })},
+        {"NoRetries", {"--batch", kPage, "--retries", "0"}, run(kPage, [](BatchOptions& o) { o.retries = 0; })},
+        {"MostRetries", {"--batch", kPage, "--retries=10"}, run(kPage, [](BatchOptions& o) { o.retries = 10; })},
+        {"TooManyRetries",
+         {"--batch", kPage, "--retries", "11"},
+         invalid("--retries takes a whole number from 0 to 10, got \"11\"")},
         {"NoMegabytes",
          {"--batch", kPage, "--max-mb", "0"},
          invalid("--max-mb takes a whole number of at least 1, got \"0\"")},
@@ -229,6 +234,7 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.json, parseCase.expected.json);
     EXPECT_EQ(actual.connections, parseCase.expected.connections);
     EXPECT_EQ(actual.maxMegabytes, parseCase.expected.maxMegabytes);
+    EXPECT_EQ(actual.retries, parseCase.expected.retries);
     EXPECT_EQ(actual.loadTimeoutSeconds, parseCase.expected.loadTimeoutSeconds);
     EXPECT_EQ(actual.minWidth, parseCase.expected.minWidth);
     EXPECT_EQ(actual.minHeight, parseCase.expected.minHeight);

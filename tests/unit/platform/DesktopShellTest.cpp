@@ -6,6 +6,7 @@
 #include "support/QtPrinters.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -36,8 +37,15 @@ QStringList entriesOf(const QString& folder)
 QAbstractItemView* folderView(QFileDialog* dialog)
 {
     for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
-        auto* model = qobject_cast<QFileSystemModel*>(view->model());
-        if (model && view->isVisible() && model->filePath(view->rootIndex()) == dialog->directory().absolutePath())
+        // The file model, maybe behind a proxy.
+        const QAbstractItemModel* model = view->model();
+        QModelIndex root = view->rootIndex();
+        if (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model)) {
+            root = proxy->mapToSource(root);
+            model = proxy->sourceModel();
+        }
+        const auto* files = qobject_cast<const QFileSystemModel*>(model);
+        if (files && view->isVisible() && files->filePath(root) == dialog->directory().absolutePath())
             return view;
     }
     return nullptr;
@@ -194,10 +202,49 @@ TEST_F(DesktopShellTest, TheChooserHasNoWayToMakeANewFolder)
     });
 }
 
-TEST_F(DesktopShellTest, OpeningAFolderTheDesktopCannotShowSaysSo)
+// The desktop's opener is given the folder and tells by its exit status whether it found a way to show it; one that
+// is still running after a while shows it. The answer comes later, from the event loop.
+TEST_F(DesktopShellTest, TheFolderIsShownWhenTheOpenerSaysSo)
 {
-    // The offscreen platform has no way to show a folder, like a desktop without a file manager.
-    EXPECT_FALSE(shell.openFolder(root.filePath(QStringLiteral("photos"))));
+    const QString folder = root.filePath(QStringLiteral("photos"));
+    const QString asked = root.filePath(QStringLiteral("asked"));
+    struct Case
+    {
+        const char* opener;
+        const char* ending; // the end of the opener's script; empty: there is no opener
+        bool shown;
+    };
+    const Case cases[] = {
+        {"finds a way", "exit 0", true},
+        {"finds no way", "exit 4", false},
+        {"runs the file manager itself", "sleep 1", true},
+        {"is not there", "", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.opener);
+        QFile::remove(asked);
+        const QString script = root.filePath(QStringLiteral("opener.sh"));
+        QFile::remove(script);
+        if (*test.ending) {
+            QFile file(script);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + asked.toUtf8() + "'\n" + test.ending + "\n");
+            file.close();
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        }
+        DesktopShell desktop(script, 300);
+        QObject context;
+        std::optional<bool> shown;
+        desktop.openFolder(folder, &context, [&shown](bool opened) { shown = opened; });
+        EXPECT_FALSE(shown.has_value()) << "answered before the call returned";
+        ASSERT_EVENTUALLY(shown.has_value());
+        EXPECT_EQ(*shown, test.shown);
+        if (*test.ending) {
+            QFile given(asked);
+            ASSERT_TRUE(given.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(given.readAll()), folder);
+        }
+    }
 }
 
 TEST_F(DesktopShellTest, TheSilentDeleteRemovesTheFileAndIgnoresAMissingOne)

@@ -13,7 +13,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QHeaderView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +60,8 @@ protected:
                                 dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"))->text(),
                                 buttons->button(QDialogButtonBox::Open)->text(),
                                 buttons->button(QDialogButtonBox::Cancel)->text()};
+            if (whileOpen)
+                whileOpen(dialog);
             if (!choice.isEmpty())
                 dialog->setDirectory(choice);
             buttons->button(choice.isEmpty() ? QDialogButtonBox::Cancel : QDialogButtonBox::Open)->click();
@@ -68,6 +74,7 @@ protected:
     QTemporaryDir folders;
     QString openedIn;
     QStringList texts; // what the chooser says: "Look in", "Directory", its two buttons
+    std::function<void(QFileDialog*)> whileOpen; // looks at the chooser before it is answered
 };
 
 } // namespace
@@ -101,4 +108,40 @@ TEST_F(FolderChooserTest, SpeaksChineseWithQtsTranslations)
     InstallQtChineseTranslations();
     EXPECT_EQ(choose({}), std::nullopt);
     EXPECT_EQ(texts, (QStringList{"查找范围：", "目录：", "选择(&C)", "取消"}));
+}
+
+// Its list of folders in detail view: the column headers, the type and the date of a folder are Chinese too,
+// whatever the system's locale.
+TEST_F(FolderChooserTest, ItsColumnsAndDatesAreChinese)
+{
+    InstallQtChineseTranslations();
+    QStringList headers;
+    QString name;
+    QString type;
+    QString date;
+    whileOpen = [&](QFileDialog* dialog) {
+        dialog->setViewMode(QFileDialog::Detail);
+        dialog->setDirectory(folders.path());
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->isVisible());
+        // The file model reads the folder in a thread of its own: its rows come later.
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) == 2; }, 10000))
+            << "the chooser never listed the folder";
+        for (int section = 0; section < view->header()->count(); ++section) {
+            if (!view->header()->isSectionHidden(section))
+                headers.append(view->model()->headerData(section, Qt::Horizontal).toString());
+        }
+        const QModelIndex row = view->model()->index(0, 0, view->rootIndex());
+        name = row.data().toString();
+        type = row.siblingAtColumn(2).data().toString();
+        date = row.siblingAtColumn(3).data().toString();
+        EXPECT_GE(view->columnWidth(3), view->fontMetrics().horizontalAdvance(date)) << "the date is cut";
+    };
+    EXPECT_EQ(choose({}), std::nullopt);
+    EXPECT_EQ(headers, (QStringList{"名称", "体积", "类型", "修改日期"}));
+    EXPECT_EQ(type, QStringLiteral("文件夹"));
+    const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    EXPECT_EQ(date, chinese.toString(QFileInfo(folders.filePath(name)).lastModified(), QLocale::ShortFormat))
+        << name.toStdString();
 }

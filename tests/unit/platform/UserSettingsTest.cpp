@@ -24,6 +24,7 @@ TEST(UserSettingsTest, MaxPictureBytesComesFromTheSettingOrItsDefault)
         if (c.value)
             settings.setValue(QStringLiteral("downloads/maxMegabytes"), QString::fromLatin1(c.value));
         EXPECT_EQ(MaxPictureBytes(settings), c.bytes);
+        EXPECT_EQ(UserDownloadLimits(settings).maxBytes, c.bytes);
     }
 }
 
@@ -36,9 +37,19 @@ TEST(UserSettingsTest, TheWindowsDownloadLimitsTakeTheLargestPictureFromTheUsers
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     UserSettings().setValue(QStringLiteral("downloads/maxMegabytes"), 5);
 
-    const DownloadLimits limits = UserDownloadLimits();
+    const DownloadLimits limits = UserDownloadLimits(UserSettings());
     EXPECT_EQ(limits.maxBytes, 5 * 1024 * 1024);
     const DownloadLimits defaults;
     EXPECT_EQ(limits.connectionsPerHost, defaults.connectionsPerHost);
     EXPECT_EQ(limits.totalTimeoutSeconds, defaults.totalTimeoutSeconds);
+}
+
+TEST(UserSettingsTest, TheWindowTriesAgainAsBatchModeDoesByDefault)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QSettings settings(folder.filePath(QStringLiteral("webpix.conf")), QSettings::IniFormat);
+    const DownloadLimits limits = UserDownloadLimits(settings);
+    EXPECT_EQ(limits.retries, 3);
+    EXPECT_EQ(limits.retryAfterMaxMs, 60'000);
 }

@@ -116,35 +116,4 @@ INSTANTIATE_TEST_SUITE_P(
         NotAPictureCase{"Empty", QByteArray(), false}),
     [](const ::testing::TestParamInfo<NotAPictureCase>& tested) { return std::string(tested.param.name); });
 
-struct AddressCase
-{
-    const char* address;
-    const char* extension;
-};
-
-void PrintTo(const AddressCase& c, std::ostream* os)
-{
-    *os << c.address;
-}
-
-class ExtensionForAddressTest : public ::testing::TestWithParam<AddressCase>
-{
-};
-
-TEST_P(ExtensionForAddressTest, FirstWordFoundDecides)
-{
-    EXPECT_EQ(ExtensionForAddress(QString::fromUtf8(GetParam().address)), QString::fromLatin1(GetParam().extension));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, ExtensionForAddressTest,
-    ::testing::Values(AddressCase{"http://h.example/a.jpg", ".jpg"}, AddressCase{"http://h.example/a.gif", ".gif"},
-                      AddressCase{"http://h.example/a.png", ".png"},
-                      AddressCase{"http://h.example/img?type=jpg&w=10", ".jpg"},
-                      AddressCase{"http://h.example/a.JPG", ""}, AddressCase{"http://h.example/a.JPG?fmt=png", ".png"},
-                      AddressCase{"http://h.example/gif/a.JPG", ".gif"}, AddressCase{"http://h.example/a.jpeg", ""},
-                      AddressCase{"http://h.example/png/a.jpg", ".jpg"},
-                      AddressCase{"http://gif.h.example/a.png", ".gif"}, AddressCase{"http://h.example/a.webp", ""},
-                      AddressCase{"", ""}));
-
 } // namespace

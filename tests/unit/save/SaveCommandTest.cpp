@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,34 +147,42 @@ TEST_F(SaveCommandTest, OneRowIsSavedAsNumberOneThenNoticeAndFolderOpens)
     EXPECT_THAT(m_shell.openedFolders, ElementsAre(folder()));
 }
 
-TEST_F(SaveCommandTest, AddressDecidesWhenTheContentIsUnknown)
+// Only the content tells the type: bytes of no known picture type are skipped with what they are, whatever the
+// address, its query or its fragment say.
+TEST_F(SaveCommandTest, ContentOfNoKnownPictureTypeIsSkippedWhateverTheAddressSays)
 {
-    // Expected file name, or empty when the row is skipped.
-    const std::vector<std::pair<QString, QString>> rows{
-        {QStringLiteral("http://h.example/one.jpg"), QStringLiteral("1.jpg")},
-        {QStringLiteral("http://h.example/two"), {}},
-        {QStringLiteral("http://h.example/three.png"), QStringLiteral("3.png")},
-        {QStringLiteral("http://h.example/four.JPG"), {}},
-        {QStringLiteral("http://png.h.example/five.JPG"), QStringLiteral("5.png")},
-        {QStringLiteral("http://h.example/six.jpeg"), {}},
-        {QStringLiteral("http://h.example/png/seven.jpg"), QStringLiteral("7.jpg")},
-        {QStringLiteral("http://gif.h.example/eight.png"), QStringLiteral("8.gif")},
+    const std::vector<std::tuple<QString, QByteArray, QString>> rows{
+        {QStringLiteral("http://h.example/x.zip?fmt=png"), QByteArray("PK\x03\x04\x14\0\0\0", 8) + QByteArray(200, 'z'),
+         QStringLiteral("not a picture: ZIP archive")},
+        {QStringLiteral("file:///usr/bin/true#.jpg"), QByteArray("\x7F" "ELF\x02\x01\x01", 7) + QByteArray(200, '\0'),
+         QStringLiteral("not a picture: ELF program")},
+        {QStringLiteral("http://h.example/doc.png"), QByteArrayLiteral("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"),
+         QStringLiteral("not a picture: PDF document")},
+        {QStringLiteral("http://h.example/clip.jpg"), QByteArray::fromHex("0000001866747970") + "isom" + QByteArray(64, 'm'),
+         QStringLiteral("not a picture: MP4 video")},
+        {QStringLiteral("http://h.example/photo.jpg"), SamplePictures::unknownPicture(),
+         QStringLiteral("not a picture: HEIF image, a type that is not saved")},
+        {QStringLiteral("http://png.h.example/gif/a.jpg"), QByteArray("\x01\x02\x03\x04\xFE\xFD", 6) + QByteArray(200, '\x80'),
+         QStringLiteral("not a picture: content of an unknown kind")},
+        {QStringLiteral("http://h.example/real"), SamplePictures::png(), {}},
     };
     QStringList addresses;
-    QStringList expectedFiles;
-    for (const auto& [address, file] : rows) {
+    for (const auto& [address, bytes, reason] : rows) {
         addresses.append(address);
-        m_downloader.serve(address, SamplePictures::unknownPicture());
-        if (!file.isEmpty())
-            expectedFiles.append(file);
+        m_downloader.serve(address, bytes);
     }
+    SaveCommand command(m_downloader, m_shell, m_messages);
+    QMap<int, QString> reasons;
+    QObject::connect(&command, &SaveCommand::pictureSkipped,
+                     [&reasons](int row, const QString& reason) { reasons.insert(row, reason); });
+    QSignalSpy finished(&command, &SaveCommand::finished);
+    ASSERT_TRUE(command.start(addresses, kDate));
+    ASSERT_TRUE(finished.wait(5000));
 
-    const auto outcome = save(addresses);
-
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (SaveOutcome{5, 0, 3, folder()}));
-    EXPECT_EQ(folderEntries(), expectedFiles);
-    EXPECT_EQ(m_messages.texts(), QStringList{QStringLiteral("图片下载完成！\n已保存 5 张，失败 0 张，跳过 3 张。")});
+    EXPECT_EQ(command.outcome(), (SaveOutcome{1, 0, 6, folder()}));
+    EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("7.png")));
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(reasons.value(row), std::get<2>(rows.at(size_t(row)))) << row;
 }
 
 TEST_F(SaveCommandTest, ContentDecidesBeforeTheAddress)
