@@ -30,3 +30,5 @@ target_compile_definitions(webpix_options INTERFACE QT_NO_CAST_FROM_ASCII)
 add_library(webpix_test_options INTERFACE)
 target_link_libraries(webpix_test_options INTERFACE webpix_warnings)
 target_compile_definitions(webpix_test_options INTERFACE QT_RESTRICTED_CAST_FROM_ASCII)
+# Tests build contexts and cases from the first fields of a struct and leave the rest at their defaults.
+target_compile_options(webpix_test_options INTERFACE -Wno-missing-field-initializers)

@@ -463,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
         RetryCase{"ForbiddenIsFinal", [] { return status(403); }, 4, 1, QStringLiteral("HTTP 403")},
         RetryCase{"GivesUpAfterTheRetries", [] { return status(503); }, 4, 4, QStringLiteral("HTTP 503")},
         RetryCase{"NoRetriesWhenNoneAreWanted", [] { return status(503); }, 1, 1, QStringLiteral("HTTP 503"), 0, 0}),
-    [](const ::testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RetryCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(CurlMultiDownloaderTest, RetriesKeepToTheHostsConnectionLimitAndAddNoRequestsForGoodPictures)
 {
@@ -1266,7 +1266,7 @@ INSTANTIATE_TEST_SUITE_P(
                      sameSiteCookie("img.localhost", CookieSameSite::None, true), false},
         SameSiteCase{"StrictFromTheOtherSchemeOfItsHost", "https://127.0.0.1:%1/page.html", "127.0.0.1",
                      sameSiteCookie("127.0.0.1", CookieSameSite::Strict), false}),
-    [](const ::testing::TestParamInfo<SameSiteCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SameSiteCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(CurlMultiDownloaderTest, UserAgentIsTheDefaultUnlessTheContextGivesOne)
 {

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "http://127.0.0.1:8080/"},
         RefererCase{"LocalFileTellsNothing", "unsafe-url", "file:///home/user/page.html", "http://shop.example/p.jpg",
                     ""}),
-    [](const ::testing::TestParamInfo<RefererCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefererCase>& tested) { return std::string(tested.param.name); });
 
 TEST(RefererPolicyTest, APictureOwnPolicyComesBeforeThePages)
 {
