@@ -110,6 +110,7 @@ for (var i = 0; i < 100; ++i) {
 </script>)"),
                    QStringLiteral("text/html"));
     load("/data.html");
+    const qint64 peakBefore = peakMemoryKiB();
 
     const QList<PictureElement> pictures = m_pane->documentPictures();
 
@@ -119,7 +120,8 @@ for (var i = 0; i < 100; ++i) {
         EXPECT_EQ(pictures.at(i).name, QStringLiteral("p%1").arg(i));
         EXPECT_TRUE(pictures.at(i).src == address) << "picture " << i;
     }
-    EXPECT_LT(peakMemoryKiB(), 500 * 1024);
+    // A copy of the address per picture would take 800 MB; the reading may grow the process by far less.
+    EXPECT_LT(peakMemoryKiB() - peakBefore, 200 * 1024);
 }
 
 } // namespace
