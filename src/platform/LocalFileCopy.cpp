@@ -1,5 +1,7 @@
 #include "platform/LocalFileCopy.h"
 
+#include "common/FileDescriptor.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,22 +16,6 @@
 namespace {
 
 constexpr qsizetype ChunkBytes = 256 * 1024;
-
-class Descriptor final
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Q_DISABLE_COPY_MOVE(Descriptor)
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 QString cannotRead()
 {
@@ -91,7 +77,7 @@ LocalFileCopy CopyLocalFile(const QString& source, const QString& target, qint64
     if (canonical.isEmpty() || belowSystemFolder(canonical))
         return failure(notRegular());
     // O_NONBLOCK: should the path have become a FIFO meanwhile, the open does not wait for it.
-    const Descriptor input(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor input(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (input.get() < 0)
         return failure(cannotRead());
     // What counts is the file that was opened.

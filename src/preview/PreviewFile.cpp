@@ -1,6 +1,7 @@
 #include "preview/PreviewFile.h"
 
 #include "common/AppError.h"
+#include "common/FileDescriptor.h"
 #include "platform/Shell.h"
 
 #include <QDir>
@@ -46,22 +47,6 @@ QString systemMessage(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-class Descriptor final
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Q_DISABLE_COPY_MOVE(Descriptor)
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 bool writeAll(int fd, const QByteArray& content)
 {
     qsizetype written = 0;
@@ -97,7 +82,7 @@ void WritePreviewFile(const QString& path, const QList<QByteArray>& lines)
     // No link is followed and nothing is emptied before it is known to be a regular file; O_NONBLOCK keeps a FIFO of
     // that name from holding the open until some reader comes.
     const QByteArray encoded = QFile::encodeName(path);
-    const Descriptor file(::open(encoded.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    const FileDescriptor file(::open(encoded.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (file.get() < 0)
         cannotCreate(path, systemMessage(errno));
     struct stat status = {};

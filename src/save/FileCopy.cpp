@@ -1,5 +1,7 @@
 #include "save/FileCopy.h"
 
+#include "common/FileDescriptor.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -8,29 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-class Descriptor final
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Q_DISABLE_COPY_MOVE(Descriptor)
-    int get() const { return m_fd; }
-    // Closes it now: a file system may report a write it could not complete only here.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 std::error_code lastError()
 {
@@ -41,13 +20,13 @@ std::error_code lastError()
 
 std::error_code CopyFileContents(const QString& from, const QString& to)
 {
-    const Descriptor source(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor source(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0)
         return lastError();
     struct stat status = {};
     if (::fstat(source.get(), &status) != 0)
         return lastError();
-    Descriptor target(
+    FileDescriptor target(
         ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IWUSR));
     if (target.get() < 0)
         return lastError();
