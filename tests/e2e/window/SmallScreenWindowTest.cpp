@@ -113,6 +113,9 @@ protected:
     void expectWholeOnScreen(const char* state)
     {
         SCOPED_TRACE(state);
+        // A window manager may first frame a maximised window with its borders and take them off a moment later.
+        [[maybe_unused]] const bool inside =
+            QTest::qWaitFor([&] { return available().contains(window->frameGeometry()); }, 5000);
         EXPECT_TRUE(available().contains(window->frameGeometry()))
             << "frame " << window->frameGeometry() << " in " << available();
         for (const QWidget* control : window->findChildren<QWidget*>()) {
