@@ -1,5 +1,7 @@
 #include "app/batch/DownloadArchive.h"
 
+#include "common/FileDescriptor.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,28 +45,24 @@ QString DownloadArchive::open(const QString& path)
     m_addresses.clear();
     m_hashes.clear();
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
+    const FileDescriptor file(::open(name.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (file.get() < 0)
         return QStringLiteral("--archive: cannot open %1: %2").arg(path, systemReason(errno));
     QByteArray text;
     {
-        const FileLock lock(fd, LOCK_SH);
+        const FileLock lock(file.get(), LOCK_SH);
         char buffer[65536];
         for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0) {
-                const int error = errno;
-                ::close(fd);
-                return QStringLiteral("--archive: cannot read %1: %2").arg(path, systemReason(error));
-            }
+            if (got < 0)
+                return QStringLiteral("--archive: cannot read %1: %2").arg(path, systemReason(errno));
             if (got == 0)
                 break;
             text.append(buffer, got);
         }
     }
-    ::close(fd);
     for (const QByteArray& line : text.split('\n')) {
         const QJsonObject object = QJsonDocument::fromJson(line).object();
         const QString address = object.value(QStringLiteral("address")).toString();
@@ -88,27 +86,21 @@ QString DownloadArchive::record(const QList<Entry>& entries)
         lines += '\n';
     }
     const QByteArray name = QFile::encodeName(m_path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
+    const FileDescriptor file(::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (file.get() < 0)
         return QStringLiteral("--archive: cannot write %1: %2").arg(m_path, systemReason(errno));
-    QString problem;
     {
-        const FileLock lock(fd, LOCK_EX);
+        const FileLock lock(file.get(), LOCK_EX);
         qsizetype written = 0;
         while (written < lines.size()) {
-            const ssize_t put = ::write(fd, lines.constData() + written, size_t(lines.size() - written));
+            const ssize_t put = ::write(file.get(), lines.constData() + written, size_t(lines.size() - written));
             if (put < 0 && errno == EINTR)
                 continue;
-            if (put <= 0) {
-                problem = QStringLiteral("--archive: cannot write %1: %2").arg(m_path, systemReason(errno));
-                break;
-            }
+            if (put <= 0)
+                return QStringLiteral("--archive: cannot write %1: %2").arg(m_path, systemReason(errno));
             written += put;
         }
     }
-    ::close(fd);
-    if (!problem.isEmpty())
-        return problem;
     for (const Entry& entry : entries) {
         m_addresses.insert(entry.address);
         m_hashes.insert(entry.sha256);
