@@ -82,8 +82,11 @@ class CurlSession final : public DownloadSession
 {
 public:
     using DownloadSession::DownloadSession;
+    ~CurlSession() override { curl_slist_free_all(headers); }
+    Q_DISABLE_COPY_MOVE(CurlSession)
 
     QByteArray userAgent;
+    curl_slist* headers = nullptr; // the context's own headers; null for none
     QUrl page; // the page the pictures come from, whose site decides which cookies go
     // The cookies for requests of the page's scheme: those of the page's own site, and the SameSite=None ones of
     // other sites; a request of the other scheme is another site's and gets the SameSite=None ones alone.
@@ -469,6 +472,11 @@ std::shared_ptr<CurlSession> CurlMultiDownloader::Engine::openSession(const Down
     session->userAgent = context.userAgent.isEmpty() ? QByteArray(DownloadRequest::defaultUserAgent())
                                                      : DownloadRequest::headerValue(context.userAgent);
     session->page = QUrl::fromEncoded(DownloadRequest::refererValue(context.referer));
+    for (const RequestHeader& header : context.headers) {
+        const QByteArray line = header.name + ": " + DownloadRequest::headerValue(QString::fromUtf8(header.value));
+        if (curl_slist* appended = curl_slist_append(session->headers, line.constData()))
+            session->headers = appended;
+    }
     session->jar = std::make_shared<CookieJar>();
     session->otherSchemeJar = std::make_shared<CookieJar>();
     const auto load = [&](const std::shared_ptr<CookieJar>& jar, const auto& goes) {
@@ -658,6 +666,7 @@ void CurlMultiDownloader::Engine::begin(Waiting waiting)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, waiting.session->userAgent.constData());
     curl_easy_setopt(curl, CURLOPT_REFERER, waiting.referer.isEmpty() ? nullptr : waiting.referer.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, waiting.session->headers);
     // Over TLS a host may offer HTTP/2: wait for the first connection to tell, then multiplex on it instead of
     // opening more. Plain http is HTTP/1.1 here, with nothing to wait for.
     curl_easy_setopt(curl, CURLOPT_PIPEWAIT, encoded.startsWith("https:") ? 1L : 0L);

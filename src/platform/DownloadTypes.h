@@ -61,6 +61,15 @@ struct DownloadCookie
     friend bool operator==(const DownloadCookie&, const DownloadCookie&) = default;
 };
 
+// A header that every request of a batch run sends as the command line gives it (--header).
+struct RequestHeader
+{
+    QByteArray name;
+    QByteArray value;
+
+    friend bool operator==(const RequestHeader&, const RequestHeader&) = default;
+};
+
 // Request details that make a picture download look like the page's own request.
 struct DownloadContext
 {
@@ -72,6 +81,7 @@ struct DownloadContext
     // policy of its own has it in pictureReferrerPolicies, by its address.
     QString referrerPolicy;
     QHash<QString, QString> pictureReferrerPolicies;
+    QList<RequestHeader> headers; // sent as they are, with every request, after the downloader's own
 
     friend bool operator==(const DownloadContext&, const DownloadContext&) = default;
 };

@@ -14,9 +14,11 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -150,6 +152,36 @@ void WebEnginePane::CookieCopy::keep(const QNetworkCookie& cookie)
 void WebEnginePane::CookieCopy::forget(const QNetworkCookie& cookie)
 {
     m_cookies.removeIf([&](const QNetworkCookie& kept) { return kept.hasSameIdentifier(cookie); });
+}
+
+namespace {
+
+// Adds the same headers to every request of a page.
+class HeaderInterceptor final : public QWebEngineUrlRequestInterceptor
+{
+public:
+    HeaderInterceptor(QList<RequestHeader> headers, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_headers(std::move(headers))
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        for (const RequestHeader& header : m_headers)
+            info.setHttpHeader(header.name, header.value);
+    }
+
+private:
+    const QList<RequestHeader> m_headers;
+};
+
+} // namespace
+
+void WebEnginePane::setRequestHeaders(const QList<RequestHeader>& headers)
+{
+    m_requestHeaders = headers;
+    QWebEnginePage* page = m_view->page();
+    page->setUrlRequestInterceptor(headers.isEmpty() ? nullptr : new HeaderInterceptor(headers, page));
 }
 
 WebEnginePane::CookieCopy* WebEnginePane::cookieCopyOf(QWebEngineProfile* profile)
@@ -407,6 +439,7 @@ DownloadContext WebEnginePane::downloadContext() const
     context.userAgent = m_view->page()->profile()->httpUserAgent();
     context.referrerPolicy = m_referrerPolicy;
     context.pictureReferrerPolicies = m_pictureReferrerPolicies;
+    context.headers = m_requestHeaders;
     if (!m_cookies)
         return context;
     // Cookies come while a page loads, so this page's host is the best guess for one without a domain. The store

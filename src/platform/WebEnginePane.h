@@ -64,6 +64,9 @@ public:
     // Whether the engine fetches and shows the pictures of the pages it loads, as browsers do (the default). Off,
     // a document holds the same picture elements with the same addresses, and nothing downloads their bytes.
     void setLoadsPictures(bool loads);
+    // Headers that every request of the page sends from now on (its document, frames, scripts, pictures), and the
+    // picture downloads of its download context too.
+    void setRequestHeaders(const QList<RequestHeader>& headers);
     bool lastLoadSucceeded() const { return m_lastLoadOk; }
     QWebEngineView* view() const { return m_view; }
 
@@ -98,6 +101,7 @@ private:
     QPointer<CookieCopy> m_cookies; // the profile's cookies; the profile owns the copy and shares it between panes
     QString m_referrerPolicy;                          // the document's, as its last read of pictures found it
     QHash<QString, QString> m_pictureReferrerPolicies; // pictures whose element names a policy, by address
+    QList<RequestHeader> m_requestHeaders;
     bool m_loading = false;
     bool m_lastLoadOk = false;
     bool m_pageFailed = false;

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -212,6 +213,12 @@ void TestHttpServer::requireCookie(const QString& path, const QString& cookie)
     routeLocked(path).cookie = cookie;
 }
 
+void TestHttpServer::requireHeader(const QString& path, const QString& name, const QString& value)
+{
+    const std::lock_guard lock(m_mutex);
+    routeLocked(path).requiredHeaders.append({name, value});
+}
+
 void TestHttpServer::addSetCookie(const QString& path, const QString& setCookie)
 {
     const std::lock_guard lock(m_mutex);
@@ -319,7 +326,8 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
         if (held)
             releaseNextInReverse();
     };
-    if (held && route.kind == Route::Kind::Body && route.refererPrefix.isEmpty() && route.cookie.isEmpty()) {
+    if (held && route.kind == Route::Kind::Body && route.refererPrefix.isEmpty() && route.cookie.isEmpty() &&
+        route.requiredHeaders.isEmpty()) {
         response.status = 200;
         if (!route.contentEncoding.isEmpty())
             response.set_header("Content-Encoding", toStd(route.contentEncoding));
@@ -360,7 +368,11 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
                            QString::fromStdString(request.get_header_value("Referer")).startsWith(route.refererPrefix);
     const bool cookieOk =
         route.cookie.isEmpty() || QString::fromStdString(request.get_header_value("Cookie")).contains(route.cookie);
-    if (!refererOk || !cookieOk) {
+    const bool headersOk = std::all_of(route.requiredHeaders.cbegin(), route.requiredHeaders.cend(), [&](const auto& required) {
+        return request.has_header(toStd(required.first)) &&
+               QString::fromStdString(request.get_header_value(toStd(required.first))) == required.second;
+    });
+    if (!refererOk || !cookieOk || !headersOk) {
         response.status = 403;
         response.set_content("forbidden", "text/plain");
         return;

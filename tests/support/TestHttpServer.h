@@ -65,6 +65,8 @@ public:
     // Either check may be set alone; both keep the route's answer otherwise.
     void requireReferer(const QString& path, const QString& refererPrefix);
     void requireCookie(const QString& path, const QString& cookie);
+    // 403 unless the request's header `name` is `value` exactly; may be set for several headers.
+    void requireHeader(const QString& path, const QString& name, const QString& value);
     // Adds a Set-Cookie header, e.g. "sid=42; Path=/", to the route's answers; once per cookie.
     void addSetCookie(const QString& path, const QString& setCookie);
     // Adds a header of any other kind to the route's answers, e.g. "Referrer-Policy: no-referrer".
@@ -121,6 +123,7 @@ private:
         QString contentEncoding;
         QString refererPrefix;
         QString cookie;
+        QList<std::pair<QString, QString>> requiredHeaders;
         QStringList setCookies;
         QList<Fault> faults; // for the next requests, first first
         QList<std::pair<QString, QString>> headers;

@@ -5,6 +5,7 @@
 #include "common/AppError.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <optional>
 
@@ -173,6 +174,72 @@ QString readArchive(const QString& value, const QString& currentDirectory, Batch
     return {};
 }
 
+QString readCookies(const QString& value, const QString& currentDirectory, BatchOptions& options)
+{
+    if (value.isEmpty())
+        return QStringLiteral("--cookies needs a cookies.txt file");
+    const QString path = QDir(currentDirectory).absoluteFilePath(value);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("--cookies: cannot read %1: %2").arg(path, file.errorString());
+    CookieFileText read = ReadCookieText(file.readAll());
+    if (!read.error.isEmpty())
+        return QStringLiteral("--cookies: %1, %2").arg(path, read.error);
+    options.cookieFile = path;
+    options.cookies = std::move(read.cookies);
+    return {};
+}
+
+// A header name as HTTP allows it: letters, digits and !#$%&'*+-.^_`|~.
+bool isHeaderName(const QString& name)
+{
+    static const QString others = QStringLiteral("!#$%&'*+-.^_`|~");
+    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.unicode() < 0x80 && (c.isLetterOrNumber() || others.contains(c));
+    });
+}
+
+bool holdsLineBreak(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.isNull(); });
+}
+
+QString readHeader(const QString& value, const QString&, BatchOptions& options)
+{
+    const qsizetype colon = value.indexOf(QLatin1Char(':'));
+    const QString name = value.left(colon).trimmed();
+    const QString text = value.mid(colon + 1).trimmed();
+    // A value may be a password: messages name the header alone.
+    if (colon < 0 || !isHeaderName(name) || text.isEmpty()) {
+        return QStringLiteral("--header takes \"Name: value\": a name of letters, digits and -, a colon and a "
+                              "value");
+    }
+    if (holdsLineBreak(value))
+        return QStringLiteral("--header %1: a header may not hold a line break").arg(name);
+    // The run sends these itself, each by its own rule.
+    static const QList<std::pair<QString, QString>> own{
+        {QStringLiteral("cookie"), QStringLiteral("give the cookies with --cookies")},
+        {QStringLiteral("user-agent"), QStringLiteral("give it with --user-agent")},
+        {QStringLiteral("referer"), QStringLiteral("the Referer follows the page's referrer policy")},
+        {QStringLiteral("host"), QStringLiteral("the host is the address's")},
+    };
+    for (const auto& [ownName, why] : own) {
+        if (name.compare(ownName, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("--header cannot set %1: %2").arg(name, why);
+    }
+    options.headers.append(RequestHeader{name.toLatin1(), text.toUtf8()});
+    return {};
+}
+
+QString readUserAgent(const QString& value, const QString&, BatchOptions& options)
+{
+    if (value.trimmed().isEmpty() || holdsLineBreak(value))
+        return QStringLiteral("--user-agent needs a text on one line");
+    options.userAgent = value.trimmed();
+    return {};
+}
+
 QStringList names(const char* name)
 {
     return {QString::fromLatin1(name)};
@@ -231,6 +298,17 @@ const QList<BatchOptionRow>& BatchOptionTable()
                         "the run downloads each picture once; this is not detected: give it for pages\n"
                         "whose scripts add pictures only once others have been shown"),
          switchOn(&BatchOptions::loadPictures)},
+        {names("cookies"), QStringLiteral("FILE"), Block::Run,
+         QStringLiteral("log in with the cookies of FILE, a cookies.txt as browsers export it: the\n"
+                        "engine holds them before the page loads, and the picture downloads carry them\n"
+                        "as the engine's own cookies; the file is only read"),
+         readCookies},
+        {names("header"), QStringLiteral("\"NAME: VALUE\""), Block::Run,
+         QStringLiteral("send this header with every request of the run, the page's and the picture\n"
+                        "downloads, to every host; may be given again for more headers"),
+         readHeader, true},
+        {names("user-agent"), QStringLiteral("TEXT"), Block::Run,
+         QStringLiteral("the User-Agent of the page's requests and of the picture downloads"), readUserAgent},
 
         {names("min-width"), QStringLiteral("N"), Block::Pictures,
          QStringLiteral("keep pictures at least N pixels wide (a picture whose size is unknown is kept)"),

@@ -29,6 +29,7 @@ struct BatchOptionRow
     // empty text. Relative paths are taken below `currentDirectory`. Null for options the parser handles itself
     // (--batch, --help, --version).
     std::function<QString(const QString& value, const QString& currentDirectory, BatchOptions& options)> read;
+    bool repeatable = false; // every value given is read, in order; else only the last
 };
 
 // Every option, in the order --help lists them and the parser reads their values.

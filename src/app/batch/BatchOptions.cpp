@@ -120,10 +120,14 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
     for (const BatchOptionRow& row : BatchOptionTable()) {
         if (!row.read || !parser.isSet(row.names.first()))
             continue;
-        const QString error =
-            row.read(row.valueName.isEmpty() ? QString() : parser.value(row.names.first()), currentDirectory, options);
-        if (!error.isEmpty())
-            return invalid(error);
+        const QStringList values = row.valueName.isEmpty() ? QStringList{QString()}
+                                   : row.repeatable        ? parser.values(row.names.first())
+                                                           : QStringList{parser.value(row.names.first())};
+        for (const QString& value : values) {
+            const QString error = row.read(value, currentDirectory, options);
+            if (!error.isEmpty())
+                return invalid(error);
+        }
     }
     options.action = BatchOptions::Action::Run;
     return options;

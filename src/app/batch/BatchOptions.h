@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/batch/AddressPatterns.h"
+#include "app/batch/CookieFile.h"
 #include "extract/SizeMinimum.h"
 
 #include <QString>
@@ -31,6 +32,11 @@ struct BatchOptions
     qint64 maxMegabytes = 1024;                          // one picture's bytes at most, in MiB
     int retries = 3;                                     // tries again after a passing failure, per picture
     int loadTimeoutSeconds = 60;                         // how long the page may take to load
+    // Logging in: what the page's requests and the picture downloads carry beyond the engine's own.
+    QString cookieFile;          // --cookies, absolute; read once, never written
+    QList<FileCookie> cookies;   // its cookies, in the engine's store before the first page loads
+    QList<RequestHeader> headers; // --header, in the order given
+    QString userAgent;           // --user-agent; empty: the engine's own
     QString error;                                       // why the command line is Invalid
 
     // Choosing and naming the pictures; the defaults change nothing.

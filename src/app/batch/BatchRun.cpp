@@ -4,6 +4,7 @@
 #include "app/StopSignals.h"
 #include "app/batch/BatchJob.h"
 #include "app/batch/BatchSummary.h"
+#include "app/batch/EngineLogin.h"
 #include "app/batch/OutputFolderCheck.h"
 #include "app/batch/PageScroller.h"
 #include "app/batch/PageSlot.h"
@@ -24,6 +25,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <array>
@@ -101,6 +104,10 @@ public:
         if (!slot) {
             slot = std::make_unique<PageSlot>(m_options, m_progress, QSize(kViewWidth, kViewHeight));
             m_paneMade(slot->pane());
+            if (!m_profileReady) {
+                prepareProfile(*slot->pane().view()->page()->profile());
+                m_profileReady = true;
+            }
         }
         return *slot;
     }
@@ -112,6 +119,18 @@ public:
     }
 
 private:
+    // Before the first page loads: the login of --cookies and the User-Agent of --user-agent, which every pane of
+    // the profile shares.
+    void prepareProfile(QWebEngineProfile& profile)
+    {
+        if (!m_options.userAgent.isEmpty())
+            profile.setHttpUserAgent(m_options.userAgent);
+        if (!m_options.cookies.isEmpty()) {
+            m_progress.phase(QStringLiteral("loading %1 cookies of %2").arg(m_options.cookies.size()).arg(m_options.cookieFile));
+            LoadCookiesIntoEngine(profile, m_options.cookies, m_progress);
+        }
+    }
+
     static DownloadLimits limitsOf(const BatchOptions& options)
     {
         DownloadLimits limits;
@@ -129,6 +148,7 @@ private:
     const ScratchFile m_scratch; // first made, last gone: everything below keeps files in it
     CurlMultiDownloader m_downloader;
     std::array<std::unique_ptr<PageSlot>, 2> m_slots;
+    bool m_profileReady = false;
 };
 
 BatchRun::BatchRun(BatchOptions options)

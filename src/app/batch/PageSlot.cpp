@@ -21,6 +21,8 @@ PageSlot::PageSlot(const BatchOptions& options, BatchProgress& progress, QSize v
     m_host.show();
     // The run downloads every picture itself; the engine need not fetch and decode them first.
     m_pane->setLoadsPictures(options.loadPictures);
+    if (!options.headers.isEmpty())
+        m_pane->setRequestHeaders(options.headers);
     if (!options.loadPictures)
         m_settling.emplace(*m_pane);
     m_pictures = std::make_unique<PagePictures>(*m_pane, PictureReading{options.largestCandidates, options.backgrounds},

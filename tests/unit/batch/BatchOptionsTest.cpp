@@ -209,6 +209,28 @@ std::vector<ParseCase> parseCases()
         {"FromAndAnAddress",
          {"--batch", "--from", "pages.txt", kPage},
          invalid("--from reads the addresses from its file; give no address besides")},
+        {"HeadersInOrderAndUserAgent",
+         {"--batch", kPage, "--header", "X-Token: a b:c", "--header", "accept-language:zh-CN", "--user-agent",
+          " Fetcher/1.0 "},
+         run(kPage,
+             [](BatchOptions& o) {
+                 o.headers = {{"X-Token", "a b:c"}, {"accept-language", "zh-CN"}};
+                 o.userAgent = "Fetcher/1.0";
+             })},
+        {"HeaderWithoutColon", {"--batch", kPage, "--header", "X-Token secret"},
+         invalid("--header takes \"Name: value\": a name of letters, digits and -, a colon and a value")},
+        {"HeaderWithoutValue", {"--batch", kPage, "--header", "X-Token:  "},
+         invalid("--header takes \"Name: value\": a name of letters, digits and -, a colon and a value")},
+        {"HeaderNameWithSpace", {"--batch", kPage, "--header", "X Token: 1"},
+         invalid("--header takes \"Name: value\": a name of letters, digits and -, a colon and a value")},
+        {"HeaderWithLineBreak", {"--batch", kPage, "--header", "X-Token: 1\r\nX-Admin: yes"},
+         invalid("--header X-Token: a header may not hold a line break")},
+        {"HeaderTheRunSetsItself", {"--batch", kPage, "--header", "Cookie: sid=1"},
+         invalid("--header cannot set Cookie: give the cookies with --cookies")},
+        {"UserAgentOnTwoLines", {"--batch", kPage, "--user-agent", "A\nB"},
+         invalid("--user-agent needs a text on one line")},
+        {"CookieFileMissing", {"--batch", kPage, "--cookies", "/nonexistent/cookies.txt"},
+         invalid("--cookies: cannot read /nonexistent/cookies.txt: No such file or directory")},
     };
 }
 
@@ -249,6 +271,8 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
               parseCase.expected.addresses.exclude.pattern().toStdString());
     EXPECT_EQ(actual.archiveFile.toStdString(), parseCase.expected.archiveFile.toStdString());
     EXPECT_EQ(actual.continueSave, parseCase.expected.continueSave);
+    EXPECT_TRUE(actual.headers == parseCase.expected.headers);
+    EXPECT_EQ(actual.userAgent.toStdString(), parseCase.expected.userAgent.toStdString());
 }
 
 TEST(AddressPatternsTest, MatchThenExcludeAnywhereInTheAddress)

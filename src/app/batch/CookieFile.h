@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/DownloadTypes.h"
+
+#include <QList>
+#include <QString>
+
+// A cookie of a cookies.txt file, as the browser engine is to hold it.
+struct FileCookie
+{
+    DownloadCookie cookie;
+    bool httpOnly = false; // scripts of the page may not read it
+    int line = 0;          // where the file gives it, for messages
+
+    friend bool operator==(const FileCookie&, const FileCookie&) = default;
+};
+
+// The cookies of a file in the format browsers' exporters write (cookies.txt): one cookie a line, seven fields
+// separated by tabs: domain, include-subdomains (TRUE/FALSE), path, secure (TRUE/FALSE), expiry in seconds since
+// 1970 (0: a cookie of the session), name, value. Lines starting with "#" are comments, except that the prefix
+// "#HttpOnly_" before the domain marks an HttpOnly cookie; blank lines are skipped. `error` names the first line
+// that is none of these; the cookies are then empty. Messages never quote a cookie's value.
+struct CookieFileText
+{
+    QList<FileCookie> cookies;
+    QString error;
+};
+CookieFileText ReadCookieText(const QByteArray& text);
