@@ -11,6 +11,7 @@ packages=(
     fonts-noto-cjk qt6-translations-l10n xvfb xauth curl
     qt6-image-formats-plugins # Qt's readers of WebP and TIFF headers (the pictures' pixel sizes)
     openbox x11-utils # a window manager (and xprop to see it start) for the small-screen tests under Xvfb
+    libxcb1-dev # the small-screen tests read the window frame from the X server
     wget # the many-pages benchmark compares a batch run with wget -p
     parallel # the end-to-end test of pages split into shards run side by side
     dpkg-dev file # the Debian package (cpack -G DEB) takes its dependencies from dpkg-shlibdeps

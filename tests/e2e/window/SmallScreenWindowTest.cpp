@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
@@ -25,7 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -38,6 +43,46 @@ QSize ExpectedArea()
 QRect OnScreen(const QWidget* widget)
 {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+template <typename Reply>
+using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// The window's frame as the X server holds it: the window's place on the root window, widened by the frame extents
+// the window manager announces. Qt's frameGeometry() keeps the extents it read last, which after a maximise may still
+// be those of the normal frame, with its borders and grip.
+QRect ServerFrame(const QWidget* window)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return window->frameGeometry();
+    xcb_connection_t* connection = x11->connection();
+    const auto id = xcb_window_t(window->winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
+    const XcbReply<xcb_translate_coordinates_reply_t> place(
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr),
+        &std::free);
+    static const char name[] = "_NET_FRAME_EXTENTS";
+    const XcbReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr), &std::free);
+    if (!geometry || !place || !atom || atom->atom == XCB_ATOM_NONE)
+        return window->frameGeometry();
+    const XcbReply<xcb_get_property_reply_t> extents(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, id, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr),
+        &std::free);
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (extents && xcb_get_property_value_length(extents.get()) == 4 * int(sizeof(quint32))) {
+        const auto* values = static_cast<const quint32*>(xcb_get_property_value(extents.get()));
+        left = int(values[0]);
+        right = int(values[1]);
+        top = int(values[2]);
+        bottom = int(values[3]);
+    }
+    return QRect(place->dst_x - left, place->dst_y - top, geometry->width + left + right,
+                 geometry->height + top + bottom);
 }
 
 // The part of the widget that its parents leave in sight, on the screen.
@@ -97,7 +142,7 @@ protected:
         int steady = 0;
         [[maybe_unused]] const bool settled = QTest::qWaitFor(
             [&] {
-                const QRect frame = window->frameGeometry();
+                const QRect frame = ServerFrame(window.get());
                 steady = frame == last && frame != window->geometry() ? steady + 1 : 0;
                 last = frame;
                 return steady >= 5;
@@ -115,9 +160,9 @@ protected:
         SCOPED_TRACE(state);
         // A window manager may first frame a maximised window with its borders and take them off a moment later.
         [[maybe_unused]] const bool inside =
-            QTest::qWaitFor([&] { return available().contains(window->frameGeometry()); }, 5000);
-        EXPECT_TRUE(available().contains(window->frameGeometry()))
-            << "frame " << window->frameGeometry() << " in " << available();
+            QTest::qWaitFor([&] { return available().contains(ServerFrame(window.get())); }, 5000);
+        EXPECT_TRUE(available().contains(ServerFrame(window.get())))
+            << "frame " << ServerFrame(window.get()) << " (Qt: " << window->frameGeometry() << ") in " << available();
         for (const QWidget* control : window->findChildren<QWidget*>()) {
             if (!IsControl(control) || !control->isVisible())
                 continue;
