@@ -31,6 +31,14 @@ QString Gauge::text() const
     return QString::number(m_range.percentDone()) + QLatin1Char('%');
 }
 
+void Gauge::windowComposed()
+{
+    // Never restarted while it runs, so that a window that composes often for other reasons (a page's animation)
+    // still lets the bar show progress.
+    if (!m_pace.isActive())
+        m_pace.start();
+}
+
 void Gauge::repaintSoon()
 {
     // The bar shows whole percents: a value that changes none of what is painted (or about to be) needs no repaint.

@@ -7,8 +7,8 @@
 
 // A horizontal bar, black on white with a single border, that shows the percentage done as centred text.
 // Its value follows every call at once; the bar itself repaints at most once every repaint interval, however fast
-// the value moves: on a display where the window is composed by OpenGL, each repaint costs a composition of the whole
-// window (see RepaintPace).
+// the value moves, and not within an interval of any composition of the window: on a display where the window is
+// composed by OpenGL, each repaint costs a composition of the whole window (see RepaintPace).
 class Gauge final : public QWidget
 {
     Q_OBJECT
@@ -24,6 +24,8 @@ public:
     QString text() const;
     int repaintInterval() const { return m_pace.interval(); }
     void setRepaintInterval(int milliseconds) { m_pace.setInterval(milliseconds); }
+    // The window was composed: a repaint of the bar waits an interval from now unless it already waits.
+    void windowComposed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +35,6 @@ private:
 
     BoundedRange m_range;
     int m_paintedPercent = 0; // as painted last, or as the pending repaint will paint it
-    QTimer m_pace;            // runs for one interval after each repaint
+    QTimer m_pace;            // runs for one interval after each repaint or composition
     bool m_stale = false;     // the value moved while the pace timer ran
 };

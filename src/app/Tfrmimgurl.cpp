@@ -245,6 +245,7 @@ bool Tfrmimgurl::event(QEvent* event)
     const bool handled = QMainWindow::event(event);
     m_repaintPace.composed(composing.nsecsElapsed());
     g1->setRepaintInterval(m_repaintPace.intervalMs());
+    g1->windowComposed();
     return handled;
 }
 

@@ -242,3 +242,31 @@ TEST_F(BusyWindowTest, TheGaugeRepaintsAtAHumanRateHoweverFastPicturesComeIn)
     QTest::qWait(3 * gauge->repaintInterval());
     EXPECT_EQ(paints.lastPainted, QStringLiteral("100%"));
 }
+
+TEST_F(BusyWindowTest, TheGaugeWaitsAnIntervalAfterAnyCompositionButIsNeverHeldOffForGood)
+{
+    auto* gauge = find<Gauge>("g1");
+    PaintCounter paints(gauge);
+    gauge->setRepaintInterval(200);
+    gauge->setMaximum(100);
+    QTest::qWait(300);
+
+    // Something else composed the window just now: the bar's change waits for the rest of the interval.
+    gauge->windowComposed();
+    gauge->setValue(50);
+    const int before = paints.count;
+    QTest::qWait(100);
+    EXPECT_EQ(paints.count, before) << "repainted within the interval of a composition";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.lastPainted == QStringLiteral("50%"); }, 1000));
+
+    // A window that composes all the time (a page's animation) still lets the bar move.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int value = 50;
+    while (elapsed.elapsed() < 900) {
+        gauge->windowComposed();
+        gauge->setValue(++value);
+        QTest::qWait(20);
+    }
+    EXPECT_GE(paints.count, before + 3) << "the bar was held off by the window's other compositions";
+}
