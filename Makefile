@@ -1,7 +1,7 @@
 # make run  — install what is missing, build (Release), start WebPix
-# make test — install what is missing, build, run every test through CTest (a test that fails is run once more and
-#             counts as failed only if it fails again: the small-screen tests meet a window manager that now and
-#             then leaves a maximised frame 1 px off the screen)
+# make test — install what is missing, build, run every test through CTest: the unit and window tests once, then the
+#             end-to-end tests, where a test that fails is run once more and counts as failed only if it fails again
+#             (they drive the real browser engine, whose renderer a loaded machine may hold up past a test's bounds)
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
@@ -23,7 +23,8 @@ run: configure
 	@scripts/run.sh $(BUILD_DIR)/src/app/webpix
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE e2e
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L e2e --repeat until-pass:2
 
 bench: build
 	@bench/run.sh $(BUILD_DIR)

@@ -196,14 +196,14 @@ bool Tfrmimgurl::eventFilter(QObject* watched, QEvent* event)
         guarded([this] { lv2Click(); });
     } else if (watched == pnl12) {
         // A handler may run later, after a running one has ended, when the event is long gone: it gets the
-        // cursor's place, not the event.
-        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        // cursor's place, not the event. Only mouse events are QMouseEvents.
+        const auto cursor = [event] { return static_cast<const QMouseEvent*>(event)->globalPosition().toPoint(); };
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            guarded([this, at = mouse->globalPosition().toPoint()] { pnl12MouseDown(at); });
+            guarded([this, at = cursor()] { pnl12MouseDown(at); });
             break;
         case QEvent::MouseMove:
-            guarded([this, at = mouse->globalPosition().toPoint()] { pnl12MouseMove(at); });
+            guarded([this, at = cursor()] { pnl12MouseMove(at); });
             break;
         case QEvent::MouseButtonRelease:
             guarded([this] { pnl12MouseUp(); });
