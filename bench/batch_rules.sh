@@ -5,7 +5,9 @@
 # timed from the progress lines (bench/phase_times.py): the downloads, then the choosing of the pictures, where the
 # rules and the manifest wait for what their reader has not finished. Prints medians. BENCH_LATENCY (default 0) sets
 # the server's wait before each picture's answer in milliseconds: with none the downloads are quickest and the
-# manifest's share is largest. Talks to 127.0.0.1 only.
+# manifest's share is largest. Then what --links adds on the same pictures where 100 thumbnails link to full sizes
+# of 200 KB and 10 links lead to pages of 256 KB: a plain run of that page against one with --links, taking turns
+# in the same rounds. Talks to 127.0.0.1 only.
 #
 # Usage: bench/batch_rules.sh <build dir>
 set -euo pipefail
@@ -39,25 +41,30 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 latencies=("$latency")
-start_server --pictures 1000 --large 300
+start_server --pictures 1000 --large 300 --linked 100 --linked-kb 200
 url=${urls[$latency]}
+linked_url=${url%/page.html}/linked.html
 
 timed() { python3 "$here/phase_times.py" "$@" 7>&-; }
 for run in $(seq "$runs"); do
     echo "bench: round $run of $runs" >&2
-    mkdir -p "$work/$run/plain" "$work/$run/rules"
+    mkdir -p "$work/$run/plain" "$work/$run/rules" "$work/$run/unlinked" "$work/$run/links"
     timed "$work/plain.jsonl" plain -- "$webpix_bin" --batch "$url" --out "$work/$run/plain"
     timed "$work/rules.jsonl" rules -- "$webpix_bin" --batch "$url" --out "$work/$run/rules" --json \
         --min-width 1 --min-height 1 --type jpg,png --unique
+    timed "$work/unlinked.jsonl" unlinked -- "$webpix_bin" --batch "$linked_url" --out "$work/$run/unlinked"
+    timed "$work/links.jsonl" links -- "$webpix_bin" --batch "$linked_url" --out "$work/$run/links" --links
     rm -rf "$work/$run"
 done
 
-python3 - "$work/plain.jsonl" "$work/rules.jsonl" "$latency" << 'EOF'
+python3 - "$work" "$latency" << 'EOF'
 import json
 import statistics
 import sys
 
-runs = {name: [json.loads(line) for line in open(path)] for name, path in (("plain", sys.argv[1]), ("rules", sys.argv[2]))}
+work, latency = sys.argv[1], sys.argv[2]
+runs = {name: [json.loads(line) for line in open(f"{work}/{name}.jsonl")]
+        for name in ("plain", "rules", "unlinked", "links")}
 for name, records in runs.items():
     if any(r["exitCode"] != 0 or "extract" not in r for r in records):
         sys.exit(f"bench: a {name} run failed or wrote no progress")
@@ -72,13 +79,22 @@ def best(name, field):
 
 
 # On a shared machine single rounds vary by a third; the best round shows what the work itself costs.
-print(f"batch extraction, 1,000 pictures (300 above 50 KB), {sys.argv[3]} ms latency, {len(runs['plain'])} rounds")
-print(f"{'':24}{'median: plain':>14}{'rules+json':>12}{'added':>9}{'best: plain':>14}{'rules+json':>12}{'added':>9}")
-for field, label in (("download", "downloads"), ("choose", "choosing the pictures"), ("extract", "extraction"),
-                     ("wall", "whole run")):
-    cells = ""
-    for pick in (median, best):
-        plain, rules = pick("plain", field), pick("rules", field)
-        cells += f"{plain * 1000:11.1f} ms{rules * 1000:9.1f} ms{(rules - plain) / plain * 100:+8.1f}%"
-    print(f"{label:24}{cells}")
+def table(title, base, other, heading):
+    print(title)
+    print(f"{'':24}{'median: ' + base:>18}{heading:>12}{'added':>9}{'best: ' + base:>16}{heading:>12}{'added':>9}")
+    for field, label in (("download", "downloads"), ("choose", "choosing the pictures"), ("extract", "extraction"),
+                         ("wall", "whole run")):
+        cells = ""
+        for pick in (median, best):
+            before, after = pick(base, field), pick(other, field)
+            cells += f"{before * 1000:15.1f} ms{after * 1000:9.1f} ms{(after - before) / before * 100:+8.1f}%"
+        print(f"{label:24}{cells}")
+
+
+rounds = len(runs["plain"])
+table(f"batch extraction, 1,000 pictures (300 above 50 KB), {latency} ms latency, {rounds} rounds", "plain", "rules",
+      "rules+json")
+print()
+table(f"the same pictures, 100 linked to full sizes of 200 KB and 10 links to pages of 256 KB, {rounds} rounds",
+      "unlinked", "links", "--links")
 EOF

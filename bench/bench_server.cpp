@@ -42,7 +42,13 @@ struct PageShape
     int smallKb = 4;
     int pages = 0;         // the small pages
     int pagePictures = 20; // on each small page, a quarter of them large
+    int linked = 0;        // pictures of /linked.html whose thumbnail links to a full size of their own
+    int linkedKb = 200;    // size of a full-size picture
 };
+
+// Links of /linked.html to pages, each this large, which a run with --links looks into and leaves.
+constexpr int kLinkedPages = 10;
+constexpr int kLinkedPageKb = 256;
 
 // Large pictures are spread through the page rather than bunched, so the list is built from all over the document.
 bool isLarge(int index, const PageShape& shape)
@@ -123,7 +129,9 @@ bool parseShape(const QCommandLineParser& parser, PageShape& shape)
     };
     if (!number("pictures", shape.pictures) || !number("large", shape.large) || !number("large-kb", shape.largeKb) ||
         !number("small-kb", shape.smallKb) || !number("pages", shape.pages) ||
-        !number("page-pictures", shape.pagePictures) || shape.large > shape.pictures || shape.pictures == 0) {
+        !number("page-pictures", shape.pagePictures) || !number("linked", shape.linked) ||
+        !number("linked-kb", shape.linkedKb) || shape.large > shape.pictures || shape.linked > shape.pictures ||
+        shape.pictures == 0) {
         std::fprintf(stderr, "bench_server: the page's numbers do not fit together\n");
         return false;
     }
@@ -193,6 +201,38 @@ bool serveSmallPages(BenchHttpServer& server, const PageShape& shape, std::chron
     return shape.pages == 0 || writeFile(folder.filePath(QStringLiteral("pages.txt")), list);
 }
 
+// /linked.html: the pictures of /page.html, `linked` of them spread through the page each wrapped in a link to its
+// full size /full/<n>.jpg, then links to kLinkedPages pages /about/<k>.html. Served only when `linked` is set, so
+// /page.html and every figure measured on it stay as they are.
+void serveLinkedPage(BenchHttpServer& server, const PageShape& shape, const QStringList& paths,
+                     std::chrono::milliseconds latency)
+{
+    if (shape.linked == 0)
+        return;
+    QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>bench</title></head><body>\n";
+    for (int index = 0; index < shape.pictures; ++index) {
+        const QByteArray image = "<img src=\"" + paths.at(index).toUtf8() + "\" width=\"40\" height=\"40\">";
+        const bool linked =
+            qint64(index) * shape.linked / shape.pictures != qint64(index + 1) * shape.linked / shape.pictures;
+        if (!linked) {
+            page += image + '\n';
+            continue;
+        }
+        const QString full = QStringLiteral("/full/%1.jpg").arg(index + 1, 4, 10, QLatin1Char('0'));
+        server.serve(full, pictureBytes(200000 + index, shape.linkedKb * 1024), QStringLiteral("image/jpeg"), latency);
+        page += "<a href=\"" + full.toUtf8() + "\">" + image + "</a>\n";
+    }
+    const QByteArray text = QByteArray(kLinkedPageKb * 1024, 'x');
+    for (int number = 1; number <= kLinkedPages; ++number) {
+        const QString about = QStringLiteral("/about/%1.html").arg(number);
+        server.serve(about, "<!DOCTYPE html><html><body><p>" + text + "</p></body></html>\n",
+                     QStringLiteral("text/html; charset=utf-8"), latency);
+        page += "<a href=\"" + about.toUtf8() + "\">about</a>\n";
+    }
+    page += "</body></html>\n";
+    server.serve(QStringLiteral("/linked.html"), page, QStringLiteral("text/html; charset=utf-8"));
+}
+
 void waitForStop()
 {
     struct sigaction action = {};
@@ -240,6 +280,11 @@ int main(int argc, char* argv[])
                       QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("page-pictures"), QStringLiteral("pictures on each small page"),
                       QStringLiteral("N"), QStringLiteral("20")});
+    parser.addOption({QStringLiteral("linked"),
+                      QStringLiteral("pictures of /linked.html that link to a full size of their own"),
+                      QStringLiteral("N"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("linked-kb"), QStringLiteral("size of a full-size picture"), QStringLiteral("KB"),
+                      QStringLiteral("200")});
     parser.addOption({QStringLiteral("latency-ms"),
                       QStringLiteral("the wait before each picture's answer, one server per value"),
                       QStringLiteral("MS[,MS...]"), QStringLiteral("0")});
@@ -273,6 +318,7 @@ int main(int argc, char* argv[])
                           std::chrono::milliseconds(latency), true);
         }
         server->serve(QStringLiteral("/page.html"), page, QStringLiteral("text/html; charset=utf-8"));
+        serveLinkedPage(*server, shape, paths, std::chrono::milliseconds(latency));
         if (!writeConfigs(QDir(folder.filePath(QStringLiteral("latency-%1").arg(latency))), *server, paths))
             return 2;
         servers.push_back(std::move(server));

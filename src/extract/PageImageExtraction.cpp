@@ -4,7 +4,17 @@
 #include "lists/ImageListModel.h"
 #include "platform/MessageBoxes.h"
 
+#include <QScopeGuard>
 #include <QSet>
+
+namespace {
+
+bool isLink(const PictureElement& picture)
+{
+    return picture.via == QLatin1String("link");
+}
+
+} // namespace
 
 QString ImageCaption(int number)
 {
@@ -51,15 +61,18 @@ bool PageImageExtraction::start(ExtractionHost& host, ImageListModel& images)
 
     QStringList addresses;
     addresses.reserve(m_pictures.size());
+    QSet<QString> links;
     m_unmeasured.clear();
     for (const PictureElement& picture : std::as_const(m_pictures)) {
         if (m_selection && !m_selection->wantsMeasuring(picture.src))
             m_unmeasured.insert(picture.src);
         else
             addresses.append(picture.src);
+        if (isLink(picture))
+            links.insert(picture.src);
     }
     m_probe.setAllowLocalFiles(host.documentIsLocalFile());
-    m_probe.start(addresses);
+    m_probe.start(addresses, links, m_linkCheck);
     return true;
 }
 
@@ -90,16 +103,22 @@ void PageImageExtraction::fillList()
     ExtractionResult& result = m_outcome.result;
     QList<ImageEntry> rows;
     QSet<QString> keptAddresses;
-    for (int position = 0; position < m_pictures.size(); ++position) {
-        const PictureElement& picture = m_pictures.at(position);
+    int position = 0; // of the pictures that stay in the run
+    for (const PictureElement& picture : std::as_const(m_pictures)) {
+        if (isLink(picture) && !m_unmeasured.contains(picture.src) && !m_probe.ProbeSize(picture.src)) {
+            --result.found;
+            ++result.skippedLinks;
+            continue;
+        }
+        const auto next = qScopeGuard([&position] { ++position; });
         if (m_unmeasured.contains(picture.src)) {
-            m_selection->keep(position, picture.src, nullptr, false);
+            m_selection->keep(position, picture, nullptr, false);
             continue;
         }
         const std::optional<qint64> size = m_probe.ProbeSize(picture.src);
         const bool aboveMinimum = size && *size > m_minimum.bytes();
         const bool selected =
-            !m_selection || m_selection->keep(position, picture.src, m_store.find(picture.src), aboveMinimum);
+            !m_selection || m_selection->keep(position, picture, m_store.find(picture.src), aboveMinimum);
         if (!size) {
             // An element without an address holds no picture; it is no failure of the page.
             if (!picture.src.trimmed().isEmpty()) {

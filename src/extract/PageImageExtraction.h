@@ -47,6 +47,7 @@ struct ExtractionResult
     int kept = 0;                  // rows in the image list
     int failed = 0;                // pictures that could not be downloaded
     QList<FailedPicture> failures; // those pictures, in document order
+    int skippedLinks = 0;          // link targets that held no picture or could not be read: not counted above
 };
 
 // How a run of the command ended.
@@ -70,10 +71,11 @@ class PictureSelection
 {
 public:
     virtual ~PictureSelection() = default;
-    // `position` counts the page's pictures from 0; `picture` is null when the address was never measured.
-    // `aboveMinimum`: the picture is larger than the minimum. Returns whether it goes on the list; the answer
-    // counts only for a picture above the minimum. Throws AppError to end the extraction.
-    virtual bool keep(int position, const QString& address, const StoredPicture* picture, bool aboveMinimum) = 0;
+    // `position` counts the page's pictures from 0 and `element` is the picture as the page's reading found it;
+    // `picture` is null when its address was never measured. `aboveMinimum`: the picture is larger than the minimum.
+    // Returns whether it goes on the list; the answer counts only for a picture above the minimum. Throws AppError
+    // to end the extraction.
+    virtual bool keep(int position, const PictureElement& element, const StoredPicture* picture, bool aboveMinimum) = 0;
     // False for an address the selection will not keep whatever its picture: it is not downloaded, and keep() is
     // asked with a null picture.
     virtual bool wantsMeasuring(const QString& address) const
@@ -113,6 +115,10 @@ public:
     void setDownloadContext(const DownloadContext& context) { m_probe.setDownloadContext(context); }
     // Set before start(); null (the default) lists every picture above the minimum.
     void setSelection(PictureSelection* selection) { m_selection = selection; }
+    // Set before start(): the check that ends the download of a link target (a picture whose `via` is "link") as
+    // soon as its first bytes show no picture. A link target that is no picture, or that could not be read, is left
+    // out of the run as if the page lacked it.
+    void setLinkCheck(DownloadHeadCheck check) { m_linkCheck = std::move(check); }
 
     const ExtractionOutcome& outcome() const { return m_outcome; }
     // The size text of the last measurement of the address, "下载失败" when it could not be downloaded.
@@ -134,6 +140,7 @@ private:
     QList<PictureElement> m_pictures;
     SizeMinimum m_minimum;
     PictureSelection* m_selection = nullptr;
+    DownloadHeadCheck m_linkCheck;
     QSet<QString> m_unmeasured; // addresses the selection did not want downloaded
     ExtractionOutcome m_outcome;
 };

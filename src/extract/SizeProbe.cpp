@@ -12,7 +12,7 @@ SizeProbe::SizeProbe(Downloader& downloader, PictureStore& store, QLocale locale
 {
 }
 
-void SizeProbe::start(const QStringList& addresses)
+void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked, const DownloadHeadCheck& check)
 {
     cancel();
     m_running = true;
@@ -37,7 +37,8 @@ void SizeProbe::start(const QStringList& addresses)
                 {address, StoredPicture{-1, QStringLiteral("a web page may not use local files"), {}, {}}});
         } else {
             const QString path = m_store.newPath();
-            const Download* download = m_downloads.start(address, path);
+            const Download* download = m_downloads.start(
+                DownloadItem{address, path, std::nullopt, checked.contains(address) ? check : DownloadHeadCheck()});
             connect(download, &Download::finished, this,
                     [this, address, path](const DownloadResult& result) { downloaded(address, path, result); });
         }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +32,9 @@ public:
     void setDownloadContext(const DownloadContext& context) { m_context = context; }
 
     // Starts measuring the pictures at these positions. measured() follows once for every position, as its
-    // picture comes in, then finished() once; never from within start().
-    void start(const QStringList& addresses);
+    // picture comes in, then finished() once; never from within start(). The downloads of the addresses in
+    // `checked` go through `check` (DownloadItem::headCheck).
+    void start(const QStringList& addresses, const QSet<QString>& checked = {}, const DownloadHeadCheck& check = {});
     // Stops the probe's downloads at once; no signal follows.
     void cancel();
     bool isRunning() const { return m_running; }

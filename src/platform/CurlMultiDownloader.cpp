@@ -138,6 +138,7 @@ struct Waiting
     QByteArray referer; // by the session's referrer policy, unless the item gave its own
     std::shared_ptr<const CurlSession> session;
     std::shared_ptr<CookieJar> jar; // the session's cookies that go with this request
+    DownloadHeadCheck headCheck;
     int attempt = 0; // tries made before this one
 };
 
@@ -179,6 +180,7 @@ struct LocalReading
 {
     std::shared_ptr<LocalRead> read;
     QPointer<Download> handle;
+    DownloadHeadCheck headCheck;
 };
 
 // One try of a download.
@@ -193,6 +195,8 @@ struct Transfer
     long refusedStatus = 0; // a final answer outside 2xx: an error page, whose body is not kept
     qint64 discarded = 0;   // of the error page
     bool statusChecked = false;
+    bool headJudged = false; // the head check has seen a whole head and let the transfer go on
+    QString refusal;         // why the head check stopped the transfer
     bool tooLarge = false;
     bool writeFailed = false;
     QElapsedTimer clock; // since the try began
@@ -225,6 +229,13 @@ size_t storeReceivedBytes(char* data, size_t size, size_t count, void* userData)
     const qsizetype missing = keep - transfer->head.size();
     if (missing > 0)
         transfer->head.append(data, std::min(missing, bytes));
+    if (missing > 0 && transfer->origin.headCheck) {
+        const bool whole = transfer->head.size() >= keep;
+        transfer->refusal = transfer->origin.headCheck(transfer->head, whole);
+        if (!transfer->refusal.isEmpty())
+            return 0; // nothing of it is written; curl ends the transfer and its connection
+        transfer->headJudged = whole;
+    }
     if (!transfer->file->write(data, bytes)) {
         transfer->writeFailed = true;
         return 0;
@@ -237,7 +248,7 @@ size_t storeReceivedBytes(char* data, size_t size, size_t count, void* userData)
 // to an answer that will stay the same (404), a picture too large or a disk that is full.
 bool isPassingFailure(const Transfer& transfer, CURLcode code, long status, const DownloadLimits& limits)
 {
-    if (transfer.tooLarge || transfer.writeFailed)
+    if (transfer.tooLarge || transfer.writeFailed || !transfer.refusal.isEmpty())
         return false;
     const long answer = transfer.refusedStatus != 0 ? transfer.refusedStatus : code == CURLE_OK ? status : 0;
     if (answer != 0)
@@ -511,7 +522,7 @@ Download* CurlMultiDownloader::Engine::start(const std::shared_ptr<DownloadSessi
     const QByteArray referer = item.referer ? DownloadRequest::refererValue(*item.referer)
                                             : DownloadRequest::refererFor(own->context(), item.address);
     std::shared_ptr<CookieJar> jar = own->jarFor(item.address);
-    m_waiting.push_back({id, handle, item.address, item.path, referer, std::move(own), std::move(jar)});
+    m_waiting.push_back({id, handle, item.address, item.path, referer, std::move(own), std::move(jar), item.headCheck});
     if (!m_queueTimer.isActive())
         m_queueTimer.start();
     return handle;
@@ -682,6 +693,8 @@ void CurlMultiDownloader::Engine::begin(Waiting waiting)
 
 DownloadResult CurlMultiDownloader::Engine::conclude(Transfer& transfer, CURLcode code, long status)
 {
+    if (!transfer.refusal.isEmpty())
+        return DownloadResult::failure(transfer.refusal);
     if (transfer.refusedStatus != 0)
         return DownloadResult::failure(QStringLiteral("HTTP %1").arg(transfer.refusedStatus));
     if (transfer.tooLarge)
@@ -694,6 +707,12 @@ DownloadResult CurlMultiDownloader::Engine::conclude(Transfer& transfer, CURLcod
     // status.
     if (status != 0 && (status < 200 || status > 299))
         return DownloadResult::failure(QStringLiteral("HTTP %1").arg(status));
+    // A file shorter than a whole head is judged once it is complete.
+    if (transfer.origin.headCheck && !transfer.headJudged) {
+        const QString refusal = transfer.origin.headCheck(transfer.head, true);
+        if (!refusal.isEmpty())
+            return DownloadResult::failure(refusal);
+    }
     if (!transfer.file->close())
         return DownloadResult::failure(transfer.file->error());
     return DownloadResult::success(std::move(transfer.head), transfer.written);
@@ -704,7 +723,7 @@ void CurlMultiDownloader::Engine::readLocalFile(const Waiting& waiting, const QS
     // Not here: even a regular file may take its time to read (a slow or hung disk), and the event loop goes on.
     auto read = std::make_shared<LocalRead>();
     read->receiver = &m_owner;
-    m_localReads.emplace(waiting.id, LocalReading{read, waiting.handle});
+    m_localReads.emplace(waiting.id, LocalReading{read, waiting.handle, waiting.headCheck});
     QThreadPool::globalInstance()->start(
         [this, read, id = waiting.id, source, target = waiting.path, maxBytes = m_limits.maxBytes] {
             auto copy = std::make_shared<LocalFileCopy>(CopyLocalFile(source, target, maxBytes, read->cancelled));
@@ -723,7 +742,15 @@ void CurlMultiDownloader::Engine::localFileRead(TransferId id, LocalFileCopy cop
     if (found == m_localReads.end())
         return; // cancelled meanwhile: the copy goes
     const QPointer<Download> handle = found->second.handle;
+    const DownloadHeadCheck check = found->second.headCheck;
     m_localReads.erase(found);
+    if (copy.result && check) {
+        const QString refusal = check(copy.result.head, true);
+        if (!refusal.isEmpty()) {
+            copy.result = DownloadResult::failure(refusal);
+            copy.file.reset();
+        }
+    }
     m_ready.push_back({id, handle, std::move(copy.result), std::move(copy.file)});
     advance();
 }
@@ -787,11 +814,16 @@ Ready CurlMultiDownloader::Engine::saveDataAddress(const Waiting& waiting) const
     const DownloadResult decoded = decodeDataAddress(waiting.address.trimmed(), m_limits.maxBytes, bytes);
     if (!decoded)
         return {waiting.id, waiting.handle, decoded, nullptr};
+    const QByteArray head = bytes.left(DownloadResult::headSizeFor(bytes));
+    if (waiting.headCheck) {
+        const QString refusal = waiting.headCheck(head, true);
+        if (!refusal.isEmpty())
+            return {waiting.id, waiting.handle, DownloadResult::failure(refusal), nullptr};
+    }
     auto file = std::make_unique<PartialDownloadFile>(waiting.path);
     if (!file->isOpen() || !file->write(bytes.constData(), bytes.size()) || !file->close())
         return {waiting.id, waiting.handle, DownloadResult::failure(file->error()), nullptr};
-    return {waiting.id, waiting.handle, DownloadResult::success(bytes.left(DownloadResult::headSizeFor(bytes)), bytes.size()),
-            std::move(file)};
+    return {waiting.id, waiting.handle, DownloadResult::success(head, bytes.size()), std::move(file)};
 }
 
 void CurlMultiDownloader::Engine::deliver()

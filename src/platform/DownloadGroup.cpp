@@ -15,7 +15,7 @@ void DownloadGroup::setContext(const DownloadContext& context)
 
 Download* DownloadGroup::start(const QString& address, const QString& path)
 {
-    return start(DownloadItem{address, path, std::nullopt});
+    return start(DownloadItem{address, path, std::nullopt, {}});
 }
 
 Download* DownloadGroup::start(const DownloadItem& item)

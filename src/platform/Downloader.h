@@ -26,12 +26,19 @@ private:
     DownloadContext m_context;
 };
 
+// Judges a transfer by its first bytes, asked each time more of them have come until they are enough to tell the
+// type (DownloadResult::headSizeFor) or the transfer is complete (`whole` then): returns why the rest is not
+// wanted, or an empty text while it is or may be.
+using DownloadHeadCheck = std::function<QString(const QByteArray& head, bool whole)>;
+
 // One transfer to start: where from, where to, and what differs from the group's context.
 struct DownloadItem
 {
     QString address;
     QString path;
     std::optional<QString> referer; // replaces the context's Referer for this transfer; an empty text sends none
+    // Null: every answer is wanted. A transfer it refuses ends at once, keeps no file and fails with its reason.
+    DownloadHeadCheck headCheck;
 };
 
 // Fetches addresses into local files, several at a time, driven by the event loop: nothing here blocks or runs a

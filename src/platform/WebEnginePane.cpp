@@ -394,7 +394,19 @@ QList<PictureElement> WebEnginePane::picturesFromAnswer(const QVariantMap& answe
     for (const QVariant& item : items) {
         const QVariantList fields = item.toList();
         const QString src = indexed ? addresses.value(fields.value(1).toInt()) : fields.value(1).toString();
-        pictures.append(PictureElement{fields.value(0).toString(), src});
+        PictureElement picture;
+        picture.name = fields.value(0).toString();
+        picture.src = src;
+        picture.via = fields.value(3).toString();
+        pictures.append(picture);
+    }
+    for (const QVariant& item : answer.value(QStringLiteral("links")).toList()) {
+        const QVariantList fields = item.toList();
+        PictureElement link;
+        link.src = fields.value(0).toString();
+        link.via = QStringLiteral("link");
+        link.thumbnail = fields.value(1).toInt();
+        pictures.append(link);
     }
     return pictures;
 }

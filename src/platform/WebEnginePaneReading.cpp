@@ -1,5 +1,5 @@
-// The batch run's reading of a document: responsive pictures by their largest candidate and CSS background
-// pictures, in a script of its own beside the pane's picture script.
+// The batch run's reading of a document: responsive pictures by their largest candidate, lazy-loading addresses and
+// CSS background pictures, in a script of its own beside the pane's picture script.
 #include "platform/WebEnginePane.h"
 
 #include "common/AppError.h"
@@ -9,9 +9,9 @@
 
 namespace {
 
-// Called with two booleans: the largest candidates, the background pictures.
+// Called with four booleans: the largest candidates, the background pictures, lazy-loading addresses, links.
 const char* const kReadPicturesScript = R"JS(
-(function (largest, backgrounds) {
+(function (largest, backgrounds, lazy, links) {
     if (!document || !document.documentElement)
         return { error: "nodocument" };
     var type = document.contentType || "";
@@ -103,20 +103,7 @@ const char* const kReadPicturesScript = R"JS(
         }
     }
     // Widths say more than densities: with any width candidate the widest wins, otherwise the densest.
-    function largestOf(image) {
-        var list = [];
-        var parent = image.parentElement;
-        if (parent && parent.tagName === "PICTURE") {
-            var sources = parent.getElementsByTagName("source");
-            for (var s = 0; s < sources.length; ++s) {
-                if (drawnType(sources[s]))
-                    candidates(sources[s].getAttribute("srcset") || "", list);
-            }
-        }
-        candidates(image.getAttribute("srcset") || "", list);
-        var src = image.getAttribute("src");
-        if (src)
-            list.push({ url: src, width: 0, density: 1 });
+    function largestIn(list) {
         var best = null;
         for (var k = 0; k < list.length; ++k) {
             var c = list[k];
@@ -125,10 +112,93 @@ const char* const kReadPicturesScript = R"JS(
         }
         return best ? absolute(best.url) : "";
     }
+    // The candidates of the <source> elements of the image's <picture> in the attribute `name`.
+    function sourceCandidates(image, name, into) {
+        var parent = image.parentElement;
+        if (parent && parent.tagName === "PICTURE") {
+            var sources = parent.getElementsByTagName("source");
+            for (var s = 0; s < sources.length; ++s) {
+                if (drawnType(sources[s]))
+                    candidates(sources[s].getAttribute(name) || "", into);
+            }
+        }
+    }
+    function largestOf(image) {
+        var list = [];
+        sourceCandidates(image, "srcset", list);
+        candidates(image.getAttribute("srcset") || "", list);
+        var src = image.getAttribute("src");
+        if (src)
+            list.push({ url: src, width: 0, density: 1 });
+        return largestIn(list);
+    }
 
-    var images = document.images, pictures = [];
+    // Lazy loading: a page's script puts the real address in place of a placeholder once the picture comes into
+    // view, from an attribute or from a <noscript> copy of the element beside it.
+    var lazyAttributes = ["data-src", "data-original", "data-lazy-src", "data-url"];
+    // An address a picture can be downloaded from; a data: placeholder or a template's text is none.
+    function pictureAddress(url) {
+        if (!url || !String(url).trim())
+            return "";
+        var address = absolute(String(url).trim());
+        return /^(https?|file):/i.test(address) ? address : "";
+    }
+    // The first candidate of a srcset, as a page lists its default first; with `largest` the largest.
+    function fromSrcset(list) {
+        if (!list.length)
+            return "";
+        return pictureAddress(largest ? largestIn(list) : list[0].url);
+    }
+    // With scripting on, the engine keeps a <noscript>'s content as text; it is parsed apart from the document, so
+    // that nothing of it is loaded.
+    function noscriptAddress(noscript) {
+        var parsed = new DOMParser().parseFromString(noscript.textContent || "", "text/html");
+        var fallback = parsed.querySelector("img");
+        if (!fallback)
+            return "";
+        var list = [];
+        candidates(fallback.getAttribute("srcset") || "", list);
+        return pictureAddress(fallback.getAttribute("src")) || fromSrcset(list);
+    }
+    function holdsImage(element) {
+        return element && (element.tagName === "IMG" || element.getElementsByTagName("img").length > 0);
+    }
+    // The <noscript> right after the image, or before it unless it follows another image, whose it is; the same
+    // beside a wrapper of the image (a link, a <picture>) that holds no other image.
+    function noscriptOf(image) {
+        var node = image;
+        for (var depth = 0; node && depth < 3; ++depth) {
+            var next = node.nextElementSibling, previous = node.previousElementSibling;
+            if (next && next.tagName === "NOSCRIPT")
+                return next;
+            if (previous && previous.tagName === "NOSCRIPT" && !holdsImage(previous.previousElementSibling))
+                return previous;
+            node = node.parentElement;
+            if (!node || node === document.body || node.getElementsByTagName("img").length !== 1)
+                break;
+        }
+        return null;
+    }
+    function lazyAddressOf(image) {
+        for (var a = 0; a < lazyAttributes.length; ++a) {
+            var address = pictureAddress(image.getAttribute(lazyAttributes[a]));
+            if (address)
+                return address;
+        }
+        var list = [];
+        sourceCandidates(image, "data-srcset", list);
+        candidates(image.getAttribute("data-srcset") || "", list);
+        var fromList = fromSrcset(list);
+        if (fromList)
+            return fromList;
+        var noscript = noscriptOf(image);
+        return noscript ? noscriptAddress(noscript) : "";
+    }
+
+    var images = document.images, pictures = [], imageIndexes = new Map();
     for (var i = 0; i < images.length; ++i) {
         var image = images[i];
+        imageIndexes.set(image, i);
         var src = String(image.src || "");
         if (largest && (image.hasAttribute("srcset") ||
                         (image.parentElement && image.parentElement.tagName === "PICTURE"))) {
@@ -136,7 +206,21 @@ const char* const kReadPicturesScript = R"JS(
             if (chosen)
                 src = chosen;
         }
-        pictures.push([String(image.name || ""), src, String(image.referrerPolicy || "")]);
+        var via = "";
+        if (lazy) {
+            // An element that shows a placeholder may still show a real address through its srcset.
+            if (!pictureAddress(src)) {
+                var shown = [];
+                candidates(image.getAttribute("srcset") || "", shown);
+                src = fromSrcset(shown) || src;
+            }
+            var lazyAddress = lazyAddressOf(image);
+            if (lazyAddress && lazyAddress !== src) {
+                src = lazyAddress;
+                via = "lazy";
+            }
+        }
+        pictures.push([String(image.name || ""), src, String(image.referrerPolicy || ""), via]);
     }
     if (backgrounds) {
         var all = document.getElementsByTagName("*");
@@ -165,7 +249,22 @@ const char* const kReadPicturesScript = R"JS(
             }
         }
     }
-    return { pictures: pictures, start: performance.timeOrigin, address: document.URL };
+    // The targets of the page's links, without fragment, each with the index of the first picture the link wraps;
+    // a link to the page itself is none.
+    var linked = [];
+    if (links) {
+        var page = absolute(document.URL).replace(/#.*$/, "");
+        var anchors = document.querySelectorAll("a[href], area[href]");
+        for (var l = 0; l < anchors.length; ++l) {
+            var target = pictureAddress(anchors[l].getAttribute("href")).replace(/#.*$/, "");
+            if (!target || target === page)
+                continue;
+            var wrapped = anchors[l].getElementsByTagName("img")[0];
+            var index = wrapped ? imageIndexes.get(wrapped) : undefined;
+            linked.push([target, index === undefined ? -1 : index]);
+        }
+    }
+    return { pictures: pictures, links: linked, start: performance.timeOrigin, address: document.URL };
 })
 )JS";
 
@@ -174,9 +273,11 @@ const char* const kReadPicturesScript = R"JS(
 QString WebEnginePane::readPicturesCall(const PictureReading& reading)
 {
     return QString::fromLatin1(kReadPicturesScript) +
-           QStringLiteral("(%1, %2)")
+           QStringLiteral("(%1, %2, %3, %4)")
                .arg(reading.largestCandidates ? QLatin1String("true") : QLatin1String("false"),
-                    reading.backgrounds ? QLatin1String("true") : QLatin1String("false"));
+                    reading.backgrounds ? QLatin1String("true") : QLatin1String("false"),
+                    reading.lazy ? QLatin1String("true") : QLatin1String("false"),
+                    reading.links ? QLatin1String("true") : QLatin1String("false"));
 }
 
 QList<PictureElement> WebEnginePane::readPictures(const PictureReading& reading)

@@ -110,7 +110,14 @@ qsizetype skipPast(QByteArrayView text, qsizetype from, QByteArrayView end)
     return found < 0 ? -1 : found + end.size();
 }
 
-bool isSvg(QByteArrayView head)
+enum class MarkupRoot
+{
+    Svg,
+    Other,
+    Unknown, // the bytes end before the root element's name does
+};
+
+MarkupRoot markupRoot(QByteArrayView head)
 {
     qsizetype at = startsWith(head, "\xEF\xBB\xBF") ? 3 : 0;
     while (at >= 0 && at < head.size()) {
@@ -123,14 +130,46 @@ bool isSvg(QByteArrayView head)
         } else if (startsWith(head, "<!DOCTYPE", at)) {
             at = skipDoctype(head, at + 9);
         } else {
+            // Bytes that end inside an opening skipped above, or inside "<svg" and the character after it.
+            const QByteArrayView rest = head.sliced(at);
+            for (const QByteArrayView opening : {"<?", "<!--", "<!DOCTYPE", "<svg "}) {
+                if (rest.size() < opening.size() && opening.startsWith(rest))
+                    return MarkupRoot::Unknown;
+            }
             // The root element decides; "<svgfoo" is some other element.
             if (!startsWith(head, "<svg", at))
-                return false;
+                return MarkupRoot::Other;
             const auto next = at + 4;
-            return next < head.size() && (isXmlSpace(head[next]) || head[next] == '>' || head[next] == '/');
+            return isXmlSpace(head[next]) || head[next] == '>' || head[next] == '/' ? MarkupRoot::Svg
+                                                                                    : MarkupRoot::Other;
         }
     }
-    return false;
+    return MarkupRoot::Unknown;
+}
+
+bool isSvg(QByteArrayView head)
+{
+    return markupRoot(head) == MarkupRoot::Svg;
+}
+
+// Whether bytes that name no type so far will never name one, however many more come.
+bool showsNoPicture(QByteArrayView head)
+{
+    if (startsWith(head, "\xFF\xFE") || startsWith(head, "\xFE\xFF"))
+        return true; // UTF-16 text
+    qsizetype at = startsWith(head, "\xEF\xBB\xBF") ? 3 : 0;
+    while (at < head.size() && isXmlSpace(head[at]))
+        ++at;
+    if (at == head.size())
+        return false;
+    if (head[at] == '<')
+        return markupRoot(head) == MarkupRoot::Other;
+    // Every signature lies within the first 32 bytes, but AVIF's brands, which may fill its whole first box.
+    constexpr qsizetype kSignatureBytes = 32;
+    const qsizetype enough = startsWith(head, "ftyp", 4)
+                                 ? std::clamp<qsizetype>(bigEndian32(head, 0), kSignatureBytes, 4096)
+                                 : kSignatureBytes;
+    return head.size() >= enough;
 }
 
 // Text has no control bytes but tab, line breaks, form feed and escape; every binary format has some (a zero in a
@@ -166,6 +205,15 @@ bool IsSurelyNotAPicture(const QByteArray& bytes)
             return true;
     }
     return isText(head);
+}
+
+QString PictureHeadRefusal(const QByteArray& headSoFar, bool whole)
+{
+    if (headSoFar.isEmpty() && !whole)
+        return {};
+    if (!ExtensionForContent(headSoFar).isEmpty() || (!whole && !showsNoPicture(headSoFar)))
+        return {};
+    return QStringLiteral("not a picture: ") + NoPictureKind(headSoFar);
 }
 
 QString NoPictureKind(const QByteArray& bytes)

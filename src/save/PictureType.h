@@ -14,6 +14,12 @@ QString ExtensionForContent(const QByteArray& head);
 // labelled as a picture, is such a file. Bytes of a kind this program does not know (a binary format) are not.
 bool IsSurelyNotAPicture(const QByteArray& head);
 
+// For a download that is wanted only when it holds a picture (a DownloadHeadCheck): "not a picture: <kind>" once
+// its first bytes so far show that it is none (the root element of markup is no <svg>, as an HTML page's; text or
+// binary bytes long enough to hold every signature hold none), or once they are `whole` and name no type; empty
+// while they are a picture or may still begin one.
+QString PictureHeadRefusal(const QByteArray& headSoFar, bool whole);
+
 // What bytes that are no picture hold, for the reason a skipped picture gives: "HTML page", "text", "ZIP archive",
 // "PDF document", "ELF program", "MP4 video" …, "content of an unknown kind" when the bytes do not tell.
 QString NoPictureKind(const QByteArray& head);

@@ -22,7 +22,7 @@ Download* FakeDownloader::start(const std::shared_ptr<DownloadSession>& session,
     const quint64 id = ++m_lastId;
     Download* handle = newDownload(
         item, [this, id] { cancelled(id); }, parent);
-    m_pending.append(Pending{id, handle, item.address, item.path});
+    m_pending.append(Pending{id, handle, item.address, item.path, item.headCheck});
     scheduleNext();
     return handle;
 }
@@ -73,11 +73,18 @@ DownloadResult FakeDownloader::deliver(const Pending& download)
     const auto found = m_content.constFind(download.address);
     if (found == m_content.constEnd())
         return DownloadResult::failure(QStringLiteral("HTTP 404"));
+    const QByteArray head = found->left(DownloadResult::headSizeFor(*found));
+    // The whole answer comes at once: its head is judged whole, and a refused one leaves no file.
+    if (download.headCheck) {
+        const QString refusal = download.headCheck(head, true);
+        if (!refusal.isEmpty())
+            return DownloadResult::failure(refusal);
+    }
     QFile file(download.path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return DownloadResult::failure(file.errorString());
     file.write(*found);
-    return DownloadResult::success(found->left(DownloadResult::headSizeFor(*found)), found->size());
+    return DownloadResult::success(head, found->size());
 }
 
 QByteArray FakeDownloader::pictureOfSize(const QString& address, qint64 size)

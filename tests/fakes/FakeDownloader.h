@@ -65,6 +65,7 @@ private:
         QPointer<Download> handle;
         QString address;
         QString path;
+        DownloadHeadCheck headCheck;
     };
 
     void scheduleNext();

@@ -251,6 +251,12 @@ int TestHttpServer::requestCount(const QString& path) const
     return static_cast<int>(m_requests.value(path).size());
 }
 
+qint64 TestHttpServer::bytesSent(const QString& path) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_bytesSent.value(path);
+}
+
 QList<QMap<QString, QString>> TestHttpServer::requestHeaders(const QString& path) const
 {
     const std::lock_guard lock(m_mutex);
@@ -397,11 +403,15 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
     case Route::Kind::SlowBody:
         response.status = 200;
         response.set_content_provider(static_cast<size_t>(route.body.size()), toStd(route.contentType),
-                                      [this, route](size_t offset, size_t length, httplib::DataSink& sink) {
+                                      [this, route, path](size_t offset, size_t length, httplib::DataSink& sink) {
                                           if (offset > 0 && !sleepUnlessStopping(route.pauseMs))
                                               return false;
                                           const size_t chunk = std::min(length, static_cast<size_t>(route.chunkBytes));
-                                          return sink.write(route.body.constData() + offset, chunk);
+                                          if (!sink.write(route.body.constData() + offset, chunk))
+                                              return false;
+                                          const std::lock_guard lock(m_mutex);
+                                          m_bytesSent[path] += qint64(chunk);
+                                          return true;
                                       });
         return;
     case Route::Kind::Status:

@@ -89,6 +89,8 @@ public:
     void failNext(const QString& path, int count, const Fault& fault);
 
     int requestCount(const QString& path) const;
+    // The body bytes of the path's answers sent by serveSlowly() that the connection took, over all its requests.
+    qint64 bytesSent(const QString& path) const;
     // When each request of the path came, in milliseconds since the server started.
     QList<qint64> requestTimes(const QString& path) const;
     QList<QMap<QString, QString>> requestHeaders(const QString& path) const; // one map per request, in order
@@ -146,6 +148,7 @@ private:
     QHash<QString, Route> m_routes;
     QHash<QString, QList<QMap<QString, QString>>> m_requests;
     QHash<QString, QList<qint64>> m_requestTimes;
+    QHash<QString, qint64> m_bytesSent;
     QElapsedTimer m_clock;
     QSet<QString> m_connections;
     QStringList m_requestOrder;

@@ -182,10 +182,12 @@ bool BatchJob::extract(const BatchOptions& options, PictureManifest& manifest, I
     QElapsedTimer timer;
     timer.start();
     HeadlessMessageBoxes messages(options.overwrite);
-    HeadlessExtractionHost host(m_pane, options.minimum, m_progress,
-                                PictureReading{options.largestCandidates, options.backgrounds}, m_pictureSource);
+    HeadlessExtractionHost host(m_pane, options.minimum, m_progress, options.reading(), m_pictureSource);
     host.setAddressPatterns(options.addresses);
+    host.setLinkedPictures(options.links);
     PageImageExtraction extraction(m_downloader, m_store, messages);
+    if (options.links != LinkedPictures::None)
+        extraction.setLinkCheck(&PictureHeadRefusal);
     extraction.setDownloadContext(m_pane.downloadContext());
     if (options.json || options.hasPictureRules()) {
         extraction.setSelection(&manifest);
@@ -209,6 +211,10 @@ bool BatchJob::extract(const BatchOptions& options, PictureManifest& manifest, I
     summary.extractSeconds = secondsSince(timer);
     const ExtractionOutcome& outcome = extraction.outcome();
     if (started) {
+        if (outcome.result.skippedLinks > 0) {
+            m_progress.phase(
+                QStringLiteral("%1 links led to no picture and were left out").arg(outcome.result.skippedLinks));
+        }
         summary.found = outcome.result.found;
         summary.kept = outcome.result.kept;
         summary.failed = outcome.result.failed;

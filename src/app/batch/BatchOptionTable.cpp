@@ -240,6 +240,18 @@ QString readUserAgent(const QString& value, const QString&, BatchOptions& option
     return {};
 }
 
+QString readLinks(const QString& value, const QString&, BatchOptions& options)
+{
+    if (value.isEmpty()) {
+        options.links = LinkedPictures::Add;
+        return {};
+    }
+    if (value != QLatin1String("only"))
+        return QStringLiteral("--links takes nothing or \"only\", got \"%1\"").arg(value);
+    options.links = LinkedPictures::Only;
+    return {};
+}
+
 QStringList names(const char* name)
 {
     return {QString::fromLatin1(name)};
@@ -306,7 +318,7 @@ const QList<BatchOptionRow>& BatchOptionTable()
         {names("header"), QStringLiteral("\"NAME: VALUE\""), Block::Run,
          QStringLiteral("send this header with every request of the run, the page's and the picture\n"
                         "downloads, to every host; may be given again for more headers"),
-         readHeader, true},
+         readHeader, {}, true},
         {names("user-agent"), QStringLiteral("TEXT"), Block::Run,
          QStringLiteral("the User-Agent of the page's requests and of the picture downloads"), readUserAgent},
 
@@ -334,6 +346,17 @@ const QList<BatchOptionRow>& BatchOptionTable()
          Block::Pictures,
          QStringLiteral("add the CSS background pictures of visible elements"),
          switchOn(&BatchOptions::backgrounds)},
+        {names("lazy"),
+         {},
+         Block::Pictures,
+         QStringLiteral("measure the address a lazy-loading script would show instead of a placeholder:\n"
+                        "data-src, data-original, data-lazy-src, data-url, data-srcset, or an <img> in a\n"
+                        "<noscript> beside the picture"),
+         switchOn(&BatchOptions::lazy)},
+        {names("links"), QStringLiteral("[only]"), Block::Pictures,
+         QStringLiteral("add the pictures the page's links point to, after its own (only: just those);\n"
+                        "a link whose first bytes show no picture is left out, its transfer stopped"),
+         readLinks, QStringList{QStringLiteral("only")}},
         {names("match"), QStringLiteral("REGEX"), Block::Pictures,
          QStringLiteral("measure only the pictures whose address contains a match of REGEX;\n"
                         "the others are left out before any download, as if the page lacked them"),

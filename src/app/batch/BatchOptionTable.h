@@ -29,6 +29,9 @@ struct BatchOptionRow
     // empty text. Relative paths are taken below `currentDirectory`. Null for options the parser handles itself
     // (--batch, --help, --version).
     std::function<QString(const QString& value, const QString& currentDirectory, BatchOptions& options)> read;
+    // For an option whose value may be left out (valueName "[…]"): the values it takes as the next argument. Given
+    // without one of them, the option reads an empty value.
+    QStringList optionalValues = {};
     bool repeatable = false; // every value given is read, in order; else only the last
 };
 

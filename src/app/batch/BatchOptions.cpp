@@ -55,6 +55,31 @@ QString helpLines(BatchHelpBlock block)
     return text;
 }
 
+// QCommandLineParser knows no value that may be left out: "--links only" becomes "--links=only", a lone "--links"
+// "--links=", so that the next argument stays the page's address.
+QStringList withOptionalValues(const QStringList& arguments)
+{
+    QStringList result;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        result.append(argument);
+        if (argument == QLatin1String("--")) {
+            result.append(arguments.mid(i + 1));
+            break;
+        }
+        if (i == 0 || !argument.startsWith(QLatin1Char('-')) || argument.contains(QLatin1Char('=')))
+            continue;
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        for (const BatchOptionRow& row : BatchOptionTable()) {
+            if (row.optionalValues.isEmpty() || !row.names.contains(name))
+                continue;
+            const bool valueFollows = i + 1 < arguments.size() && row.optionalValues.contains(arguments.at(i + 1));
+            result.last() += QLatin1Char('=') + (valueFollows ? arguments.at(++i) : QString());
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 bool IsBatchCommandLine(const QStringList& arguments)
@@ -83,7 +108,7 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const BatchOptionRow& row : BatchOptionTable())
         parser.addOption(QCommandLineOption(row.names, row.help, row.valueName));
-    if (!parser.parse(arguments))
+    if (!parser.parse(withOptionalValues(arguments)))
         return invalid(parser.errorText());
 
     BatchOptions options;
@@ -99,7 +124,8 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
         return invalid(QStringLiteral("options of a batch run need --batch"));
 
     if (isSet(parser, "continue") && isSet(parser, "overwrite"))
-        return invalid(QStringLiteral("--continue keeps the pictures that --overwrite would replace; give one of them"));
+        return invalid(
+            QStringLiteral("--continue keeps the pictures that --overwrite would replace; give one of them"));
 
     const QStringList addresses = parser.positionalArguments();
     if (isSet(parser, "from")) {

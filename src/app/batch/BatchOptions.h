@@ -2,6 +2,7 @@
 
 #include "app/batch/AddressPatterns.h"
 #include "app/batch/CookieFile.h"
+#include "app/batch/LinkedPictures.h"
 #include "extract/SizeMinimum.h"
 
 #include <QString>
@@ -51,6 +52,16 @@ struct BatchOptions
     AddressPatterns addresses;      // --match, --exclude: the picture addresses measured at all
     QString archiveFile;            // --archive: absolute; the pictures saved before are skipped; empty: none
     bool continueSave = false;      // --continue: save after the highest number of an existing picture folder
+
+    // Where pictures are found beyond what the elements show.
+    bool lazy = false;                           // --lazy: the addresses lazy-loading scripts would put in place
+    LinkedPictures links = LinkedPictures::None; // --links, --links only
+
+    // What the page is read for.
+    PictureReading reading() const
+    {
+        return PictureReading{largestCandidates, backgrounds, lazy, links != LinkedPictures::None};
+    }
 
     // True when a rule beyond the byte minimum chooses the pictures or names them.
     bool hasPictureRules() const

@@ -13,21 +13,23 @@ HeadlessExtractionHost::HeadlessExtractionHost(BrowserPane& pane, SizeMinimum mi
 
 QList<PictureElement> HeadlessExtractionHost::documentPictures()
 {
-    QList<PictureElement> pictures = m_source          ? m_source(m_reading)
-                                           : m_reading.any() ? m_pane.readPictures(m_reading)
-                                                             : m_pane.documentPictures();
-    if (m_addresses.any()) {
-        const qsizetype read = pictures.size();
-        pictures.removeIf([this](const PictureElement& picture) { return !m_addresses.admits(picture.src); });
-        if (pictures.size() != read) {
-            m_progress.phase(QStringLiteral("%1 of %2 pictures left out by their address (--match, --exclude)")
-                                 .arg(read - pictures.size())
-                                 .arg(read));
-        }
+    const QList<PictureElement> read = m_source          ? m_source(m_reading)
+                                       : m_reading.any() ? m_pane.readPictures(m_reading)
+                                                         : m_pane.documentPictures();
+    const ArrangedPictures arranged = ArrangePictures(read, m_addresses, m_links);
+    if (arranged.leftOut > 0) {
+        m_progress.phase(QStringLiteral("%1 of %2 pictures left out by their address (--match, --exclude)")
+                             .arg(arranged.leftOut)
+                             .arg(arranged.read));
     }
-    if (!pictures.isEmpty())
-        m_progress.phase(QStringLiteral("probing %1 pictures").arg(pictures.size()));
-    return pictures;
+    if (arranged.links > 0) {
+        m_progress.phase(QStringLiteral("probing %1 pictures and %2 links")
+                             .arg(arranged.pictures.size() - arranged.links)
+                             .arg(arranged.links));
+    } else if (!arranged.pictures.isEmpty()) {
+        m_progress.phase(QStringLiteral("probing %1 pictures").arg(arranged.pictures.size()));
+    }
+    return arranged.pictures;
 }
 
 bool HeadlessExtractionHost::documentIsLocalFile()

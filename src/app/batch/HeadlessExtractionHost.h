@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/batch/AddressPatterns.h"
+#include "app/batch/LinkedPictures.h"
 #include "extract/PageImageExtraction.h"
 
 #include <functional>
@@ -21,6 +22,8 @@ public:
 
     // Pictures whose address the patterns refuse are left out before anything is measured.
     void setAddressPatterns(const AddressPatterns& addresses) { m_addresses = addresses; }
+    // The pictures the page's links point to come after its own, or stand alone (ArrangePictures).
+    void setLinkedPictures(LinkedPictures links) { m_links = links; }
 
     void bringPreviewToFront() override {}
     QList<PictureElement> documentPictures() override;
@@ -38,5 +41,6 @@ private:
     PictureReading m_reading;
     PictureSource m_source;
     AddressPatterns m_addresses;
+    LinkedPictures m_links = LinkedPictures::None;
     int m_probed = 0;
 };

@@ -94,14 +94,18 @@ QList<PictureElement> PagePictures::read()
                                    return;
                                // An address that answers with a picture is a page of that one picture; any other
                                // document that is no HTML fails the read as it always did.
-                               if (IsPictureDocument(reply))
-                                   answer->pictures = QList<PictureElement>{{QStringLiteral("IMG"), reply.documentAddress}};
-                               else if (!reply.error.isEmpty())
+                               if (IsPictureDocument(reply)) {
+                                   PictureElement picture;
+                                   picture.name = QStringLiteral("IMG");
+                                   picture.src = reply.documentAddress;
+                                   answer->pictures = QList<PictureElement>{picture};
+                               } else if (!reply.error.isEmpty()) {
                                    answer->error = reply.error;
-                               else if (self->fromLoadingDocument(reply))
+                               } else if (self->fromLoadingDocument(reply)) {
                                    answer->pictures = reply.pictures;
-                               else
+                               } else {
                                    return;
+                               }
                                answer->loop.quit();
                            });
         if (m_pane.waitsInterrupted())

@@ -25,8 +25,7 @@ PageSlot::PageSlot(const BatchOptions& options, BatchProgress& progress, QSize v
         m_pane->setRequestHeaders(options.headers);
     if (!options.loadPictures)
         m_settling.emplace(*m_pane);
-    m_pictures = std::make_unique<PagePictures>(*m_pane, PictureReading{options.largestCandidates, options.backgrounds},
-                                                progress);
+    m_pictures = std::make_unique<PagePictures>(*m_pane, options.reading(), progress);
     QObject::connect(m_pane->view()->page(), &QWebEnginePage::loadingChanged, m_pane,
                      [this](const QWebEngineLoadingInfo& info) {
                          if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)

@@ -36,6 +36,10 @@ QJsonObject ManifestPicture::toJson() const
         {QStringLiteral("kept"), kept},
         {QStringLiteral("status"), status()},
     };
+    if (!via.isEmpty())
+        object.insert(QStringLiteral("via"), via);
+    if (thumbnail > 0)
+        object.insert(QStringLiteral("thumbnail"), thumbnail);
     if (!reason().isEmpty())
         object.insert(QStringLiteral("reason"), reason());
     if (!measured()) {
@@ -115,13 +119,16 @@ PictureFacts PictureManifest::factsOf(const QString& address, const StoredPictur
     return now.facts.get();
 }
 
-bool PictureManifest::keep(int position, const QString& address, const StoredPicture* picture, bool aboveMinimum)
+bool PictureManifest::keep(int position, const PictureElement& element, const StoredPicture* picture, bool aboveMinimum)
 {
     QElapsedTimer timer;
     timer.start();
+    const QString& address = element.src;
     ManifestPicture entry;
     entry.position = position + 1;
     entry.address = address;
+    entry.via = element.via;
+    entry.thumbnail = element.thumbnail + 1;
     bool kept = false;
     if (picture == nullptr && !wantsMeasuring(address)) {
         entry.dropped = QStringLiteral("archived");

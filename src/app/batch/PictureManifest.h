@@ -34,6 +34,8 @@ struct ManifestPicture
     QString file;                // the saved file's name in the picture folder
     QString unsavedReason;       // why a kept picture was not saved
     bool unsavedSkipped = false; // it was not saved because its bytes are no picture
+    QString via;                 // "lazy", "link"; empty for the address the element shows
+    int thumbnail = 0;           // of a link: the position of the picture it wraps; 0 for none
 
     bool measured() const { return bytes >= 0; }
     // "saved", "dropped" (not kept: `dropped` says why), "failed" or "skipped" (`reason()` says why).
@@ -71,7 +73,7 @@ public:
 
     // A picture came in (PictureStore's observer): its facts are read meanwhile.
     void arrived(const QString& address, const StoredPicture& picture);
-    bool keep(int position, const QString& address, const StoredPicture* picture, bool aboveMinimum) override;
+    bool keep(int position, const PictureElement& element, const StoredPicture* picture, bool aboveMinimum) override;
     bool wantsMeasuring(const QString& address) const override;
 
     // Every picture of the page in document order, once extraction is done.

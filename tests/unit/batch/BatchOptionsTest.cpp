@@ -147,7 +147,7 @@ std::vector<ParseCase> parseCases()
         {"OptionsWithoutBatch", {kPage, "--scroll"}, invalid("options of a batch run need --batch")},
         {"PictureRules",
          {"--batch", kPage, "--min-width", "300", "--min-height=200", "--type", "JPEG,png, webp,jpg,tiff", "--unique",
-          "--name", "{host}-{n:03}", "--srcset", "largest", "--backgrounds"},
+          "--name", "{host}-{n:03}", "--srcset", "largest", "--backgrounds", "--lazy"},
          run(kPage,
              [](BatchOptions& o) {
                  o.minWidth = 300;
@@ -157,6 +157,7 @@ std::vector<ParseCase> parseCases()
                  o.nameTemplate = "{host}-{n:03}";
                  o.largestCandidates = true;
                  o.backgrounds = true;
+                 o.lazy = true;
              })},
         {"NegativeWidth",
          {"--batch", kPage, "--min-width", "-1"},
@@ -198,6 +199,22 @@ std::vector<ParseCase> parseCases()
         {"ContinueWithOverwrite",
          {"--batch", kPage, "--continue", "--overwrite"},
          invalid("--continue keeps the pictures that --overwrite would replace; give one of them")},
+        {"LinksAfterThePictures",
+         {"--batch", "--links", kPage},
+         run(kPage, [](BatchOptions& o) { o.links = LinkedPictures::Add; })},
+        {"OnlyLinks",
+         {"--batch", kPage, "--links", "only", "--json"},
+         run(kPage,
+             [](BatchOptions& o) {
+                 o.links = LinkedPictures::Only;
+                 o.json = true;
+             })},
+        {"OnlyLinksInOneArgument",
+         {"--batch", "--links=only", kPage},
+         run(kPage, [](BatchOptions& o) { o.links = LinkedPictures::Only; })},
+        {"LinksWithAnotherValue",
+         {"--batch", kPage, "--links=all"},
+         invalid("--links takes nothing or \"only\", got \"all\"")},
         {"FromFile",
          {"--batch", "--from", "pages.txt", "--json"},
          run("",
@@ -265,8 +282,11 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.nameTemplate.toStdString(), parseCase.expected.nameTemplate.toStdString());
     EXPECT_EQ(actual.largestCandidates, parseCase.expected.largestCandidates);
     EXPECT_EQ(actual.backgrounds, parseCase.expected.backgrounds);
+    EXPECT_EQ(actual.lazy, parseCase.expected.lazy);
+    EXPECT_EQ(int(actual.links), int(parseCase.expected.links));
     EXPECT_EQ(actual.fromFile.toStdString(), parseCase.expected.fromFile.toStdString());
-    EXPECT_EQ(actual.addresses.match.pattern().toStdString(), parseCase.expected.addresses.match.pattern().toStdString());
+    EXPECT_EQ(actual.addresses.match.pattern().toStdString(),
+              parseCase.expected.addresses.match.pattern().toStdString());
     EXPECT_EQ(actual.addresses.exclude.pattern().toStdString(),
               parseCase.expected.addresses.exclude.pattern().toStdString());
     EXPECT_EQ(actual.archiveFile.toStdString(), parseCase.expected.archiveFile.toStdString());

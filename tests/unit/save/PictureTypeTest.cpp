@@ -116,4 +116,56 @@ INSTANTIATE_TEST_SUITE_P(
         NotAPictureCase{"Empty", QByteArray(), false}),
     [](const ::testing::TestParamInfo<NotAPictureCase>& tested) { return std::string(tested.param.name); });
 
+struct HeadCase
+{
+    const char* name;
+    QByteArray head;
+    bool whole;
+    const char* refusal; // "" while the transfer goes on
+};
+
+void PrintTo(const HeadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PictureHeadRefusalTest : public ::testing::TestWithParam<HeadCase>
+{
+};
+
+TEST_P(PictureHeadRefusalTest, StopsAsSoonAsTheFirstBytesShowNoPicture)
+{
+    EXPECT_EQ(PictureHeadRefusal(GetParam().head, GetParam().whole), QString::fromLatin1(GetParam().refusal));
+}
+
+// An AVIF file whose major brand is generic and whose AVIF brand comes last in its 48-byte first box.
+const QByteArray kLateAvifBrand = QByteArray("\0\0\0\x30"
+                                             "ftypmif1\0\0\0\0mif1miafMA1Bheicheixhevcmsf1avif",
+                                             48);
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, PictureHeadRefusalTest,
+    ::testing::Values(HeadCase{"HtmlPageFirstBytes", QByteArrayLiteral("<!DOCTYPE html><html><head>"), false,
+                               "not a picture: HTML page"},
+                      HeadCase{"HtmlAfterBlanks", QByteArrayLiteral("\n  <!doctype html>\n<html lang=\"en\">"), false,
+                               "not a picture: HTML page"},
+                      HeadCase{"HtmlCutInItsDoctype", QByteArrayLiteral("<!DOCTY"), false, ""},
+                      HeadCase{"SvgPrologueWithoutRootYet", kSvgPrologue, false, ""},
+                      HeadCase{"SvgPrologueThatEnds", kSvgPrologue, true, "not a picture: XML or HTML document"},
+                      HeadCase{"SvgCutInItsName", QByteArrayLiteral("<sv"), false, ""},
+                      HeadCase{"Svg", SamplePictures::svg(), true, ""},
+                      HeadCase{"JpegSignature", QByteArray("\xFF\xD8\xFF", 3), false, ""},
+                      HeadCase{"JpegCutBeforeItsSignature", QByteArray("\xFF\xD8", 2), false, ""},
+                      HeadCase{"ZipWithinTheSignatureBytes", QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10), false, ""},
+                      HeadCase{"ZipPastTheSignatureBytes",
+                               QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10) + QByteArray(30, '\0'), false,
+                               "not a picture: ZIP archive"},
+                      HeadCase{"Json", QByteArrayLiteral("{\"error\":\"forbidden\",\"code\":403,\"retry\":false}"),
+                               false, "not a picture: text"},
+                      HeadCase{"ShortTextThatEnds", QByteArrayLiteral("OK"), true, "not a picture: text"},
+                      HeadCase{"AvifBrandLateInItsBox", kLateAvifBrand.left(36), false, ""},
+                      HeadCase{"AvifWhole", kLateAvifBrand, true, ""}, HeadCase{"NothingYet", QByteArray(), false, ""},
+                      HeadCase{"EmptyFile", QByteArray(), true, "not a picture: an empty file"}),
+    [](const ::testing::TestParamInfo<HeadCase>& tested) { return std::string(tested.param.name); });
+
 } // namespace
