@@ -209,6 +209,11 @@ TEST_F(BatchLazyAndLinksTest, LinksAddThePicturesThePageLinksToAndLeaveOutPagesA
         EXPECT_EQ(column(pictures, "address"), row.addresses) << text(result.err);
         EXPECT_EQ(column(pictures, "via"), row.via);
         EXPECT_EQ(column(pictures, "thumbnail"), row.thumbnail);
+        // The pages left out leave no gap in the positions.
+        QStringList positions;
+        for (int position = 1; position <= row.addresses.size(); ++position)
+            positions.append(QString::number(position));
+        EXPECT_EQ(column(pictures, "position"), positions);
         expectSavedAsServed(summary);
         // The pages linked to are no failures and leave no file.
         EXPECT_EQ(summary.value(QStringLiteral("found")).toInt(), row.addresses.size());
