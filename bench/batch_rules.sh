@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# What the picture manifest and the picture rules add to the extraction of a batch run on the page of 1,000
-# pictures (300 above 50 KB): a plain run (text summary, no manifest, no rules) against a run with --json,
-# --min-width, --min-height, --type and --unique, taking turns for BENCH_RUNS rounds (default 7). The extraction is
-# timed from the progress lines (bench/phase_times.py): the downloads, then the choosing of the pictures, where the
-# rules and the manifest wait for what their reader has not finished. Prints medians. BENCH_LATENCY (default 0) sets
+# What the picture manifest, the picture rules and --frames add to a batch run on the page of 1,000 pictures (300
+# above 50 KB): a plain run (text summary, no manifest, no rules) against a run with --json, --min-width,
+# --min-height, --type and --unique, and against a run with --frames, taking turns for BENCH_RUNS rounds (default 7).
+# The phases are timed from the progress lines (bench/phase_times.py): the reading of the page's pictures (with
+# --frames, the frames' too), the downloads, then the choosing of the pictures, where the rules and the manifest
+# wait for what their reader has not finished. Prints medians and best rounds. BENCH_LATENCY (default 0) sets
 # the server's wait before each picture's answer in milliseconds: with none the downloads are quickest and the
 # manifest's share is largest. Then what --links adds on the same pictures where 100 thumbnails link to full sizes
 # of 200 KB and 10 links lead to pages of 256 KB: a plain run of that page against one with --links, taking turns
@@ -48,12 +49,13 @@ linked_url=${url%/page.html}/linked.html
 timed() { python3 "$here/phase_times.py" "$@" 7>&-; }
 for run in $(seq "$runs"); do
     echo "bench: round $run of $runs" >&2
-    mkdir -p "$work/$run/plain" "$work/$run/rules" "$work/$run/unlinked" "$work/$run/links"
+    mkdir -p "$work/$run/plain" "$work/$run/rules" "$work/$run/unlinked" "$work/$run/links" "$work/$run/frames"
     timed "$work/plain.jsonl" plain -- "$webpix_bin" --batch "$url" --out "$work/$run/plain"
     timed "$work/rules.jsonl" rules -- "$webpix_bin" --batch "$url" --out "$work/$run/rules" --json \
         --min-width 1 --min-height 1 --type jpg,png --unique
     timed "$work/unlinked.jsonl" unlinked -- "$webpix_bin" --batch "$linked_url" --out "$work/$run/unlinked"
     timed "$work/links.jsonl" links -- "$webpix_bin" --batch "$linked_url" --out "$work/$run/links" --links
+    timed "$work/frames.jsonl" frames -- "$webpix_bin" --batch "$url" --out "$work/$run/frames" --frames
     rm -rf "$work/$run"
 done
 
@@ -64,7 +66,7 @@ import sys
 
 work, latency = sys.argv[1], sys.argv[2]
 runs = {name: [json.loads(line) for line in open(f"{work}/{name}.jsonl")]
-        for name in ("plain", "rules", "unlinked", "links")}
+        for name in ("plain", "rules", "unlinked", "links", "frames")}
 for name, records in runs.items():
     if any(r["exitCode"] != 0 or "extract" not in r for r in records):
         sys.exit(f"bench: a {name} run failed or wrote no progress")
@@ -82,8 +84,10 @@ def best(name, field):
 def table(title, base, other, heading):
     print(title)
     print(f"{'':24}{'median: ' + base:>18}{heading:>12}{'added':>9}{'best: ' + base:>16}{heading:>12}{'added':>9}")
-    for field, label in (("download", "downloads"), ("choose", "choosing the pictures"), ("extract", "extraction"),
-                         ("wall", "whole run")):
+    for field, label in (("read", "reading the pictures"), ("download", "downloads"),
+                         ("choose", "choosing the pictures"), ("extract", "extraction"), ("wall", "whole run")):
+        if any(field not in r for r in runs[base] + runs[other]):
+            continue
         cells = ""
         for pick in (median, best):
             before, after = pick(base, field), pick(other, field)
@@ -97,4 +101,6 @@ table(f"batch extraction, 1,000 pictures (300 above 50 KB), {latency} ms latency
 print()
 table(f"the same pictures, 100 linked to full sizes of 200 KB and 10 links to pages of 256 KB, {rounds} rounds",
       "unlinked", "links", "--links")
+print()
+table(f"the page of 1,000 pictures with --frames (it has none), {rounds} rounds", "plain", "frames", "--frames")
 EOF

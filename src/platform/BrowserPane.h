@@ -26,6 +26,7 @@ struct PictureElement
     // attribute or a <noscript> fallback), "link" (a link's target); empty otherwise.
     QString via;
     int thumbnail = -1; // of a link: the index in the list of the picture the link wraps; -1 for none
+    QString frame; // the address of the frame's document that holds it; empty for the page's own document
 
     friend bool operator==(const PictureElement&, const PictureElement&) = default;
 };

@@ -114,6 +114,11 @@ QByteArray refererFor(const QUrl& page, const QUrl& target, QStringView policy)
 
 QByteArray refererFor(const DownloadContext& context, const QString& address)
 {
+    const auto frame = context.pictureFrames.constFind(address);
+    if (frame != context.pictureFrames.cend()) {
+        return refererFor(QUrl::fromEncoded(refererValue(frame->address)), QUrl::fromEncoded(encodeAddress(address)),
+                          frame->referrerPolicy);
+    }
     if (context.referer.isEmpty())
         return {};
     const auto own = context.pictureReferrerPolicies.constFind(address);

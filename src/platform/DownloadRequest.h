@@ -24,7 +24,8 @@ QByteArray refererValue(const QString& pageAddress);
 // token; empty or unknown: "strict-origin-when-cross-origin"), as browsers send it: the page's address without
 // fragment and user name, its origin alone, or nothing (empty).
 QByteArray refererFor(const QUrl& page, const QUrl& target, QStringView policy);
-// The Referer of a picture download of `context`: its page, the picture's own policy or else the page's.
+// The Referer of a picture download of `context`: its page, the picture's own policy or else the page's; for a
+// picture of one of the page's frames, that frame's document by the same rule.
 QByteArray refererFor(const DownloadContext& context, const QString& address);
 
 // The site of a host as browsers compare sites: its registrable domain by the public suffix list ("example.com.cn"

@@ -70,6 +70,15 @@ struct RequestHeader
     friend bool operator==(const RequestHeader&, const RequestHeader&) = default;
 };
 
+// The document a picture of one of the page's frames comes from: its request names that frame, not the page.
+struct FrameReferer
+{
+    QString address;        // the frame's document
+    QString referrerPolicy; // the picture's own policy, else the frame document's; empty for the default
+
+    friend bool operator==(const FrameReferer&, const FrameReferer&) = default;
+};
+
 // Request details that make a picture download look like the page's own request.
 struct DownloadContext
 {
@@ -82,6 +91,8 @@ struct DownloadContext
     QString referrerPolicy;
     QHash<QString, QString> pictureReferrerPolicies;
     QList<RequestHeader> headers; // sent as they are, with every request, after the downloader's own
+    // The pictures of the page's frames, by their address; the page's own pictures are not in it.
+    QHash<QString, FrameReferer> pictureFrames;
 
     friend bool operator==(const DownloadContext&, const DownloadContext&) = default;
 };

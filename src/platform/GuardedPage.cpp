@@ -54,6 +54,14 @@ bool GuardedPage::answerAtOnce(const QString& line) const
     return programWaits() > 0;
 }
 
+void GuardedPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                           int lineNumber, const QString& sourceId)
+{
+    if (m_consoleReader && m_consoleReader(message))
+        return;
+    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceId);
+}
+
 QWebEnginePage* GuardedPage::createWindow(WebWindowType)
 {
     // Only windows the user asked for come here (see the constructor); they open in this pane.

@@ -3,6 +3,7 @@
 #include <QWebEnginePage>
 
 #include <functional>
+#include <utility>
 
 // Who answers the alerts, confirmations and prompts of a pane's pages.
 struct PageDialogs
@@ -39,6 +40,10 @@ public:
         Q_DISABLE_COPY_MOVE(ProgramWait)
     };
 
+    // Sees every message the page's documents write on the console first; a message it takes (returns true for)
+    // goes no further.
+    void setConsoleReader(std::function<bool(const QString& message)> reader) { m_consoleReader = std::move(reader); }
+
     // The line reported for a dialog answered at once: its kind, its text cut to one short line, the answer given.
     static QString dialogLine(const QString& kind, const QString& text, const QString& answer);
 
@@ -48,10 +53,13 @@ protected:
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
                           QString* result) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                  const QString& sourceId) override;
 
 private:
     // True when the dialog is to be answered at once; then `line` has been reported.
     bool answerAtOnce(const QString& line) const;
 
     PageDialogs m_dialogs;
+    std::function<bool(const QString& message)> m_consoleReader;
 };

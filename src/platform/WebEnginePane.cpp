@@ -207,6 +207,7 @@ WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile, PageDi
         // What the last document said about the Referer is not the next one's.
         m_referrerPolicy.clear();
         m_pictureReferrerPolicies.clear();
+        m_pictureFrames.clear();
     });
     QWebEngineScript headerRead;
     headerRead.setName(QStringLiteral("webpix-referrer-policy-header"));
@@ -350,6 +351,16 @@ QList<PictureElement> WebEnginePane::documentPictures()
     return pictures;
 }
 
+QString WebEnginePane::documentReferrerPolicyFunction()
+{
+    return QString::fromLatin1(kDocumentReferrerPolicyCall);
+}
+
+QString WebEnginePane::referrerPolicyHeaderScript()
+{
+    return QString::fromLatin1(kReferrerPolicyHeaderScript);
+}
+
 QString WebEnginePane::picturesScript(const PictureReading& reading)
 {
     const QString pictures = reading.any() ? readPicturesCall(reading) : QString::fromLatin1(kPicturesScript);
@@ -452,6 +463,7 @@ DownloadContext WebEnginePane::downloadContext() const
     context.referrerPolicy = m_referrerPolicy;
     context.pictureReferrerPolicies = m_pictureReferrerPolicies;
     context.headers = m_requestHeaders;
+    context.pictureFrames = m_pictureFrames;
     if (!m_cookies)
         return context;
     // Cookies come while a page loads, so this page's host is the best guess for one without a domain. The store

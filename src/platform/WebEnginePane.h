@@ -8,7 +8,9 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 class QNetworkCookie;
 class QWebEngineProfile;
@@ -30,6 +32,17 @@ public:
         qint64 documentStartMs = 0; // when the answering document's load began, in ms since the epoch
         QString documentAddress;    // about:blank for the empty document a pane holds before a page's has come
         QString contentType;        // with the error: the MIME type of the document that is no HTML ("image/png")
+    };
+
+    // The pictures of one frame of the page, as the frame's document reported them.
+    struct FrameAnswer
+    {
+        QString path;      // its index among its parent's frames at each level, from the top down: "0", "0.1" …
+        QString address;   // its document's; empty when it did not answer and the page could not tell it either
+        bool answered = false;
+        QString referrerPolicy;         // its document's, as the page's own is read
+        QList<PictureElement> pictures; // each with `frame` set to the frame's address
+        QHash<QString, QString> pictureReferrerPolicies; // pictures whose element names a policy, by address
     };
 
     // `dialogs` decides who answers the page's alerts, confirmations and prompts (a person, by default).
@@ -67,6 +80,17 @@ public:
     // Headers that every request of the page sends from now on (its document, frames, scripts, pictures), and the
     // picture downloads of its download context too.
     void setRequestHeaders(const QList<RequestHeader>& headers);
+    // From the next document on, every frame of a page gets a script in the program's own world that reads its
+    // pictures when readFramePictures() asks. Its report carries a random token that only the program's scripts
+    // know, on the frame's console in the program's world, so the page's scripts can neither read nor forge it.
+    void setReadsFrames(bool reads);
+    // Asks every frame of the page, same-origin or not, for its pictures read as `reading` asks, and waits for their
+    // answers at most `timeoutMs`. In frame order: the frames' document order, depth first; a frame that did not
+    // answer in time is listed with `answered` false. Empty when frames are not read or the page did not answer.
+    // Throws AppError when the waits were interrupted.
+    QList<FrameAnswer> readFramePictures(const PictureReading& reading, int timeoutMs);
+    // The Referers of the frames' pictures for downloadContext(), until the next document.
+    void setPictureFrames(QHash<QString, FrameReferer> frames) { m_pictureFrames = std::move(frames); }
     bool lastLoadSucceeded() const { return m_lastLoadOk; }
     QWebEngineView* view() const { return m_view; }
 
@@ -91,6 +115,11 @@ private:
     // answer says there is no HTML document.
     static QString picturesScript(const PictureReading& reading);
     static QString readPicturesCall(const PictureReading& reading); // WebEnginePaneReading.cpp
+    static QString documentReferrerPolicyFunction();
+    static QString referrerPolicyHeaderScript();
+    struct FrameRound; // one readFramePictures(), WebEnginePaneReading.cpp
+    // Takes a frame's report (part) from the console; false for any other message.
+    bool takeFrameReport(const QString& message);
     static QList<PictureElement> picturesFromAnswer(const QVariantMap& answer);
     // The document's referrer policy and its pictures' own from a picture script's answer, for downloadContext().
     void keepReferrerPolicies(const QVariantMap& answer);
@@ -102,6 +131,9 @@ private:
     QString m_referrerPolicy;                          // the document's, as its last read of pictures found it
     QHash<QString, QString> m_pictureReferrerPolicies; // pictures whose element names a policy, by address
     QList<RequestHeader> m_requestHeaders;
+    QString m_frameToken; // the frames' scripts' own; empty when frames are not read
+    std::shared_ptr<FrameRound> m_frameRound;
+    QHash<QString, FrameReferer> m_pictureFrames;
     bool m_loading = false;
     bool m_lastLoadOk = false;
     bool m_pageFailed = false;

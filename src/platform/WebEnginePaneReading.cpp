@@ -1,11 +1,26 @@
 // The batch run's reading of a document: responsive pictures by their largest candidate, lazy-loading addresses and
-// CSS background pictures, in a script of its own beside the pane's picture script.
+// CSS background pictures, in a script of its own beside the pane's picture script, and the pictures of the page's
+// frames.
 #include "platform/WebEnginePane.h"
 
 #include "common/AppError.h"
 
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -290,4 +305,246 @@ QList<PictureElement> WebEnginePane::readPictures(const PictureReading& reading)
     QList<PictureElement> pictures = picturesFromAnswer(answer);
     keepReferrerPolicies(answer);
     return pictures;
+}
+
+// Frames. A page's script cannot reach into a frame of another origin, and this Qt has no API for frames: each
+// frame's document gets a script of the program's own world instead, which reads its pictures when the page's
+// document (the program's world there) asks, and reports them on its console, which the program reads.
+namespace {
+
+// Called with the program's token, the reading function and the referrer-policy function.
+const char* const kFrameScript = R"JS(
+(function (token, read, withPolicy) {
+    if (window === window.top)
+        return;
+    // Where the frame sits: its index among its parent's frames at each level, from the top down.
+    function path() {
+        var indexes = [];
+        for (var w = window; w !== w.top; w = w.parent) {
+            var parent = w.parent, i = 0;
+            while (i < parent.length && parent[i] !== w)
+                ++i;
+            indexes.unshift(i);
+        }
+        return indexes.join(".");
+    }
+    window.addEventListener("message", function (event) {
+        var ask = event.data;
+        if (event.source !== window.top || !ask || typeof ask !== "object" || typeof ask.webpixFrames !== "string")
+            return;
+        var answer;
+        try {
+            answer = withPolicy(read(!!ask.largest, !!ask.backgrounds, !!ask.lazy, !!ask.links)) ||
+                     { error: "nodocument" };
+        } catch (e) {
+            answer = { error: "unreadable" };
+        }
+        answer.path = path();
+        answer.address = document.URL;
+        // A long report goes in parts: a console message is of bounded length.
+        var text = JSON.stringify(answer), size = 65536, parts = Math.max(1, Math.ceil(text.length / size));
+        var id = Math.random().toString(36).slice(2);
+        for (var p = 0; p < parts; ++p)
+            console.log(token + " " + ask.webpixFrames + " " + id + " " + p + " " + parts + " " +
+                        text.slice(p * size, (p + 1) * size));
+    });
+})
+)JS";
+
+// Called in the page's document with the round's mark and the reading's four booleans: asks every frame, depth
+// first in document order, and lists them with their addresses where the page may read them.
+const char* const kAskFramesScript = R"JS(
+(function (ask, largest, backgrounds, lazy, links) {
+    var listed = [];
+    (function visit(w, path) {
+        for (var i = 0; i < w.length; ++i) {
+            var child = w[i], address = "", at = path.concat([i]);
+            try {
+                address = String(child.location.href);
+            } catch (e) {
+            }
+            listed.push([at.join("."), address]);
+            child.postMessage({ webpixFrames: ask, largest: largest, backgrounds: backgrounds, lazy: lazy, links: links },
+                              "*");
+            visit(child, at);
+        }
+    })(window, []);
+    return listed;
+})
+)JS";
+
+QString randomToken()
+{
+    QByteArray bytes(16, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return QString::fromLatin1(bytes.toHex());
+}
+
+QString jsBoolean(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+struct WebEnginePane::FrameRound
+{
+    QString ask;
+    bool listed = false;
+    QList<std::pair<QString, QString>> frames; // path, address as the page could read it
+    QHash<QString, QStringList> parts;         // reports in parts, by their id
+    QHash<QString, QVariantMap> reports;       // by path
+    QEventLoop loop;
+
+    void quitWhenComplete()
+    {
+        if (!listed)
+            return;
+        for (const auto& frame : std::as_const(frames)) {
+            if (!reports.contains(frame.first))
+                return;
+        }
+        loop.quit();
+    }
+};
+
+void WebEnginePane::setReadsFrames(bool reads)
+{
+    QWebEngineScriptCollection& scripts = m_view->page()->scripts();
+    for (const QWebEngineScript& script : scripts.find(QStringLiteral("webpix-frame-reading")))
+        scripts.remove(script);
+    for (const QWebEngineScript& script : scripts.find(QStringLiteral("webpix-frame-referrer-policy-header")))
+        scripts.remove(script);
+    m_frameToken.clear();
+    if (!reads)
+        return;
+    m_frameToken = randomToken();
+    QWebEngineScript reading;
+    reading.setName(QStringLiteral("webpix-frame-reading"));
+    reading.setSourceCode(QString::fromLatin1(kFrameScript) + QStringLiteral("(\"%1\", ").arg(m_frameToken) +
+                          QString::fromLatin1(kReadPicturesScript) + QStringLiteral(", ") +
+                          documentReferrerPolicyFunction() + QStringLiteral(");"));
+    reading.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    reading.setWorldId(QWebEngineScript::ApplicationWorld);
+    reading.setRunsOnSubFrames(true);
+    scripts.insert(reading);
+    // A frame's referrer policy may come in its header, as the page's does.
+    QWebEngineScript header;
+    header.setName(QStringLiteral("webpix-frame-referrer-policy-header"));
+    header.setSourceCode(QStringLiteral("if (window !== window.top) ") + referrerPolicyHeaderScript());
+    header.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    header.setWorldId(QWebEngineScript::ApplicationWorld);
+    header.setRunsOnSubFrames(true);
+    scripts.insert(header);
+    if (auto* page = dynamic_cast<GuardedPage*>(m_view->page()))
+        page->setConsoleReader([pane = QPointer<WebEnginePane>(this)](const QString& message) {
+            return pane && pane->takeFrameReport(message);
+        });
+}
+
+bool WebEnginePane::takeFrameReport(const QString& message)
+{
+    if (m_frameToken.isEmpty() || !message.startsWith(m_frameToken + QLatin1Char(' ')))
+        return false;
+    // token ask id part parts text
+    const QStringList fields = message.split(QLatin1Char(' '));
+    if (!m_frameRound || fields.size() < 6 || fields.at(1) != m_frameRound->ask)
+        return true; // a late report of an earlier round
+    const QString& id = fields.at(2);
+    const int part = fields.at(3).toInt();
+    const int count = fields.at(4).toInt();
+    if (count < 1 || part < 0 || part >= count)
+        return true;
+    QStringList& parts = m_frameRound->parts[id];
+    if (parts.isEmpty())
+        parts.resize(count);
+    if (parts.size() != count)
+        return true;
+    parts[part] = message.section(QLatin1Char(' '), 5);
+    if (std::any_of(parts.cbegin(), parts.cend(), [](const QString& text) { return text.isNull(); }))
+        return true;
+    const QVariantMap report = QJsonDocument::fromJson(parts.join(QString()).toUtf8()).object().toVariantMap();
+    m_frameRound->parts.remove(id);
+    const QString path = report.value(QStringLiteral("path")).toString();
+    if (!path.isEmpty() && !m_frameRound->reports.contains(path))
+        m_frameRound->reports.insert(path, report);
+    m_frameRound->quitWhenComplete();
+    return true;
+}
+
+QList<WebEnginePane::FrameAnswer> WebEnginePane::readFramePictures(const PictureReading& reading, int timeoutMs)
+{
+    if (m_frameToken.isEmpty())
+        return {};
+    if (m_waitsInterrupted)
+        throw AppError(QStringLiteral("stopped"));
+    auto round = std::make_shared<FrameRound>();
+    round->ask = randomToken();
+    m_frameRound = round;
+    const auto endRound = qScopeGuard([this] { m_frameRound.reset(); });
+    const QString ask = QString::fromLatin1(kAskFramesScript) +
+                        QStringLiteral("(\"%1\", %2, %3, %4, %5)")
+                            .arg(round->ask, jsBoolean(reading.largestCandidates), jsBoolean(reading.backgrounds),
+                                 jsBoolean(reading.lazy), jsBoolean(reading.links));
+    m_view->page()->runJavaScript(ask, QWebEngineScript::ApplicationWorld, [round](const QVariant& value) {
+        for (const QVariant& item : value.toList()) {
+            const QVariantList fields = item.toList();
+            round->frames.append({fields.value(0).toString(), fields.value(1).toString()});
+        }
+        round->listed = true;
+        round->quitWhenComplete();
+    });
+    {
+        const GuardedPage::ProgramWait wait;
+        QTimer::singleShot(timeoutMs, &round->loop, &QEventLoop::quit);
+        connect(this, &WebEnginePane::waitsCutShort, &round->loop, &QEventLoop::quit);
+        round->quitWhenComplete();
+        if (!round->listed || round->reports.size() < round->frames.size())
+            round->loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (m_waitsInterrupted)
+        throw AppError(QStringLiteral("stopped"));
+
+    QList<FrameAnswer> answers;
+    for (const auto& [path, listedAddress] : std::as_const(round->frames)) {
+        FrameAnswer frame;
+        frame.path = path;
+        frame.address = listedAddress;
+        const auto report = round->reports.constFind(path);
+        if (report == round->reports.cend()) {
+            answers.append(frame);
+            continue;
+        }
+        frame.answered = true;
+        frame.address = report->value(QStringLiteral("address")).toString();
+        frame.referrerPolicy = report->value(QStringLiteral("referrerPolicy")).toString();
+        const QString error = report->value(QStringLiteral("error")).toString();
+        if (error == QLatin1String("nothtml") &&
+            report->value(QStringLiteral("type")).toString().startsWith(QLatin1String("image/"))) {
+            // A frame that shows a picture alone.
+            PictureElement picture;
+            picture.name = QStringLiteral("IMG");
+            picture.src = frame.address;
+            picture.frame = frame.address;
+            frame.pictures.append(picture);
+        }
+        if (error.isEmpty()) {
+            try {
+                frame.pictures = picturesFromAnswer(*report);
+            } catch (const AppError&) {
+                frame.pictures.clear(); // a report without pictures: the frame holds none to read
+            }
+            for (PictureElement& picture : frame.pictures)
+                picture.frame = frame.address;
+            for (const QVariant& item : report->value(QStringLiteral("pictures")).toList()) {
+                const QVariantList fields = item.toList();
+                const QString src = fields.value(1).toString();
+                const QString policy = fields.value(2).toString();
+                if (!policy.isEmpty() && !frame.pictureReferrerPolicies.contains(src))
+                    frame.pictureReferrerPolicies.insert(src, policy);
+            }
+        }
+        answers.append(frame);
+    }
+    return answers;
 }

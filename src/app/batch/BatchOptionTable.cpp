@@ -357,6 +357,12 @@ const QList<BatchOptionRow>& BatchOptionTable()
          QStringLiteral("add the pictures the page's links point to, after its own (only: just those);\n"
                         "a link whose first bytes show no picture is left out, its transfer stopped"),
          readLinks, QStringList{QStringLiteral("only")}},
+        {names("frames"),
+         {},
+         Block::Pictures,
+         QStringLiteral("add the pictures of every frame of the page, of other sites too, after the page's\n"
+                        "own, frame by frame in document order; their downloads name their frame as Referer"),
+         switchOn(&BatchOptions::frames)},
         {names("match"), QStringLiteral("REGEX"), Block::Pictures,
          QStringLiteral("measure only the pictures whose address contains a match of REGEX;\n"
                         "the others are left out before any download, as if the page lacked them"),

@@ -48,6 +48,7 @@ struct BatchOptions
     QString nameTemplate;           // --name; empty: the pictures are named by their number
     bool largestCandidates = false; // --srcset largest
     bool backgrounds = false;       // CSS background pictures too
+    bool frames = false;            // --frames: the pictures of the page's frames too, after the page's own
     QString fromFile;               // --from: a file of page addresses, "-" for standard input; empty: `url` alone
     AddressPatterns addresses;      // --match, --exclude: the picture addresses measured at all
     QString archiveFile;            // --archive: absolute; the pictures saved before are skipped; empty: none

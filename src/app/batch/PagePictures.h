@@ -18,6 +18,7 @@ struct PictureReadBounds
     int attempts = 3;
     int attemptMilliseconds = 4000;
     int reportMilliseconds = 300; // how often a loading page is asked for its pictures
+    int frameMilliseconds = 2000; // how long the frames of the page get to report theirs
 };
 
 // The pictures of the page a batch run loads. While the page loads, it is asked for them every few hundred
@@ -39,6 +40,10 @@ public:
     // The page's document has reported its pictures at least once since watchLoad().
     bool hasReport() const { return m_lastReport.has_value(); }
 
+    // With frames read, read() adds the pictures of every frame of the page after the document's own (the pane must
+    // read frames too, see WebEnginePane::setReadsFrames()).
+    void setReadsFrames(bool reads) { m_readsFrames = reads; }
+
     // The pictures as the page holds them now, or, when it does not answer within the bounds, the last list it
     // reported (saying so on the progress output). Throws AppError when the page never answered.
     QList<PictureElement> read();
@@ -46,6 +51,8 @@ public:
 private:
     void ask();
     bool fromLoadingDocument(const WebEnginePane::PictureAnswer& answer) const;
+    // Appends the frames' pictures in frame order; the Referers of their downloads name their frames.
+    void addFramePictures(QList<PictureElement>& pictures);
 
     WebEnginePane& m_pane;
     PictureReading m_reading;
@@ -55,6 +62,7 @@ private:
     QElapsedTimer m_sinceLoad;
     qint64 m_loadStartMs = 0; // ms since the epoch
     bool m_asking = false;
+    bool m_readsFrames = false;
     std::optional<QList<PictureElement>> m_lastReport;
     qint64 m_lastReportAtMs = 0; // since the load began
 };

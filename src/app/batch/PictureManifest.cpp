@@ -40,6 +40,8 @@ QJsonObject ManifestPicture::toJson() const
         object.insert(QStringLiteral("via"), via);
     if (thumbnail > 0)
         object.insert(QStringLiteral("thumbnail"), thumbnail);
+    if (!frame.isEmpty())
+        object.insert(QStringLiteral("frame"), frame);
     if (!reason().isEmpty())
         object.insert(QStringLiteral("reason"), reason());
     if (!measured()) {
@@ -129,6 +131,7 @@ bool PictureManifest::keep(int position, const PictureElement& element, const St
     entry.address = address;
     entry.via = element.via;
     entry.thumbnail = element.thumbnail + 1;
+    entry.frame = element.frame;
     bool kept = false;
     if (picture == nullptr && !wantsMeasuring(address)) {
         entry.dropped = QStringLiteral("archived");

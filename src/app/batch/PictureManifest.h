@@ -21,6 +21,7 @@ struct ManifestPicture
 {
     int position = 0; // on the page, from 1
     QString address;
+    QString frame;               // the address of the frame that shows it; empty for the page's own document
     qint64 bytes = -1;           // -1 when it could not be downloaded
     QString failure;             // why it could not be downloaded
     QString type;                // by its content ("jpg", "png" …); empty when not known

@@ -226,6 +226,7 @@ std::vector<ParseCase> parseCases()
         {"FromAndAnAddress",
          {"--batch", "--from", "pages.txt", kPage},
          invalid("--from reads the addresses from its file; give no address besides")},
+        {"Frames", {"--batch", kPage, "--frames"}, run(kPage, [](BatchOptions& o) { o.frames = true; })},
         {"HeadersInOrderAndUserAgent",
          {"--batch", kPage, "--header", "X-Token: a b:c", "--header", "accept-language:zh-CN", "--user-agent",
           " Fetcher/1.0 "},
@@ -292,6 +293,7 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.archiveFile.toStdString(), parseCase.expected.archiveFile.toStdString());
     EXPECT_EQ(actual.continueSave, parseCase.expected.continueSave);
     EXPECT_TRUE(actual.headers == parseCase.expected.headers);
+    EXPECT_EQ(actual.frames, parseCase.expected.frames);
     EXPECT_EQ(actual.userAgent.toStdString(), parseCase.expected.userAgent.toStdString());
 }
 
