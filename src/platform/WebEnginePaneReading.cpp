@@ -364,8 +364,8 @@ const char* const kAskFramesScript = R"JS(
             } catch (e) {
             }
             listed.push([at.join("."), address]);
-            child.postMessage({ webpixFrames: ask, largest: largest, backgrounds: backgrounds, lazy: lazy, links: links },
-                              "*");
+            var question = { webpixFrames: ask, largest: largest, backgrounds: backgrounds, lazy: lazy, links: links };
+            child.postMessage(question, "*");
             visit(child, at);
         }
     })(window, []);

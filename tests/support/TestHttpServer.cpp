@@ -374,10 +374,11 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
                            QString::fromStdString(request.get_header_value("Referer")).startsWith(route.refererPrefix);
     const bool cookieOk =
         route.cookie.isEmpty() || QString::fromStdString(request.get_header_value("Cookie")).contains(route.cookie);
-    const bool headersOk = std::all_of(route.requiredHeaders.cbegin(), route.requiredHeaders.cend(), [&](const auto& required) {
-        return request.has_header(toStd(required.first)) &&
-               QString::fromStdString(request.get_header_value(toStd(required.first))) == required.second;
-    });
+    const bool headersOk =
+        std::all_of(route.requiredHeaders.cbegin(), route.requiredHeaders.cend(), [&](const auto& required) {
+            return request.has_header(toStd(required.first)) &&
+                   QString::fromStdString(request.get_header_value(toStd(required.first))) == required.second;
+        });
     if (!refererOk || !cookieOk || !headersOk) {
         response.status = 403;
         response.set_content("forbidden", "text/plain");

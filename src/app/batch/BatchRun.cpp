@@ -126,7 +126,8 @@ private:
         if (!m_options.userAgent.isEmpty())
             profile.setHttpUserAgent(m_options.userAgent);
         if (!m_options.cookies.isEmpty()) {
-            m_progress.phase(QStringLiteral("loading %1 cookies of %2").arg(m_options.cookies.size()).arg(m_options.cookieFile));
+            m_progress.phase(
+                QStringLiteral("loading %1 cookies of %2").arg(m_options.cookies.size()).arg(m_options.cookieFile));
             LoadCookiesIntoEngine(profile, m_options.cookies, m_progress);
         }
     }

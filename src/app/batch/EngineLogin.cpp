@@ -23,7 +23,8 @@ QString identity(const QString& name, QString domain, const QString& path)
 {
     while (domain.startsWith(QLatin1Char('.')))
         domain.remove(0, 1);
-    return name + QLatin1Char('\t') + domain.toLower() + QLatin1Char('\t') + (path.isEmpty() ? QStringLiteral("/") : path);
+    return name + QLatin1Char('\t') + domain.toLower() + QLatin1Char('\t') +
+           (path.isEmpty() ? QStringLiteral("/") : path);
 }
 
 } // namespace

@@ -152,9 +152,8 @@ void PagePictures::addFramePictures(QList<PictureElement>& pictures)
     for (const WebEnginePane::FrameAnswer& frame : frames) {
         if (!frame.answered) {
             m_progress.phase(QStringLiteral("frame %1 (%2) did not answer within %3 seconds; its pictures are left out")
-                                 .arg(frame.path,
-                                      frame.address.isEmpty() ? QStringLiteral("of another origin")
-                                                              : PrintableText(frame.address))
+                                 .arg(frame.path, frame.address.isEmpty() ? QStringLiteral("of another origin")
+                                                                          : PrintableText(frame.address))
                                  .arg(double(m_bounds.frameMilliseconds) / 1000));
             continue;
         }
@@ -169,11 +168,12 @@ void PagePictures::addFramePictures(QList<PictureElement>& pictures)
                 picture.thumbnail += offset;
             pictures.append(picture);
             if (web && !ownAddresses.contains(picture.src) && !referers.contains(picture.src)) {
-                referers.insert(picture.src,
-                                FrameReferer{frame.address, frame.pictureReferrerPolicies.value(picture.src, frame.referrerPolicy)});
+                referers.insert(picture.src, FrameReferer{frame.address, frame.pictureReferrerPolicies.value(
+                                                                             picture.src, frame.referrerPolicy)});
             }
         }
     }
     m_pane.setPictureFrames(referers);
-    m_progress.phase(QStringLiteral("%1 of %2 frames answered with %3 pictures").arg(answered).arg(frames.size()).arg(found));
+    m_progress.phase(
+        QStringLiteral("%1 of %2 frames answered with %3 pictures").arg(answered).arg(frames.size()).arg(found));
 }

@@ -73,12 +73,13 @@ TEST(BatchFramesTest, FramePicturesFollowThePagesOwnInFrameOrderAndNameTheirFram
     // Without --frames, the page's own picture alone, as ever.
     {
         QTemporaryDir out;
-        const BatchProcessResult result = RunWebpix(
-            {QStringLiteral("--batch"), page, QStringLiteral("--json"), QStringLiteral("--out"), out.path()},
-            work.path());
+        const BatchProcessResult result =
+            RunWebpix({QStringLiteral("--batch"), page, QStringLiteral("--json"), QStringLiteral("--out"), out.path()},
+                      work.path());
         ASSERT_TRUE(result.finished);
         ASSERT_EQ(result.exitCode, 0) << text(result.err);
-        const QJsonArray manifest = QJsonDocument::fromJson(result.out).object().value(QStringLiteral("pictures")).toArray();
+        const QJsonArray manifest =
+            QJsonDocument::fromJson(result.out).object().value(QStringLiteral("pictures")).toArray();
         ASSERT_EQ(manifest.size(), 1);
         EXPECT_EQ(manifest.at(0).toObject().value(QStringLiteral("address")).toString(), site.url("/top.jpg"));
         EXPECT_FALSE(manifest.at(0).toObject().contains(QStringLiteral("frame")));
@@ -86,15 +87,15 @@ TEST(BatchFramesTest, FramePicturesFollowThePagesOwnInFrameOrderAndNameTheirFram
     const int topRequestsBefore = site.requestCount(QStringLiteral("/top.jpg"));
 
     QTemporaryDir out;
-    const BatchProcessResult result =
-        RunWebpix({QStringLiteral("--batch"), page, QStringLiteral("--frames"), QStringLiteral("--json"),
-                   QStringLiteral("--out"), out.path()},
-                  work.path());
+    const BatchProcessResult result = RunWebpix({QStringLiteral("--batch"), page, QStringLiteral("--frames"),
+                                                 QStringLiteral("--json"), QStringLiteral("--out"), out.path()},
+                                                work.path());
     ASSERT_TRUE(result.finished);
     ASSERT_EQ(result.exitCode, 0) << text(result.err);
     EXPECT_THAT(text(result.err), ::testing::HasSubstr("3 of 3 frames answered with 4 pictures"));
 
-    const QJsonArray manifest = QJsonDocument::fromJson(result.out).object().value(QStringLiteral("pictures")).toArray();
+    const QJsonArray manifest =
+        QJsonDocument::fromJson(result.out).object().value(QStringLiteral("pictures")).toArray();
     ASSERT_EQ(manifest.size(), pictures.size()) << text(result.out);
     const QStringList folders = QDir(out.path()).entryList({QStringLiteral("QxImg*")}, QDir::Dirs);
     ASSERT_EQ(folders.size(), 1);

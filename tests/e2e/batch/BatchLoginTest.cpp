@@ -70,7 +70,9 @@ std::vector<LoginCase> loginCases()
          [](TestHttpServer& server, const QString& path) {
              server.requireCookie(path, QStringLiteral("sid=") + kSecret);
          },
-         [](const QString& work) { return QStringList{QStringLiteral("--cookies"), writeCookieFile(work)}; },
+         [](const QString& work) {
+             return QStringList{QStringLiteral("--cookies"), writeCookieFile(work)};
+         },
          [](const QMap<QString, QString>& headers) {
              const QString cookies = headers.value(QStringLiteral("Cookie"));
              EXPECT_THAT(cookies.toStdString(), HasSubstr("sid=" + kSecret.toStdString()));
@@ -85,8 +87,8 @@ std::vector<LoginCase> loginCases()
              server.requireHeader(path, QStringLiteral("User-Agent"), QStringLiteral("Fetcher/1.0 (test)"));
          },
          [](const QString&) {
-             return QStringList{QStringLiteral("--header"), QStringLiteral("X-Token: ") + kSecret,
-                                QStringLiteral("--header"), QStringLiteral("X-Other: 1"),
+             return QStringList{QStringLiteral("--header"),     QStringLiteral("X-Token: ") + kSecret,
+                                QStringLiteral("--header"),     QStringLiteral("X-Other: 1"),
                                 QStringLiteral("--user-agent"), QStringLiteral("Fetcher/1.0 (test)")};
          },
          [](const QMap<QString, QString>& headers) {
@@ -126,9 +128,9 @@ TEST_P(BatchLoginTest, TheLoginReachesThePageAndEveryPictureDownload)
     const QByteArray cookieFile = readFile(work.filePath(QStringLiteral("cookies.txt")));
     const int pageRequestsBefore = server.requestCount(kPage);
     QTemporaryDir out;
-    const BatchProcessResult result = RunWebpix(
-        QStringList{QStringLiteral("--batch"), address, QStringLiteral("--out"), out.path()} + loginOptions,
-        work.path());
+    const BatchProcessResult result =
+        RunWebpix(QStringList{QStringLiteral("--batch"), address, QStringLiteral("--out"), out.path()} + loginOptions,
+                  work.path());
     ASSERT_TRUE(result.finished);
     ASSERT_EQ(result.exitCode, 0) << text(result.err);
 
@@ -168,8 +170,8 @@ TEST(BatchCookieFileTest, AMalformedLineEndsTheRunBeforeAnyPageLoads)
                                   "127.0.0.1 FALSE / FALSE 0 sid " +
                                   kSecret.toUtf8() + "\n"));
 
-    const BatchProcessResult result = RunWebpix(
-        {QStringLiteral("--batch"), server.url(kPage), QStringLiteral("--cookies"), cookies}, work.path());
+    const BatchProcessResult result =
+        RunWebpix({QStringLiteral("--batch"), server.url(kPage), QStringLiteral("--cookies"), cookies}, work.path());
 
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 2);
