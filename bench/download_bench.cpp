@@ -3,8 +3,8 @@
 // probe (the scratch file removed, downloaded again and measured). The difference between two layers is what that
 // layer adds to each of the N + 2K downloads of an extraction.
 #include "BenchHttpServer.h"
-#include "platform/CurlMultiDownloader.h"
 #include "platform/DownloadGroup.h"
+#include "platform/downloads/CurlMultiDownloader.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

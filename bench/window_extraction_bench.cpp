@@ -6,11 +6,11 @@
 // browser panes make the whole window compose through OpenGL, which is what a user's window pays for its repaints.
 // The JSON names that display and its OpenGL renderer.
 #include "app/AppSettings.h"
-#include "app/Tfrmimgurl.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
-#include "platform/WebEnginePane.h"
+#include "platform/engine/WebEnginePane.h"
 #include "support/RealEngine.h"
+#include "window/Tfrmimgurl.h"
 
 #include <QAbstractButton>
 #include <QApplication>

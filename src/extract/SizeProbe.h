@@ -1,7 +1,7 @@
 #pragma once
 
-#include "extract/PictureStore.h"
 #include "platform/DownloadGroup.h"
+#include "store/PictureStore.h"
 
 #include <QHash>
 #include <QLocale>

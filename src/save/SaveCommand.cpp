@@ -1,14 +1,14 @@
 #include "save/SaveCommand.h"
 
 #include "common/AppError.h"
-#include "extract/PictureStore.h"
+#include "common/PartialDownloadFile.h"
 #include "platform/MessageBoxes.h"
-#include "platform/PartialDownloadFile.h"
 #include "platform/Shell.h"
 #include "save/FileCopy.h"
 #include "save/NumberedPictures.h"
 #include "save/PictureFolderLock.h"
 #include "save/PictureType.h"
+#include "store/PictureStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "support/RealEngine.h"
 
-#include "platform/UserSettings.h"
-#include "platform/WebEnginePane.h"
+#include "platform/desktop/UserSettings.h"
+#include "platform/engine/WebEnginePane.h"
 
 RealEngine::RealEngine() : m_downloader(UserDownloadLimits(UserSettings())) {}
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Platform.h"
-#include "extract/ScratchFile.h"
-#include "platform/CurlMultiDownloader.h"
+#include "platform/downloads/CurlMultiDownloader.h"
+#include "store/ScratchFile.h"
+#include "window/Platform.h"
 
 #include <QList>
 

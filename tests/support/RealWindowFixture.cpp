@@ -1,6 +1,6 @@
 #include "support/RealWindowFixture.h"
 
-#include "platform/WebEnginePane.h"
+#include "platform/engine/WebEnginePane.h"
 #include "support/ListTexts.h"
 
 #include <QDate>

@@ -4,12 +4,12 @@
 // serves on 127.0.0.1; the folder chooser and the message boxes are scripted.
 
 #include "app/AppSettings.h"
-#include "app/Platform.h"
-#include "app/Tfrmimgurl.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
 #include "support/RealEngine.h"
 #include "support/TestHttpServer.h"
+#include "window/Platform.h"
+#include "window/Tfrmimgurl.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

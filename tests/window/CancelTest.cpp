@@ -1,7 +1,7 @@
 #include "window/WindowFixture.h"
 
-#include "app/Gauge.h"
 #include "lists/ImageListModel.h"
+#include "window/Gauge.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "window/WindowFixture.h"
 
-#include "app/Gauge.h"
-#include "app/ProgressCounter.h"
 #include "lists/ImageListModel.h"
+#include "window/Gauge.h"
+#include "window/ProgressCounter.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "window/WindowFixture.h"
 
-#include "app/ProgressCounter.h"
+#include "window/ProgressCounter.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

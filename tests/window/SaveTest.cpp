@@ -1,6 +1,6 @@
 #include "window/WindowFixture.h"
 
-#include "app/Gauge.h"
+#include "window/Gauge.h"
 
 #include <QDir>
 #include <QFile>

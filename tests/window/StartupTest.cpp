@@ -1,9 +1,9 @@
 #include "support/Eventually.h"
 #include "window/WindowFixture.h"
 
-#include "app/Gauge.h"
-#include "app/ProgressCounter.h"
 #include "preview/PreviewFile.h"
+#include "window/Gauge.h"
+#include "window/ProgressCounter.h"
 
 #include <QFile>
 #include <QHeaderView>

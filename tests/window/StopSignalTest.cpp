@@ -1,8 +1,8 @@
 // SIGTERM (a logout, `kill`), SIGINT and SIGHUP end the window as its close box does.
-#include "app/CloseOnStopSignal.h"
 #include "app/StopSignals.h"
 #include "lists/ImageListModel.h"
-#include "platform/QtMessageBoxes.h"
+#include "platform/desktop/QtMessageBoxes.h"
+#include "window/CloseOnStopSignal.h"
 #include "window/WindowFixture.h"
 
 #include <QFile>

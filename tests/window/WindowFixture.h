@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/Tfrmimgurl.h"
 #include "fakes/FakeBrowserPane.h"
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
 #include "support/QtPrinters.h"
+#include "window/Tfrmimgurl.h"
 
 #include <QAction>
 #include <QDir>

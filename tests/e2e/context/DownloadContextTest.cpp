@@ -1,6 +1,6 @@
-#include "platform/CurlMultiDownloader.h"
 #include "platform/DownloadGroup.h"
-#include "platform/WebEnginePane.h"
+#include "platform/downloads/CurlMultiDownloader.h"
+#include "platform/engine/WebEnginePane.h"
 #include "support/Files.h"
 #include "support/TestHttpServer.h"
 

@@ -1,6 +1,6 @@
-#include "platform/CurlMultiDownloader.h"
+#include "common/PartialDownloadFile.h"
 #include "platform/DownloadGroup.h"
-#include "platform/PartialDownloadFile.h"
+#include "platform/downloads/CurlMultiDownloader.h"
 #include "support/ClosedPort.h"
 #include "support/Files.h"
 #include "support/QtPrinters.h"

@@ -1,4 +1,4 @@
-#include "platform/WebEnginePane.h"
+#include "platform/engine/WebEnginePane.h"
 #include "support/TestHttpServer.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 // Extraction in the real window on pages as the user meets them: still loading, failed to load, a server's "not
 // found" page, and a page that adds its pictures while it is scrolled.
-#include "app/Tfrmimgurl.h"
-#include "platform/WebEnginePane.h"
+#include "platform/engine/WebEnginePane.h"
 #include "support/Eventually.h"
 #include "support/QtPrinters.h"
 #include "support/RealWindowFixture.h"
 #include "support/TestHttpServer.h"
+#include "window/Tfrmimgurl.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,13 +1,13 @@
 // The main window with the real browser engine and the real download service against a page served on 127.0.0.1;
 // only the folder chooser and the message boxes are scripted.
-#include "app/Gauge.h"
-#include "app/Tfrmimgurl.h"
-#include "platform/WebEnginePane.h"
+#include "platform/engine/WebEnginePane.h"
 #include "support/Eventually.h"
 #include "support/QtPrinters.h"
 #include "support/RealWindowFixture.h"
 #include "support/TestHttpServer.h"
 #include "support/TestPictures.h"
+#include "window/Gauge.h"
+#include "window/Tfrmimgurl.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -9,15 +9,15 @@
 // of the window's area of the screen, and exits 0 when every step showed what it should. Run it on a 1366 × 768 screen
 // to see the window on a laptop.
 #include "app/AppSettings.h"
-#include "app/Gauge.h"
 #include "app/QtTranslations.h"
-#include "app/Tfrmimgurl.h"
-#include "platform/DesktopShell.h"
-#include "platform/QtMessageBoxes.h"
-#include "platform/WebEnginePane.h"
+#include "platform/desktop/DesktopShell.h"
+#include "platform/desktop/QtMessageBoxes.h"
+#include "platform/engine/WebEnginePane.h"
 #include "support/RealEngine.h"
 #include "support/TestHttpServer.h"
 #include "support/TestPictures.h"
+#include "window/Gauge.h"
+#include "window/Tfrmimgurl.h"
 
 #include <QAbstractButton>
 #include <QApplication>

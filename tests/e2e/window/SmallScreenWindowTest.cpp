@@ -2,14 +2,14 @@
 // openbox framing the window with its title bar, and a panel taking part of the screen. Started by
 // with-window-manager.sh (tests/e2e/window/CMakeLists.txt), which tells the area windows may use in
 // WEBPIX_AVAILABLE_AREA ("1366x728"); a screenshot of each state goes to the folder WEBPIX_SCREENSHOTS.
-#include "app/Tfrmimgurl.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
-#include "platform/WebEnginePane.h"
+#include "platform/engine/WebEnginePane.h"
 #include "support/QtPrinters.h"
 #include "support/RealEngine.h"
 #include "support/TestHttpServer.h"
 #include "support/TestPictures.h"
+#include "window/Tfrmimgurl.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "app/ApplicationTitle.h"
-#include "app/BoundedRange.h"
 #include "app/DateText.h"
-#include "app/RepaintPace.h"
-#include "app/WindowPlacement.h"
 #include "common/AppError.h"
+#include "window/BoundedRange.h"
+#include "window/RepaintPace.h"
+#include "window/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "app/batch/BatchJob.h"
+#include "batch/BatchJob.h"
 
-#include "app/batch/BatchOptions.h"
-#include "app/batch/BatchProgress.h"
-#include "app/batch/BatchSummary.h"
+#include "batch/BatchOptions.h"
+#include "batch/BatchProgress.h"
+#include "batch/BatchSummary.h"
 #include "common/AppError.h"
-#include "extract/PictureStore.h"
 #include "fakes/FakeBrowserPane.h"
 #include "fakes/FakeDownloader.h"
+#include "store/PictureStore.h"
 #include "support/Files.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/batch/BatchOptions.h"
+#include "batch/BatchOptions.h"
 
-#include "app/batch/BatchOptionTable.h"
+#include "batch/BatchOptionTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/batch/BatchProgress.h"
+#include "batch/BatchProgress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/batch/BatchReport.h"
+#include "batch/BatchReport.h"
 
-#include "app/batch/BatchSummary.h"
+#include "batch/BatchSummary.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

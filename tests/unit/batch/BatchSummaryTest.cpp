@@ -1,4 +1,4 @@
-#include "app/batch/BatchSummary.h"
+#include "batch/BatchSummary.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "app/batch/CookieFile.h"
+#include "batch/CookieFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/batch/DownloadArchive.h"
+#include "batch/DownloadArchive.h"
 
 #include <QFile>
 #include <QJsonDocument>

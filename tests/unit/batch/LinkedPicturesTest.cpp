@@ -1,5 +1,5 @@
 // The list a run measures from the page's pictures and the targets of its links.
-#include "app/batch/LinkedPictures.h"
+#include "batch/LinkedPictures.h"
 
 #include <gtest/gtest.h>
 

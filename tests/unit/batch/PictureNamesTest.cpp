@@ -1,4 +1,4 @@
-#include "app/batch/PictureNames.h"
+#include "batch/PictureNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What killed runs leave in the temporary folder goes at the next start; what running processes use stays.
-#include "extract/LeftoverScratchFolders.h"
-#include "extract/ScratchFile.h"
+#include "store/LeftoverScratchFolders.h"
+#include "store/ScratchFile.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>

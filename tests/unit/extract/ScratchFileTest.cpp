@@ -1,4 +1,4 @@
-#include "extract/ScratchFile.h"
+#include "store/ScratchFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "extract/SizeProbe.h"
-#include "extract/ScratchFile.h"
 #include "fakes/FakeDownloader.h"
+#include "store/ScratchFile.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>

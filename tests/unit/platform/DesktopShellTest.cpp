@@ -1,6 +1,6 @@
 // The real desktop shell on the offscreen platform: the folder chooser clicked as a user clicks it, the folder
 // window through the desktop's opener, and the silent delete.
-#include "platform/DesktopShell.h"
+#include "platform/desktop/DesktopShell.h"
 #include "support/Eventually.h"
 #include "support/ModalDriver.h"
 #include "support/QtPrinters.h"

@@ -1,4 +1,4 @@
-#include "platform/DownloadRequest.h"
+#include "platform/downloads/DownloadRequest.h"
 
 #include <QUrl>
 

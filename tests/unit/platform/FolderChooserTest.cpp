@@ -1,7 +1,7 @@
 // The folder chooser of "③ 下载保存" through the real DesktopShell: it opens where the user chose last time, in this
 // run or an earlier one, and speaks Chinese.
 #include "app/QtTranslations.h"
-#include "platform/DesktopShell.h"
+#include "platform/desktop/DesktopShell.h"
 #include "support/ModalDriver.h"
 #include "support/QtPrinters.h"
 

@@ -1,5 +1,5 @@
 // The real message boxes on the offscreen platform, answered the ways a user answers them.
-#include "platform/QtMessageBoxes.h"
+#include "platform/desktop/QtMessageBoxes.h"
 #include "support/ModalDriver.h"
 #include "support/QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "platform/UserSettings.h"
+#include "platform/desktop/UserSettings.h"
 
 #include <QTemporaryDir>
 

@@ -1,11 +1,11 @@
-#include "save/SaveCommand.h"
 #include "save/PictureFolderLock.h"
+#include "save/SaveCommand.h"
 
 #include "common/AppError.h"
-#include "extract/PictureStore.h"
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
+#include "store/PictureStore.h"
 #include "support/Files.h"
 #include "unit/save/SamplePictures.h"
 

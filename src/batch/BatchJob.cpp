@@ -1,0 +1,319 @@
+#include "batch/BatchJob.h"
+
+#include "batch/BatchOptions.h"
+#include "batch/BatchProgress.h"
+#include "batch/BatchSummary.h"
+#include "batch/DownloadArchive.h"
+#include "batch/HeadlessExtractionHost.h"
+#include "batch/HeadlessMessageBoxes.h"
+#include "batch/HeadlessShell.h"
+#include "batch/PictureManifest.h"
+#include "batch/PictureNames.h"
+#include "common/AppError.h"
+#include "extract/PageImageExtraction.h"
+#include "lists/ImageListModel.h"
+#include "platform/BrowserPane.h"
+#include "platform/Downloader.h"
+#include "save/NumberedPictures.h"
+#include "save/PictureType.h"
+#include "save/SaveCommand.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace {
+
+QStringList addressesOf(const ImageListModel& images)
+{
+    QStringList addresses;
+    addresses.reserve(images.count());
+    for (const ImageEntry& row : images.rows())
+        addresses.append(row.address);
+    return addresses;
+}
+
+double secondsSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Runs the event loop until the command's finished signal; batch mode has no other loop running meanwhile.
+template <typename Command>
+void waitFor(Command& command)
+{
+    QEventLoop loop;
+    QObject::connect(&command, &Command::finished, &loop, &QEventLoop::quit);
+    if (command.isRunning())
+        loop.exec();
+}
+
+PictureRules rulesOf(const BatchOptions& options, const std::optional<PictureNameTemplate>& names,
+                     const DownloadArchive* archive)
+{
+    PictureRules rules;
+    rules.archive = archive;
+    rules.threshold = options.minimum.bytes();
+    rules.minWidth = options.minWidth;
+    rules.minHeight = options.minHeight;
+    rules.types = options.types;
+    rules.unique = options.unique;
+    rules.manifest = options.json;
+    rules.needHash = names && names->usesHash();
+    rules.needPixels = names && names->usesPixels();
+    return rules;
+}
+
+// The file stems of the listed pictures by the --name template: safe, and distinct with their extensions.
+// `firstNumber` is the first picture's {n}; a stem of `takenStems` is not given again with any extension.
+QStringList fileStems(const PictureNameTemplate& names, PictureManifest& manifest, const PictureStore& store,
+                      int firstNumber, const QStringList& takenStems)
+{
+    QStringList stems;
+    UniqueFileNames taken;
+    for (const QString& stem : takenStems)
+        taken.reserveStem(stem);
+    for (int row = 0; row < manifest.rowCount(); ++row) {
+        const ManifestPicture& picture = manifest.row(row);
+        const StoredPicture* stored = store.find(picture.address);
+        // The extension the save will give it; bytes of no known type are not saved.
+        const QString extension = ExtensionForContent(stored ? stored->head : QByteArray());
+        const int number = firstNumber + row;
+        const PictureNameFields fields{number, picture.address, picture.sha256, picture.size};
+        stems.append(taken.claim(SafeFileStem(names.expand(fields), extension), extension, QString::number(number)));
+    }
+    return stems;
+}
+
+// The highest number of the saved pictures in `folder`; 0 when it holds none.
+int HighestPictureNumber(const QString& folder)
+{
+    int highest = 0;
+    for (const QString& name : NumberedPictures(folder))
+        highest = std::max(highest, SavedPictureNumber(name));
+    return highest;
+}
+
+// The names without extension of every file in `folder`.
+QStringList FileStemsIn(const QString& folder)
+{
+    QStringList stems;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        stems.append(file.completeBaseName());
+    return stems;
+}
+
+// Hands the manifest to the summary however the run ends.
+class ManifestToSummary final
+{
+public:
+    ManifestToSummary(const PictureManifest& manifest, BatchSummary& summary, bool wanted)
+        : m_manifest(manifest), m_summary(summary), m_wanted(wanted)
+    {
+    }
+    ~ManifestToSummary()
+    {
+        m_summary.manifestSeconds = m_manifest.seconds();
+        if (m_wanted) {
+            m_summary.hasPictures = true;
+            m_summary.pictures = m_manifest.toJson();
+        }
+    }
+    Q_DISABLE_COPY_MOVE(ManifestToSummary)
+
+private:
+    const PictureManifest& m_manifest;
+    BatchSummary& m_summary;
+    bool m_wanted;
+};
+
+} // namespace
+
+BatchJob::BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, BatchProgress& progress)
+    : m_pane(pane), m_downloader(downloader), m_store(store), m_progress(progress)
+{
+}
+
+void BatchJob::cancel()
+{
+    m_cancelled = true;
+    if (m_cancelRunning)
+        m_cancelRunning();
+}
+
+void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSummary& summary)
+{
+    ImageListModel images(ImageListModel::Kind::ImageList);
+    // Checked when the command line was read.
+    const std::optional<PictureNameTemplate> names =
+        options.nameTemplate.isEmpty() ? std::nullopt : PictureNameTemplate::parse(options.nameTemplate, nullptr);
+    std::optional<DownloadArchive> archive;
+    if (!options.archiveFile.isEmpty()) {
+        archive.emplace();
+        const QString problem = archive->open(options.archiveFile);
+        if (!problem.isEmpty())
+            throw AppError(problem);
+    }
+    PictureManifest manifest(rulesOf(options, names, archive ? &*archive : nullptr));
+    const ManifestToSummary manifestToSummary(manifest, summary, options.json);
+
+    if (!extract(options, manifest, images, summary))
+        return;
+    summary.exitCode = summary.countsExitCode();
+    if (images.count() == 0) {
+        m_progress.phase(summary.found == 0 ? QStringLiteral("the page holds no pictures")
+                         : archive  ? QStringLiteral("no picture to save: each is below the minimum or recorded in "
+                                                     "the archive")
+                                    : QStringLiteral("no picture is larger than the minimum"));
+        return;
+    }
+    save(options, dateText, names, manifest, images, summary, archive ? &*archive : nullptr);
+}
+
+bool BatchJob::extract(const BatchOptions& options, PictureManifest& manifest, ImageListModel& images,
+                       BatchSummary& summary)
+{
+    QElapsedTimer timer;
+    timer.start();
+    HeadlessMessageBoxes messages(options.overwrite);
+    HeadlessExtractionHost host(m_pane, options.minimum, m_progress, options.reading(), m_pictureSource);
+    host.setAddressPatterns(options.addresses);
+    host.setLinkedPictures(options.links);
+    PageImageExtraction extraction(m_downloader, m_store, messages);
+    if (options.links != LinkedPictures::None)
+        extraction.setLinkCheck(&PictureHeadRefusal);
+    extraction.setDownloadContext(m_pane.downloadContext());
+    if (options.json || options.hasPictureRules()) {
+        extraction.setSelection(&manifest);
+        m_store.setObserver(
+            [&manifest](const QString& address, const StoredPicture& picture) { manifest.arrived(address, picture); });
+    }
+    const auto noObserver = qScopeGuard([this] { m_store.setObserver(nullptr); });
+    if (m_cancelled) {
+        summary.cancelled = true;
+        return false;
+    }
+    m_progress.phase(QStringLiteral("reading the pictures of the page"));
+    const bool started = extraction.start(host, images);
+    m_cancelRunning = [&extraction] { extraction.cancel(); };
+    // A stop that came while the page was read for its pictures stops the measuring before it downloads anything.
+    if (m_cancelled)
+        extraction.cancel();
+    if (started)
+        waitFor(extraction);
+    m_cancelRunning = nullptr;
+    summary.extractSeconds = secondsSince(timer);
+    const ExtractionOutcome& outcome = extraction.outcome();
+    if (started) {
+        if (outcome.result.skippedLinks > 0) {
+            m_progress.phase(
+                QStringLiteral("%1 links led to no picture and were left out").arg(outcome.result.skippedLinks));
+        }
+        summary.found = outcome.result.found;
+        summary.kept = outcome.result.kept;
+        summary.failed = outcome.result.failed;
+        for (const FailedPicture& picture : outcome.result.failures)
+            summary.unsaved.append(UnsavedPicture{picture.address, false, picture.reason});
+    }
+    if (m_cancelled || outcome.status == ExtractionOutcome::Status::Cancelled) {
+        summary.cancelled = true;
+        return false;
+    }
+    if (outcome.status == ExtractionOutcome::Status::Failed)
+        throw AppError(outcome.error);
+    return true;
+}
+
+void BatchJob::save(const BatchOptions& options, const QString& dateText,
+                    const std::optional<PictureNameTemplate>& names, PictureManifest& manifest,
+                    const ImageListModel& images, BatchSummary& summary, DownloadArchive* archive)
+{
+    QElapsedTimer timer;
+    timer.start();
+    m_progress.phase(QStringLiteral("saving %1 pictures").arg(images.count()));
+    HeadlessMessageBoxes messages(options.overwrite);
+    HeadlessShell shell(options.outputFolder);
+    SaveCommand save(m_downloader, shell, messages, &m_store);
+    save.setDownloadContext(m_pane.downloadContext());
+    QObject::connect(&save, &SaveCommand::progress, &save, [this](int done, int total) {
+        if (done > 0)
+            m_progress.step(done, total, QStringLiteral("saved"));
+    });
+    // --continue numbers on after the folder's highest number, and gives no name a file of the folder has.
+    const QString folder = PictureFolderPath(options.outputFolder, dateText);
+    const int firstNumber = options.continueSave ? HighestPictureNumber(folder) + 1 : 1;
+    if (names) {
+        save.setFileStems(fileStems(*names, manifest, m_store, firstNumber,
+                                    options.continueSave ? FileStemsIn(folder) : QStringList()),
+                          names->stemPattern());
+    } else if (firstNumber > 1) {
+        QStringList stems;
+        for (int row = 0; row < images.count(); ++row)
+            stems.append(QString::number(firstNumber + row));
+        save.setFileStems(stems);
+    }
+    save.setReplaceAgreed(options.overwrite);
+    QObject::connect(&save, &SaveCommand::pictureSaved, &save, [&manifest](int row, const QString& fileName) {
+        if (row < manifest.rowCount())
+            manifest.row(row).file = fileName;
+    });
+    const auto notSaved = [&manifest, &summary, &images](int row, bool skipped, const QString& reason) {
+        summary.unsaved.append(UnsavedPicture{images.rows().at(row).address, skipped, reason});
+        if (row < manifest.rowCount()) {
+            manifest.row(row).unsavedReason = reason;
+            manifest.row(row).unsavedSkipped = skipped;
+        }
+    };
+    QObject::connect(&save, &SaveCommand::pictureFailed, &save,
+                     [notSaved](int row, const QString& reason) { notSaved(row, false, reason); });
+    QObject::connect(&save, &SaveCommand::pictureSkipped, &save,
+                     [notSaved](int row, const QString& reason) { notSaved(row, true, reason); });
+    if (m_cancelled) {
+        summary.cancelled = true;
+        return;
+    }
+    const bool started = save.start(addressesOf(images), dateText);
+    m_cancelRunning = [&save] { save.cancel(); };
+    if (started)
+        waitFor(save);
+    m_cancelRunning = nullptr;
+    summary.saveSeconds = secondsSince(timer);
+    if (!started) {
+        if (!messages.refusedQuestions().isEmpty()) {
+            throw AppError(QStringLiteral("the picture folder %1 already holds numbered pictures; pass --overwrite "
+                                          "to replace them")
+                               .arg(PictureFolderPath(options.outputFolder, dateText)));
+        }
+        throw AppError(QStringLiteral("the pictures were not saved"));
+    }
+    const SaveOutcome& outcome = save.outcome();
+    summary.saved = outcome.saved;
+    summary.failed += outcome.failed;
+    summary.skipped = outcome.skipped;
+    summary.folder = outcome.folder;
+    summary.cancelled = outcome.cancelled;
+    summary.exitCode = summary.countsExitCode();
+    if (archive)
+        recordSaved(manifest, *archive, summary);
+}
+
+void BatchJob::recordSaved(PictureManifest& manifest, DownloadArchive& archive, BatchSummary& summary)
+{
+    QList<DownloadArchive::Entry> entries;
+    for (int row = 0; row < manifest.rowCount(); ++row) {
+        const ManifestPicture& picture = manifest.row(row);
+        if (!picture.file.isEmpty())
+            entries.append(DownloadArchive::Entry{picture.address, picture.sha256});
+    }
+    const QString problem = archive.record(entries);
+    if (problem.isEmpty())
+        return;
+    m_progress.phase(problem);
+    summary.exitCode = std::max(summary.exitCode, 1);
+}

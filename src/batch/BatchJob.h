@@ -1,0 +1,56 @@
+#pragma once
+
+#include "batch/HeadlessExtractionHost.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class BatchProgress;
+class BrowserPane;
+class Downloader;
+class ImageListModel;
+class PictureManifest;
+class PictureNameTemplate;
+class PictureStore;
+struct BatchOptions;
+struct BatchSummary;
+
+// The work of a batch run once its page is loaded: the window's own extraction and save commands, with headless
+// stand-ins for the window, its boxes and the desktop.
+class DownloadArchive;
+
+class BatchJob final
+{
+public:
+    BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, BatchProgress& progress);
+
+    // Extracts the pane's pictures larger than the minimum and saves them into <out>/QxImg<dateText>. Fills the
+    // counts, the folder, the two phases' times and the exit code of `summary` as far as the run gets.
+    // Throws AppError when a command ends with an error or when the save would replace earlier pictures without
+    // --overwrite. Returns early, with `summary.cancelled` set, when cancel() was called meanwhile.
+    void run(const BatchOptions& options, const QString& dateText, BatchSummary& summary);
+
+    // Stops the command that runs; safe to call from the event loop at any time.
+    void cancel();
+
+    // Where extraction takes the page's pictures from; by default the pane's own reading.
+    void setPictureSource(HeadlessExtractionHost::PictureSource source) { m_pictureSource = std::move(source); }
+
+private:
+    // Fills `images` with the kept pictures and the summary's counts; false when the run was cancelled meanwhile.
+    bool extract(const BatchOptions& options, PictureManifest& manifest, ImageListModel& images, BatchSummary& summary);
+    void recordSaved(PictureManifest& manifest, DownloadArchive& archive, BatchSummary& summary);
+    void save(const BatchOptions& options, const QString& dateText, const std::optional<PictureNameTemplate>& names,
+              PictureManifest& manifest, const ImageListModel& images, BatchSummary& summary, DownloadArchive* archive);
+
+    BrowserPane& m_pane;
+    Downloader& m_downloader;
+    PictureStore& m_store;
+    BatchProgress& m_progress;
+    HeadlessExtractionHost::PictureSource m_pictureSource;
+    std::function<void()> m_cancelRunning;
+    bool m_cancelled = false;
+};

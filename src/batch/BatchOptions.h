@@ -1,0 +1,99 @@
+#pragma once
+
+#include "batch/AddressPatterns.h"
+#include "batch/CookieFile.h"
+#include "batch/LinkedPictures.h"
+#include "extract/SizeMinimum.h"
+
+#include <QString>
+#include <QStringList>
+
+// What a command line asks of the program when it works without its window, for scripts. Every value is read and
+// checked once, when the command line is read (BatchOptionTable describes each option).
+struct BatchOptions
+{
+    enum class Action
+    {
+        Run,     // extract and save the pictures of `url`
+        Help,    // print the usage text
+        Version, // print the version
+        Invalid, // print `error` and the usage text, exit 2
+    };
+
+    Action action = Action::Invalid;
+    QString url;                                         // as typed, read like the address bar reads it
+    SizeMinimum minimum;                                 // --min-kb, as typed and as read
+    QString outputFolder;                                // absolute; the chosen folder of a save
+    bool scroll = false;                                 // scroll to the bottom before extracting
+    bool loadPictures = false;                           // the engine loads the page's pictures, as a browser does
+    QString thumbnailHeightText = QStringLiteral("100"); // the thumbnail box's text, handed on as typed
+    bool overwrite = false;                              // consent to replace the pictures of an earlier save
+    bool json = false;                                   // summary as one JSON object
+    int connections = 6;                                 // downloads at once to one host; 1: one after another
+    qint64 maxMegabytes = 1024;                          // one picture's bytes at most, in MiB
+    int retries = 3;                                     // tries again after a passing failure, per picture
+    int loadTimeoutSeconds = 60;                         // how long the page may take to load
+    // Logging in: what the page's requests and the picture downloads carry beyond the engine's own.
+    QString cookieFile;          // --cookies, absolute; read once, never written
+    QList<FileCookie> cookies;   // its cookies, in the engine's store before the first page loads
+    QList<RequestHeader> headers; // --header, in the order given
+    QString userAgent;           // --user-agent; empty: the engine's own
+    QString error;                                       // why the command line is Invalid
+
+    // Choosing and naming the pictures; the defaults change nothing.
+    int minWidth = 0;               // pixels; 0: any
+    int minHeight = 0;              // pixels; 0: any
+    QStringList types;              // content types to keep ("jpg", "png" …); empty: every type
+    bool unique = false;            // of pictures with identical bytes only the first is kept
+    QString nameTemplate;           // --name; empty: the pictures are named by their number
+    bool largestCandidates = false; // --srcset largest
+    bool backgrounds = false;       // CSS background pictures too
+    bool frames = false;            // --frames: the pictures of the page's frames too, after the page's own
+    QString fromFile;               // --from: a file of page addresses, "-" for standard input; empty: `url` alone
+    AddressPatterns addresses;      // --match, --exclude: the picture addresses measured at all
+    QString archiveFile;            // --archive: absolute; the pictures saved before are skipped; empty: none
+    bool continueSave = false;      // --continue: save after the highest number of an existing picture folder
+
+    // Where pictures are found beyond what the elements show.
+    bool lazy = false;                           // --lazy: the addresses lazy-loading scripts would put in place
+    LinkedPictures links = LinkedPictures::None; // --links, --links only
+
+    // What the page is read for.
+    PictureReading reading() const
+    {
+        return PictureReading{largestCandidates, backgrounds, lazy, links != LinkedPictures::None};
+    }
+
+    // True when a rule beyond the byte minimum chooses the pictures or names them.
+    bool hasPictureRules() const
+    {
+        return minWidth > 0 || minHeight > 0 || !types.isEmpty() || unique || !nameTemplate.isEmpty() ||
+               !archiveFile.isEmpty();
+    }
+};
+
+// The page addresses of a --from file: one a line; blank lines and lines starting with "#" are skipped.
+QStringList PageAddressesFromText(const QString& text);
+
+// True when the arguments (the program's name first) ask for the command-line side of the program: --batch,
+// --help, --version or any option of a batch run. Anything else starts the window.
+bool IsBatchCommandLine(const QStringList& arguments);
+
+// Reads the arguments (the program's name first). A relative --out is taken below `currentDirectory`, which is
+// also the default. The minimum is checked with the minimum box's own rule and the address with
+// PageAddressProblem, so a typing slip ends the run before the page is loaded.
+BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& currentDirectory);
+
+// The longest address a page can have: the browser engine takes no longer one.
+constexpr qsizetype kMostAddressLength = 2 * 1024 * 1024;
+
+// Why the engine cannot load `url` as a web page (no host, a scheme that is no page's such as javascript:, too long),
+// or empty when it can. The address is read as the address bar reads it, except that one naming its scheme must be
+// a valid address as written. Messages quote the address as given, cut short when long.
+QString PageAddressProblem(const QString& url);
+
+// An address as given, for a message: control characters written out, and cut short after a few hundred characters.
+QString ShownAddress(const QString& url);
+
+// The text of --help.
+QString BatchUsage();

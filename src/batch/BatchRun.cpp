@@ -1,0 +1,334 @@
+#include "batch/BatchRun.h"
+
+#include "app/DateText.h"
+#include "app/StopSignals.h"
+#include "batch/BatchJob.h"
+#include "batch/BatchSummary.h"
+#include "batch/EngineLogin.h"
+#include "batch/OutputFolderCheck.h"
+#include "batch/PageScroller.h"
+#include "batch/PageSlot.h"
+#include "batch/PictureNames.h"
+#include "common/AppError.h"
+#include "common/PrintableText.h"
+#include "platform/downloads/CurlMultiDownloader.h"
+#include "platform/engine/GuardedPage.h"
+#include "platform/engine/WebEnginePane.h"
+#include "save/SaveCommand.h"
+#include "store/PictureStore.h"
+#include "store/ScratchFile.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QScopeGuard>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// How long a page that still loads gets to answer whether it holds a document of its own yet.
+constexpr int kDocumentCheckTimeoutMs = 5000;
+// The window's size: pages that lay out or lazy-load by viewport see what they would see there.
+constexpr int kViewWidth = 1366;
+constexpr int kViewHeight = 850;
+
+double secondsSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// True when the pane holds the requested page's document already, though it has not finished loading (a picture,
+// frame or script that never ends keeps the load open); before the page's answer comes it holds an empty one.
+const char* const kPageDocumentScript = R"JS(
+(function () {
+    return !!(document && document.documentElement && document.URL && document.URL !== "about:blank");
+})()
+)JS";
+
+bool holdsPageDocument(WebEnginePane& pane)
+{
+    try {
+        return pane.evaluate(QString::fromLatin1(kPageDocumentScript), kDocumentCheckTimeoutMs).toBool();
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+// The page's address as the summary names it: as the engine loads it, or as given when it is no address the engine
+// could load.
+QString PageUrlText(const QString& address)
+{
+    if (!PageAddressProblem(address).isEmpty())
+        return ShownAddress(address);
+    return WebEnginePane::urlFromUserText(address).toString();
+}
+
+} // namespace
+
+QString PageFolderName(const QUrl& page)
+{
+    QString name = page.host();
+    if (page.port() > 0)
+        name += QLatin1Char('_') + QString::number(page.port());
+    const QString path = page.path(QUrl::FullyDecoded);
+    for (const QString& segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        name += (name.isEmpty() ? QString() : QStringLiteral("_")) + segment;
+    name = SafeFileStem(name, QString());
+    return name.isEmpty() ? QStringLiteral("page") : name;
+}
+
+// What the pages of a run share: the browser engine's panes, one downloader and the private folder for their
+// pictures. A run over many pages loads the next page in a second pane while the current page's pictures download.
+class BatchRun::Engine final
+{
+public:
+    Engine(const BatchOptions& options, BatchProgress& progress, std::function<void(WebEnginePane&)> paneMade)
+        : m_options(options), m_progress(progress), m_paneMade(std::move(paneMade)), m_downloader(limitsOf(options))
+    {
+    }
+
+    // The slot of page `index`: two take turns.
+    PageSlot& slot(int index)
+    {
+        std::unique_ptr<PageSlot>& slot = m_slots[size_t(index % 2)];
+        if (!slot) {
+            slot = std::make_unique<PageSlot>(m_options, m_progress, QSize(kViewWidth, kViewHeight));
+            m_paneMade(slot->pane());
+            if (!m_profileReady) {
+                prepareProfile(*slot->pane().view()->page()->profile());
+                m_profileReady = true;
+            }
+        }
+        return *slot;
+    }
+    Downloader& downloader() { return m_downloader; }
+    // A folder of its own for the pictures of page `index`.
+    QString pageScratchFolder(int index) const
+    {
+        return m_scratch.directoryPath() + QStringLiteral("/page-%1").arg(index + 1);
+    }
+
+private:
+    // Before the first page loads: the login of --cookies and the User-Agent of --user-agent, which every pane of
+    // the profile shares.
+    void prepareProfile(QWebEngineProfile& profile)
+    {
+        if (!m_options.userAgent.isEmpty())
+            profile.setHttpUserAgent(m_options.userAgent);
+        if (!m_options.cookies.isEmpty()) {
+            m_progress.phase(
+                QStringLiteral("loading %1 cookies of %2").arg(m_options.cookies.size()).arg(m_options.cookieFile));
+            LoadCookiesIntoEngine(profile, m_options.cookies, m_progress);
+        }
+    }
+
+    static DownloadLimits limitsOf(const BatchOptions& options)
+    {
+        DownloadLimits limits;
+        limits.connectionsPerHost = options.connections;
+        limits.maxBytes = options.maxMegabytes * 1024 * 1024;
+        limits.retries = options.retries;
+        if (options.connections == 1)
+            limits.connections = 1; // one download after another, whatever the host
+        return limits;
+    }
+
+    const BatchOptions& m_options;
+    BatchProgress& m_progress;
+    std::function<void(WebEnginePane&)> m_paneMade;
+    const ScratchFile m_scratch; // first made, last gone: everything below keeps files in it
+    CurlMultiDownloader m_downloader;
+    std::array<std::unique_ptr<PageSlot>, 2> m_slots;
+    bool m_profileReady = false;
+};
+
+BatchRun::BatchRun(BatchOptions options)
+    : m_options(std::move(options)), m_progress(BatchProgress::toStandardError()),
+      m_report(BatchReport::toStandardStreams(m_options.json ? BatchReport::Form::Json : BatchReport::Form::Text,
+                                              !m_options.fromFile.isEmpty())),
+      m_dateText(DateText(QDate::currentDate(), QLocale::system()))
+{
+}
+
+BatchRun::~BatchRun() = default;
+
+QStringList BatchRun::pageAddresses() const
+{
+    if (m_options.fromFile.isEmpty())
+        return {m_options.url};
+    QFile file;
+    bool opened = false;
+    if (m_options.fromFile == QLatin1String("-")) {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(m_options.fromFile);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened) {
+        throw AppError(
+            QStringLiteral("cannot read the page addresses from %1: %2").arg(m_options.fromFile, file.errorString()));
+    }
+    const QStringList addresses = PageAddressesFromText(QString::fromUtf8(file.readAll()));
+    if (addresses.isEmpty())
+        throw AppError(QStringLiteral("%1 lists no page address").arg(m_options.fromFile));
+    return addresses;
+}
+
+BatchRun::Engine& BatchRun::engine()
+{
+    if (!m_engine) {
+        m_engine = std::make_unique<Engine>(m_options, m_progress, [this](WebEnginePane& made) {
+            WebEnginePane* pane = &made;
+            QObject::connect(&m_stopSignals, &StopSignals::stopRequested, pane, [this, pane] {
+                // Every wait for the page ends now (loading, settling, scrolling, reading its pictures), and a page
+                // still loading stops loading.
+                pane->interruptWaits();
+                pane->view()->stop();
+                if (m_running)
+                    m_running->cancel();
+            });
+        });
+    }
+    return *m_engine;
+}
+
+void BatchRun::fail(BatchSummary& summary, const QString& error)
+{
+    if (stopped())
+        return;
+    summary.error = error;
+    summary.exitCode = 2;
+    m_report.error(error);
+}
+
+int BatchRun::exec()
+{
+    const bool manyPages = !m_options.fromFile.isEmpty();
+    BatchSummary last; // the page under way when a stop came, or the run that ended before its pages
+    if (!manyPages)
+        last.url = PageUrlText(m_options.url);
+    int worst = 0;
+    try {
+        const QStringList pages = pageAddresses();
+        UniqueFileNames pageFolders;
+        for (qsizetype index = 0; index < pages.size() && !stopped(); ++index) {
+            QString outputFolder = m_options.outputFolder;
+            if (manyPages) {
+                outputFolder += QLatin1Char('/') +
+                                pageFolders.claim(PageFolderName(WebEnginePane::urlFromUserText(pages.at(index))),
+                                                  QString(), QStringLiteral("page"));
+            }
+            const QString next = manyPages && index + 1 < pages.size() ? pages.at(index + 1) : QString();
+            BatchSummary summary = runPage(pages.at(index), outputFolder, int(index), next);
+            if (stopped()) {
+                last = summary; // reported below as the stopped run
+                break;
+            }
+            m_report.summary(summary);
+            worst = qMax(worst, summary.exitCode);
+        }
+        if (!stopped())
+            return worst;
+    } catch (const AppError& error) {
+        fail(last, error.message());
+    }
+    if (stopped()) {
+        // As a shell reports a program that a signal ended.
+        last.cancelled = true;
+        last.exitCode = 128 + m_stopSignals.received();
+        m_report.stopped(m_stopSignals.received());
+    }
+    m_report.summary(last);
+    return last.exitCode;
+}
+
+BatchSummary BatchRun::runPage(const QString& address, const QString& outputFolder, int index,
+                               const QString& nextAddress)
+{
+    BatchSummary summary;
+    summary.url = PageUrlText(address);
+    try {
+        // Before anything is loaded: a typing slip costs no page load.
+        QString problem = PageAddressProblem(address);
+        if (problem.isEmpty())
+            problem = OutputFolderProblem(PictureFolderPath(outputFolder, m_dateText));
+        if (!problem.isEmpty())
+            throw AppError(problem);
+
+        BatchOptions options = m_options;
+        options.url = address;
+        options.outputFolder = outputFolder;
+        Engine& shared = engine();
+        // Each page keeps its pictures' bytes in a folder of its own, gone once the page is done.
+        const QString scratch = shared.pageScratchFolder(index);
+        QDir().mkpath(scratch);
+        const auto removeScratch = qScopeGuard([&scratch] { QDir(scratch).removeRecursively(); });
+        PictureStore store(scratch);
+        PageSlot& slot = shared.slot(index);
+        BatchJob job(slot.pane(), shared.downloader(), store, m_progress);
+        job.setPictureSource([&slot](const PictureReading&) { return slot.pictures().read(); });
+        m_running = &job;
+        const auto noLongerRunning = qScopeGuard([this] { m_running = nullptr; });
+        load(slot, address, summary);
+        if (slot.settling() && !stopped())
+            slot.settling()->waitUntilSettled();
+        if (m_options.scroll && !stopped())
+            scroll(slot.pane(), summary);
+        // The next page loads in the other slot while this one's pictures download.
+        if (!nextAddress.isEmpty() && PageAddressProblem(nextAddress).isEmpty() && !stopped())
+            shared.slot(index + 1).startLoad(nextAddress);
+        if (!stopped())
+            job.run(options, m_dateText, summary);
+    } catch (const AppError& error) {
+        fail(summary, error.message());
+    }
+    return summary;
+}
+
+void BatchRun::scroll(WebEnginePane& pane, BatchSummary& summary)
+{
+    m_progress.phase(QStringLiteral("scrolling to the bottom of the page"));
+    QElapsedTimer timer;
+    timer.start();
+    const int steps = PageScroller(pane).scrollToBottom();
+    summary.scrollSeconds = secondsSince(timer);
+    m_progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
+}
+
+void BatchRun::load(PageSlot& slot, const QString& address, BatchSummary& summary)
+{
+    m_progress.phase(QStringLiteral("loading %1").arg(summary.url));
+    slot.startLoad(address);
+    const int timeoutSeconds = m_options.loadTimeoutSeconds;
+    const PageSlot::Outcome outcome = slot.waitForLoad(timeoutSeconds * 1000);
+    summary.loadSeconds = outcome.seconds;
+    if (outcome.loaded)
+        return;
+    WebEnginePane& pane = slot.pane();
+    // A page whose renderer is too busy to answer now may have reported its pictures while it loaded.
+    if (pane.isLoading() && (slot.pictures().hasReport() || holdsPageDocument(pane))) {
+        m_progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the pictures "
+                                        "it holds so far")
+                             .arg(timeoutSeconds));
+        return;
+    }
+
+    QString reason;
+    if (pane.isLoading())
+        reason = QStringLiteral("the page did not finish loading within %1 seconds").arg(timeoutSeconds);
+    else if (!outcome.failure.isEmpty())
+        reason = PlainErrorText(outcome.failure);
+    else
+        reason = QStringLiteral("the page could not be loaded");
+    throw AppError(QStringLiteral("无法打开网页 %1: %2").arg(summary.url, reason));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/StopSignals.h"
+#include "batch/BatchOptions.h"
+#include "batch/BatchProgress.h"
+#include "batch/BatchReport.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+class BatchJob;
+class PageSlot;
+class WebEnginePane;
+struct BatchSummary;
+
+// The folder of one page of a --from run below --out: its host (and port) and path, made safe as one file name.
+QString PageFolderName(const QUrl& page);
+
+// One run without a window: loads the page in the browser engine the window uses, scrolls it when asked,
+// extracts and saves its pictures, and prints the summary; with --from the same for each listed page in turn, in
+// one engine. Needs a QApplication.
+class BatchRun final
+{
+public:
+    explicit BatchRun(BatchOptions options);
+    ~BatchRun();
+    Q_DISABLE_COPY_MOVE(BatchRun)
+
+    // Returns the exit code: 0 all saved, 1 some pictures failed, 2 the run could not be done; with --from the
+    // worst of the pages'.
+    int exec();
+
+private:
+    class Engine;
+
+    // The addresses of the run; throws AppError when the --from file cannot be read or lists none.
+    QStringList pageAddresses() const;
+    // The engine, started for the first page that gets as far as loading.
+    Engine& engine();
+    // One page from its address to its summary; the page's own failures end up in the summary, never thrown.
+    // `nextAddress`, when given, starts loading while this page's pictures download.
+    BatchSummary runPage(const QString& address, const QString& outputFolder, int index, const QString& nextAddress);
+    void load(PageSlot& slot, const QString& address, BatchSummary& summary);
+    void scroll(WebEnginePane& pane, BatchSummary& summary);
+    // Records why the page or the run could not be done, unless a stop signal ended it.
+    void fail(BatchSummary& summary, const QString& error);
+    bool stopped() const { return m_stopSignals.received() != 0; }
+
+    BatchOptions m_options;
+    BatchProgress m_progress;
+    BatchReport m_report;
+    StopSignals m_stopSignals;
+    QString m_dateText;
+    std::unique_ptr<Engine> m_engine;
+    BatchJob* m_running = nullptr; // the job of the page under way, for a stop signal to cancel
+};

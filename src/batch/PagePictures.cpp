@@ -1,0 +1,179 @@
+#include "batch/PagePictures.h"
+
+#include "batch/BatchProgress.h"
+#include "common/AppError.h"
+#include "common/PrintableText.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+// The clocks of the engine's processes and of this one agree to well within this.
+constexpr qint64 kClockSlackMs = 50;
+
+bool IsPictureDocument(const WebEnginePane::PictureAnswer& answer)
+{
+    return !answer.error.isEmpty() && answer.contentType.startsWith(QLatin1String("image/")) &&
+           !answer.documentAddress.isEmpty();
+}
+
+} // namespace
+
+PagePictures::PagePictures(WebEnginePane& pane, PictureReading reading, BatchProgress& progress,
+                           PictureReadBounds bounds)
+    : m_pane(pane), m_reading(reading), m_progress(progress), m_bounds(bounds)
+{
+    m_reportTimer.setInterval(m_bounds.reportMilliseconds);
+    connect(&m_reportTimer, &QTimer::timeout, this, &PagePictures::ask);
+    // A loaded page reports once more, and then no longer needs to: it answers reads at once.
+    connect(&m_pane, &BrowserPane::documentComplete, this, [this] {
+        if (!m_reportTimer.isActive())
+            return;
+        ask();
+        stopWatching();
+    });
+}
+
+void PagePictures::watchLoad()
+{
+    m_lastReport.reset();
+    m_lastReportAtMs = 0;
+    m_asking = false;
+    m_loadStartMs = QDateTime::currentMSecsSinceEpoch();
+    m_sinceLoad.start();
+    m_reportTimer.start();
+}
+
+void PagePictures::stopWatching()
+{
+    m_reportTimer.stop();
+}
+
+bool PagePictures::fromLoadingDocument(const WebEnginePane::PictureAnswer& answer) const
+{
+    return answer.error.isEmpty() && answer.documentStartMs + kClockSlackMs >= m_loadStartMs;
+}
+
+void PagePictures::ask()
+{
+    // A busy page answers late or never; asking again meanwhile would only queue more work for it.
+    if (m_asking)
+        return;
+    m_asking = true;
+    m_pane.askPictures(m_reading, [self = QPointer<PagePictures>(this)](const WebEnginePane::PictureAnswer& answer) {
+        if (!self)
+            return;
+        PagePictures* const pictures = self;
+        pictures->m_asking = false;
+        // Before the page's document comes, the pane holds an empty one of its own.
+        if (pictures->fromLoadingDocument(answer) && answer.documentAddress != QLatin1String("about:blank")) {
+            pictures->m_lastReport = answer.pictures;
+            pictures->m_lastReportAtMs = pictures->m_sinceLoad.elapsed();
+        }
+    });
+}
+
+QList<PictureElement> PagePictures::read()
+{
+    // One answer is enough, whichever attempt it belongs to; the state outlives this call for answers that come
+    // after it gave up.
+    struct Answer
+    {
+        std::optional<QList<PictureElement>> pictures;
+        QString error;
+        QEventLoop loop;
+    };
+    auto answer = std::make_shared<Answer>();
+    for (int attempt = 0; attempt < m_bounds.attempts && !answer->pictures && answer->error.isEmpty(); ++attempt) {
+        m_pane.askPictures(m_reading,
+                           [self = QPointer<PagePictures>(this), answer](const WebEnginePane::PictureAnswer& reply) {
+                               if (!self || answer->pictures || !answer->error.isEmpty())
+                                   return;
+                               // An address that answers with a picture is a page of that one picture; any other
+                               // document that is no HTML fails the read as it always did.
+                               if (IsPictureDocument(reply)) {
+                                   PictureElement picture;
+                                   picture.name = QStringLiteral("IMG");
+                                   picture.src = reply.documentAddress;
+                                   answer->pictures = QList<PictureElement>{picture};
+                               } else if (!reply.error.isEmpty()) {
+                                   answer->error = reply.error;
+                               } else if (self->fromLoadingDocument(reply)) {
+                                   answer->pictures = reply.pictures;
+                               } else {
+                                   return;
+                               }
+                               answer->loop.quit();
+                           });
+        if (m_pane.waitsInterrupted())
+            break;
+        QTimer::singleShot(m_bounds.attemptMilliseconds, &answer->loop, &QEventLoop::quit);
+        QObject::connect(&m_pane, &WebEnginePane::waitsCutShort, &answer->loop, &QEventLoop::quit);
+        answer->loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (m_pane.waitsInterrupted())
+        throw AppError(QStringLiteral("stopped"));
+    if (!answer->error.isEmpty())
+        throw AppError(answer->error);
+    if (answer->pictures) {
+        QList<PictureElement> pictures = *answer->pictures;
+        if (m_readsFrames)
+            addFramePictures(pictures);
+        return pictures;
+    }
+    if (!m_lastReport)
+        throw AppError(QStringLiteral("网页没有响应，请稍后再试。"));
+    m_progress.phase(QStringLiteral("the page did not answer within %1 seconds; taking the %2 pictures it held after "
+                                    "%3 seconds of loading")
+                         .arg(m_bounds.attempts * m_bounds.attemptMilliseconds / 1000)
+                         .arg(m_lastReport->size())
+                         .arg(double(m_lastReportAtMs) / 1000, 0, 'f', 1));
+    return *m_lastReport;
+}
+
+void PagePictures::addFramePictures(QList<PictureElement>& pictures)
+{
+    const QList<WebEnginePane::FrameAnswer> frames = m_pane.readFramePictures(m_reading, m_bounds.frameMilliseconds);
+    if (frames.isEmpty())
+        return;
+    QSet<QString> ownAddresses;
+    for (const PictureElement& picture : std::as_const(pictures))
+        ownAddresses.insert(picture.src);
+    // A picture the document shows too is requested as the document's; one that several frames show, as the first's.
+    QHash<QString, FrameReferer> referers;
+    int answered = 0;
+    qsizetype found = 0;
+    for (const WebEnginePane::FrameAnswer& frame : frames) {
+        if (!frame.answered) {
+            m_progress.phase(QStringLiteral("frame %1 (%2) did not answer within %3 seconds; its pictures are left out")
+                                 .arg(frame.path, frame.address.isEmpty() ? QStringLiteral("of another origin")
+                                                                          : PrintableText(frame.address))
+                                 .arg(double(m_bounds.frameMilliseconds) / 1000));
+            continue;
+        }
+        ++answered;
+        found += frame.pictures.size();
+        const QString scheme = QUrl(frame.address).scheme();
+        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+        // A link's thumbnail is counted in the whole list.
+        const int offset = int(pictures.size());
+        for (PictureElement picture : frame.pictures) {
+            if (picture.thumbnail >= 0)
+                picture.thumbnail += offset;
+            pictures.append(picture);
+            if (web && !ownAddresses.contains(picture.src) && !referers.contains(picture.src)) {
+                referers.insert(picture.src, FrameReferer{frame.address, frame.pictureReferrerPolicies.value(
+                                                                             picture.src, frame.referrerPolicy)});
+            }
+        }
+    }
+    m_pane.setPictureFrames(referers);
+    m_progress.phase(
+        QStringLiteral("%1 of %2 frames answered with %3 pictures").arg(answered).arg(frames.size()).arg(found));
+}

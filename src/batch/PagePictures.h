@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/BrowserPane.h"
+#include "platform/engine/WebEnginePane.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+class BatchProgress;
+
+// How hard a read of the pictures tries before the last reported list stands in for it.
+struct PictureReadBounds
+{
+    int attempts = 3;
+    int attemptMilliseconds = 4000;
+    int reportMilliseconds = 300; // how often a loading page is asked for its pictures
+    int frameMilliseconds = 2000; // how long the frames of the page get to report theirs
+};
+
+// The pictures of the page a batch run loads. While the page loads, it is asked for them every few hundred
+// milliseconds without waiting, so that a page whose renderer stays busy (a script that runs for long, a machine
+// under load) still gives the pictures it reported last: a read that the page does not answer is tried a few times,
+// and then that list stands in for it. Only answers of the document that began loading after watchLoad() count, so
+// the page before it or the empty start document never stand in for the page.
+class PagePictures final : public QObject
+{
+    Q_OBJECT
+
+public:
+    PagePictures(WebEnginePane& pane, PictureReading reading, BatchProgress& progress, PictureReadBounds bounds = {});
+    Q_DISABLE_COPY_MOVE(PagePictures)
+
+    // Call right before the pane is told to navigate; forgets the earlier page's list.
+    void watchLoad();
+    void stopWatching();
+    // The page's document has reported its pictures at least once since watchLoad().
+    bool hasReport() const { return m_lastReport.has_value(); }
+
+    // With frames read, read() adds the pictures of every frame of the page after the document's own (the pane must
+    // read frames too, see WebEnginePane::setReadsFrames()).
+    void setReadsFrames(bool reads) { m_readsFrames = reads; }
+
+    // The pictures as the page holds them now, or, when it does not answer within the bounds, the last list it
+    // reported (saying so on the progress output). Throws AppError when the page never answered.
+    QList<PictureElement> read();
+
+private:
+    void ask();
+    bool fromLoadingDocument(const WebEnginePane::PictureAnswer& answer) const;
+    // Appends the frames' pictures in frame order; the Referers of their downloads name their frames.
+    void addFramePictures(QList<PictureElement>& pictures);
+
+    WebEnginePane& m_pane;
+    PictureReading m_reading;
+    BatchProgress& m_progress;
+    PictureReadBounds m_bounds;
+    QTimer m_reportTimer;
+    QElapsedTimer m_sinceLoad;
+    qint64 m_loadStartMs = 0; // ms since the epoch
+    bool m_asking = false;
+    bool m_readsFrames = false;
+    std::optional<QList<PictureElement>> m_lastReport;
+    qint64 m_lastReportAtMs = 0; // since the load began
+};

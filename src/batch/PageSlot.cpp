@@ -1,0 +1,67 @@
+#include "batch/PageSlot.h"
+
+#include "batch/BatchOptions.h"
+#include "batch/BatchProgress.h"
+#include "platform/engine/GuardedPage.h"
+#include "platform/engine/WebEnginePane.h"
+
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+PageSlot::PageSlot(const BatchOptions& options, BatchProgress& progress, QSize viewSize)
+{
+    m_host.resize(viewSize);
+    // Nobody could answer a page's alert, confirmation or prompt, and its box would stall the run: each is
+    // answered at once, and the log says so.
+    m_pane =
+        new WebEnginePane(&m_host, nullptr, PageDialogs{[&progress](const QString& line) { progress.phase(line); }});
+    m_pane->widget()->setGeometry(0, 0, viewSize.width(), viewSize.height());
+    // Shown, on the offscreen platform, so that the page renders and scrolls as in the window.
+    m_host.show();
+    // The run downloads every picture itself; the engine need not fetch and decode them first.
+    m_pane->setLoadsPictures(options.loadPictures);
+    if (!options.headers.isEmpty())
+        m_pane->setRequestHeaders(options.headers);
+    if (!options.loadPictures)
+        m_settling.emplace(*m_pane);
+    m_pictures = std::make_unique<PagePictures>(*m_pane, options.reading(), progress);
+    if (options.frames) {
+        m_pane->setReadsFrames(true);
+        m_pictures->setReadsFrames(true);
+    }
+    QObject::connect(m_pane->view()->page(), &QWebEnginePage::loadingChanged, m_pane,
+                     [this](const QWebEngineLoadingInfo& info) {
+                         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                             m_failure = info.errorString();
+                     });
+}
+
+PageSlot::~PageSlot()
+{
+    // The reading asks the pane; it goes first.
+    m_pictures.reset();
+}
+
+void PageSlot::startLoad(const QString& address)
+{
+    if (!m_address.isEmpty() && m_address == address)
+        return;
+    m_failure.clear();
+    m_pictures->watchLoad();
+    m_started.start();
+    m_pane->navigate(address);
+    m_address = address;
+}
+
+PageSlot::Outcome PageSlot::waitForLoad(int timeoutMs)
+{
+    const qint64 left = qMax<qint64>(0, timeoutMs - m_started.elapsed());
+    Outcome outcome;
+    outcome.loaded = m_pane->waitForLoad(int(left));
+    m_pictures->stopWatching();
+    outcome.seconds = double(m_started.nsecsElapsed()) / 1e9;
+    outcome.failure = m_failure;
+    m_address.clear();
+    return outcome;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "platform/BrowserPane.h"
+#include "platform/engine/GuardedPage.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QNetworkCookie;
+class QWebEngineProfile;
+class QWebEngineView;
+
+// A browser pane on Qt WebEngine. The document is asked through scripts that run in a world of their own, so a
+// page's scripts cannot tamper with what the program reads; the answers are awaited in a local event loop that
+// keeps the window painted and leaves user input waiting.
+class WebEnginePane final : public BrowserPane
+{
+    Q_OBJECT
+
+public:
+    // The pictures of the document as one read of them found them.
+    struct PictureAnswer
+    {
+        QString error; // the page answered, but holds no HTML document (yet): what documentPictures() would throw
+        QList<PictureElement> pictures;
+        qint64 documentStartMs = 0; // when the answering document's load began, in ms since the epoch
+        QString documentAddress;    // about:blank for the empty document a pane holds before a page's has come
+        QString contentType;        // with the error: the MIME type of the document that is no HTML ("image/png")
+    };
+
+    // The pictures of one frame of the page, as the frame's document reported them.
+    struct FrameAnswer
+    {
+        QString path;      // its index among its parent's frames at each level, from the top down: "0", "0.1" …
+        QString address;   // its document's; empty when it did not answer and the page could not tell it either
+        bool answered = false;
+        QString referrerPolicy;         // its document's, as the page's own is read
+        QList<PictureElement> pictures; // each with `frame` set to the frame's address
+        QHash<QString, QString> pictureReferrerPolicies; // pictures whose element names a policy, by address
+    };
+
+    // `dialogs` decides who answers the page's alerts, confirmations and prompts (a person, by default).
+    explicit WebEnginePane(QWidget* parent, QWebEngineProfile* profile = nullptr, PageDialogs dialogs = {});
+    // A preview pane shows the program's own pages: local files whose pictures are web addresses, captioned in
+    // Chinese. It loads those pictures and sets its text in an installed Chinese sans-serif face.
+    WebEnginePane(QWidget* parent, PaneKind kind, QWebEngineProfile* profile = nullptr);
+    ~WebEnginePane() override;
+
+    QWidget* widget() override;
+    void navigate(const QString& text) override;
+    QUrl currentUrl() const override;
+    QList<PictureElement> documentPictures() override;
+    QList<PictureElement> readPictures(const PictureReading& reading) override; // WebEnginePaneReading.cpp
+    // The same read without waiting: returns at once, and `answer` is called from the event loop if the page
+    // answers, which a busy or dead renderer never does.
+    void askPictures(const PictureReading& reading, std::function<void(const PictureAnswer&)> answer);
+    DownloadContext downloadContext() const override;
+    void styleSingleImageBody() override;
+
+    // Runs a script in the program's own world and returns its result; throws AppError when the page does not
+    // answer within the time.
+    QVariant evaluate(const QString& script, int timeoutMs = 15000);
+    // Waits until the current load has finished; false when it failed or took longer than the time.
+    bool waitForLoad(int timeoutMs);
+    // Ends the wait for the page under way, and every later one at once: evaluate() throws and waitForLoad()
+    // returns false from now on. For a run that is being stopped; whoever else waits for this pane listens to
+    // waitsCutShort().
+    void interruptWaits();
+    bool waitsInterrupted() const { return m_waitsInterrupted; }
+    bool isLoading() const { return m_loading; }
+    // Whether the engine fetches and shows the pictures of the pages it loads, as browsers do (the default). Off,
+    // a document holds the same picture elements with the same addresses, and nothing downloads their bytes.
+    void setLoadsPictures(bool loads);
+    // Headers that every request of the page sends from now on (its document, frames, scripts, pictures), and the
+    // picture downloads of its download context too.
+    void setRequestHeaders(const QList<RequestHeader>& headers);
+    // From the next document on, every frame of a page gets a script in the program's own world that reads its
+    // pictures when readFramePictures() asks. Its report carries a random token that only the program's scripts
+    // know, on the frame's console in the program's world, so the page's scripts can neither read nor forge it.
+    void setReadsFrames(bool reads);
+    // Asks every frame of the page, same-origin or not, for its pictures read as `reading` asks, and waits for their
+    // answers at most `timeoutMs`. In frame order: the frames' document order, depth first; a frame that did not
+    // answer in time is listed with `answered` false. Empty when frames are not read or the page did not answer.
+    // Throws AppError when the waits were interrupted.
+    QList<FrameAnswer> readFramePictures(const PictureReading& reading, int timeoutMs);
+    // The Referers of the frames' pictures for downloadContext(), until the next document.
+    void setPictureFrames(QHash<QString, FrameReferer> frames) { m_pictureFrames = std::move(frames); }
+    bool lastLoadSucceeded() const { return m_lastLoadOk; }
+    QWebEngineView* view() const { return m_view; }
+
+    // The URL a typed text stands for, read the way a browser's address bar reads it; empty text gives about:blank.
+    static QUrl urlFromUserText(const QString& text);
+    // The Referer that a picture request from this page carries: web pages only, without fragment and user name, so
+    // that neither a local file's path nor a password leaves the computer.
+    static QString refererFor(const QUrl& page);
+    // A cookie of the browser as the downloader takes it. A cookie without a domain belongs to originHost alone;
+    // nullopt when there is neither.
+    static std::optional<DownloadCookie> downloadCookieFrom(const QNetworkCookie& cookie, const QString& originHost);
+    // The face of the preview pages' text; fonts-noto-cjk installs it.
+    static QString previewFontFamily();
+
+Q_SIGNALS:
+    // interruptWaits() was called: every wait for this pane ends now.
+    void waitsCutShort();
+
+private:
+    class CookieCopy;
+    // The script that reads the pictures as `reading` asks, and the list from its answer; throws AppError when the
+    // answer says there is no HTML document.
+    static QString picturesScript(const PictureReading& reading);
+    static QString readPicturesCall(const PictureReading& reading); // WebEnginePaneReading.cpp
+    static QString documentReferrerPolicyFunction();
+    static QString referrerPolicyHeaderScript();
+    struct FrameRound; // one readFramePictures(), WebEnginePaneReading.cpp
+    // Takes a frame's report (part) from the console; false for any other message.
+    bool takeFrameReport(const QString& message);
+    static QList<PictureElement> picturesFromAnswer(const QVariantMap& answer);
+    // The document's referrer policy and its pictures' own from a picture script's answer, for downloadContext().
+    void keepReferrerPolicies(const QVariantMap& answer);
+
+    static CookieCopy* cookieCopyOf(QWebEngineProfile* profile);
+
+    QWebEngineView* m_view;
+    QPointer<CookieCopy> m_cookies; // the profile's cookies; the profile owns the copy and shares it between panes
+    QString m_referrerPolicy;                          // the document's, as its last read of pictures found it
+    QHash<QString, QString> m_pictureReferrerPolicies; // pictures whose element names a policy, by address
+    QList<RequestHeader> m_requestHeaders;
+    QString m_frameToken; // the frames' scripts' own; empty when frames are not read
+    std::shared_ptr<FrameRound> m_frameRound;
+    QHash<QString, FrameReferer> m_pictureFrames;
+    bool m_loading = false;
+    bool m_lastLoadOk = false;
+    bool m_pageFailed = false;
+    bool m_waitsInterrupted =
+        false; // the last page asked for could not be loaded; the pane shows the engine's error page
+};

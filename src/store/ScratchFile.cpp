@@ -1,0 +1,46 @@
+#include "store/ScratchFile.h"
+
+#include "common/AppError.h"
+#include "store/LeftoverScratchFolders.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+QString PrivateFolderTemplate()
+{
+    // What runs that were killed left goes first; this run's folder names its process, so that a later run knows
+    // when it is left over.
+    RemoveLeftoverScratchFolders(QDir::tempPath());
+    return QDir::tempPath() + QLatin1Char('/') + ScratchFolderPrefix(::getpid()) + QStringLiteral("XXXXXX");
+}
+
+} // namespace
+
+ScratchFile::ScratchFile() : m_dir(PrivateFolderTemplate())
+{
+    if (!m_dir.isValid()) {
+        throw AppError(QStringLiteral("Cannot create a folder in \"%1\". %2")
+                           .arg(QDir::toNativeSeparators(QDir::tempPath()), m_dir.errorString()));
+    }
+    // QTemporaryDir already creates the folder for the owner only; saying so again keeps that true even if
+    // the platform's default ever changes.
+    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_path = m_dir.filePath(QStringLiteral("probe.bin"));
+    // Held while this run lasts: a run in another PID namespace, where this process's number means nothing, still
+    // sees the folder in use.
+    m_lockFd = ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_lockFd >= 0)
+        ::flock(m_lockFd, LOCK_EX | LOCK_NB);
+}
+
+ScratchFile::~ScratchFile()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
