@@ -10,6 +10,7 @@
 #include "batch/PictureManifest.h"
 #include "batch/PictureNames.h"
 #include "common/AppError.h"
+#include "common/SecondsSince.h"
 #include "extract/PageImageExtraction.h"
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
@@ -37,11 +38,6 @@ QStringList addressesOf(const ImageListModel& images)
     for (const ImageEntry& row : images.rows())
         addresses.append(row.address);
     return addresses;
-}
-
-double secondsSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 // Runs the event loop until the command's finished signal; batch mode has no other loop running meanwhile.

@@ -11,6 +11,7 @@
 #include "batch/PictureNames.h"
 #include "common/AppError.h"
 #include "common/PrintableText.h"
+#include "common/SecondsSince.h"
 #include "platform/downloads/CurlMultiDownloader.h"
 #include "platform/engine/GuardedPage.h"
 #include "platform/engine/WebEnginePane.h"
@@ -41,11 +42,6 @@ constexpr int kDocumentCheckTimeoutMs = 5000;
 // The window's size: pages that lay out or lazy-load by viewport see what they would see there.
 constexpr int kViewWidth = 1366;
 constexpr int kViewHeight = 850;
-
-double secondsSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
 
 // True when the pane holds the requested page's document already, though it has not finished loading (a picture,
 // frame or script that never ends keeps the load open); before the page's answer comes it holds an empty one.

@@ -1,6 +1,8 @@
 #include "save/PictureFolderLock.h"
 
 #include "common/AppError.h"
+#include "common/FileLock.h"
+#include "common/SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,17 +17,13 @@ PictureFolderLock::PictureFolderLock(const QString& folder)
     m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         return;
-    int result = 0;
-    do {
-        result = ::flock(m_fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0)
+    const int error = lockFile(m_fd, LOCK_EX | LOCK_NB);
+    if (error == 0)
         return;
-    const bool busy = errno == EWOULDBLOCK;
     ::close(m_fd);
     m_fd = -1;
-    if (busy)
-        throw AppError(busyMessage(folder));
+    // Unlocked, a second save could mix its pictures into this one's unseen.
+    throw AppError(error == EWOULDBLOCK ? busyMessage(folder) : lockFailedMessage(folder, systemErrorText(error)));
 }
 
 PictureFolderLock::~PictureFolderLock()
@@ -39,4 +37,9 @@ QString PictureFolderLock::busyMessage(const QString& folder)
 {
     return QStringLiteral("另一个保存正在向图片文件夹 \"%1\" 写入图片，请等它结束后再保存。")
         .arg(QDir::toNativeSeparators(folder));
+}
+
+QString PictureFolderLock::lockFailedMessage(const QString& folder, const QString& reason)
+{
+    return QStringLiteral("无法锁定图片文件夹 \"%1\"：%2").arg(QDir::toNativeSeparators(folder), reason);
 }
