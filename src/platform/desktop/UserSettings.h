@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/downloads/DownloadLimits.h"
+#include "platform/DownloadLimits.h"
 
 #include <QSettings>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "platform/downloads/DownloadLimits.h"
+#include "platform/DownloadLimits.h"
 
 #include <algorithm>
 
