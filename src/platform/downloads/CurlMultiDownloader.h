@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Downloader.h"
 #include "platform/DownloadLimits.h"
+#include "platform/Downloader.h"
 
 #include <memory>
 

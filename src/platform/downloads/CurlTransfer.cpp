@@ -136,8 +136,8 @@ bool CurlTransfer::failedInPassing(const DownloadLimits& limits) const
     if (m_tooLarge || m_writeFailed || !m_refusal.isEmpty())
         return false;
     const long answer = m_refusedStatus != 0 ? m_refusedStatus : m_code == CURLE_OK ? m_status : 0;
-    const bool timeWasLeft = limits.totalTimeoutSeconds <= 0 ||
-                             m_clock.elapsed() < limits.totalTimeoutSeconds * 1000 - TimeMarginMs;
+    const bool timeWasLeft =
+        limits.totalTimeoutSeconds <= 0 || m_clock.elapsed() < limits.totalTimeoutSeconds * 1000 - TimeMarginMs;
     return isPassingFailure(m_code, answer, timeWasLeft);
 }
 

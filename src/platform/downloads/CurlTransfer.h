@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/PartialDownloadFile.h"
-#include "platform/DownloadTypes.h"
 #include "platform/DownloadLimits.h"
+#include "platform/DownloadTypes.h"
 #include "platform/downloads/EasyHandle.h"
 #include "platform/downloads/QueuedDownload.h"
 

@@ -18,8 +18,9 @@ int retryPauseMs(const DownloadLimits& limits, int attempt, qint64 retryAfterSec
         const qint64 seconds = std::min<qint64>(retryAfterSeconds, mostMs / 1000 + 1);
         return int(std::min(seconds * 1000, mostMs));
     }
-    const qint64 full = std::min<qint64>(qint64(std::max(0, limits.retryBaseMs)) << std::clamp(attempt, 0, MostDoublings),
-                                         std::max(0, limits.retryMaxMs));
+    const qint64 full =
+        std::min<qint64>(qint64(std::max(0, limits.retryBaseMs)) << std::clamp(attempt, 0, MostDoublings),
+                         std::max(0, limits.retryMaxMs));
     const double picked = std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 0.0;
     // Of the random half, 0 up to all of it is left out.
     const qint64 leftOut = std::min(full / 2, qint64(picked * double(full / 2 + 1)));
