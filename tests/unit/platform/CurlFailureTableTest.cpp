@@ -1,4 +1,5 @@
 #include "platform/downloads/CurlFailureTable.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

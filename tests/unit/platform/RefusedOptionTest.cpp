@@ -1,6 +1,7 @@
 #include "platform/DownloadGroup.h"
 #include "platform/downloads/CurlMultiDownloader.h"
 #include "support/ClosedPort.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QTemporaryDir>

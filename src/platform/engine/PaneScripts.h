@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/BrowserPane.h"
+
+#include <QString>
+#include <QStringList>
+
+// The scripts a browser pane runs in the program's own world, kept as files of their own (scripts/*.js) in the
+// program's resources, and put together here with what each call passes them.
+namespace PaneScripts {
+
+// The pictures of the document read as `reading` asks (scripts/pictures.js, or scripts/read-pictures.js when
+// anything beyond the <img> elements' src is asked), with the document's referrer policy.
+QString pictures(const PictureReading& reading);
+// Run as each document is created: its Referrer-Policy header, fetched for the page alone or for frames alone.
+QString referrerPolicyHeader();
+QString frameReferrerPolicyHeader();
+// Run as each frame's document is created: reads its pictures when asked and reports them under `token`.
+QString frameReports(const QString& token);
+// Asks every frame of the page for its pictures, read as `reading` asks, in the round `round`.
+QString askFrames(const QString& round, const PictureReading& reading);
+// Puts a lone picture in the top-left corner.
+QString singleImageStyle();
+
+// The files of the resources, and the text of one ("pictures.js"), empty for a name that is none.
+QStringList files();
+QString source(const QString& file);
+
+} // namespace PaneScripts
