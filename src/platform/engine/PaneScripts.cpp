@@ -70,6 +70,17 @@ QString singleImageStyle()
     return script("single-image-style.js");
 }
 
+QWebEngineScript atDocumentCreation(const QString& name, const QString& source, bool subFrames)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(subFrames);
+    return script;
+}
+
 QStringList files()
 {
     return QDir(ScriptFolder).entryList(QDir::Files, QDir::Name);

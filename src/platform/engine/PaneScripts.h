@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QWebEngineScript>
 
 // The scripts a browser pane runs in the program's own world, kept as files of their own (scripts/*.js) in the
 // program's resources, and put together here with what each call passes them.
@@ -21,6 +22,10 @@ QString frameReports(const QString& token);
 QString askFrames(const QString& round, const PictureReading& reading);
 // Puts a lone picture in the top-left corner.
 QString singleImageStyle();
+
+// A script that runs in the program's own world as each document of the page is created (each frame's too with
+// `subFrames`), for the page's scripts collection.
+QWebEngineScript atDocumentCreation(const QString& name, const QString& source, bool subFrames);
 
 // The files of the resources, and the text of one ("pictures.js"), empty for a name that is none.
 QStringList files();

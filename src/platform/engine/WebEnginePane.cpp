@@ -49,13 +49,8 @@ WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile, PageDi
         m_loading = true;
         m_downloadContext->forgetDocument();
     });
-    QWebEngineScript headerRead;
-    headerRead.setName(QStringLiteral("webpix-referrer-policy-header"));
-    headerRead.setSourceCode(PaneScripts::referrerPolicyHeader());
-    headerRead.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    headerRead.setWorldId(QWebEngineScript::ApplicationWorld);
-    headerRead.setRunsOnSubFrames(false);
-    page->scripts().insert(headerRead);
+    page->scripts().insert(PaneScripts::atDocumentCreation(QStringLiteral("webpix-referrer-policy-header"),
+                                                           PaneScripts::referrerPolicyHeader(), false));
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         // Only a page that could not be fetched at all is replaced by the engine's error page. A load given up for
         // another (a new address, a link that became a download) leaves the page before it, and a server's answer

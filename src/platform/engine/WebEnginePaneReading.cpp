@@ -65,21 +65,11 @@ void WebEnginePane::setReadsFrames(bool reads)
     if (!reads)
         return;
     m_frameReports = std::make_unique<FrameReports>();
-    QWebEngineScript reading;
-    reading.setName(QStringLiteral("webpix-frame-reading"));
-    reading.setSourceCode(PaneScripts::frameReports(m_frameReports->token()));
-    reading.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    reading.setWorldId(QWebEngineScript::ApplicationWorld);
-    reading.setRunsOnSubFrames(true);
-    scripts.insert(reading);
+    scripts.insert(PaneScripts::atDocumentCreation(QStringLiteral("webpix-frame-reading"),
+                                                   PaneScripts::frameReports(m_frameReports->token()), true));
     // A frame's referrer policy may come in its header, as the page's does.
-    QWebEngineScript header;
-    header.setName(QStringLiteral("webpix-frame-referrer-policy-header"));
-    header.setSourceCode(PaneScripts::frameReferrerPolicyHeader());
-    header.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    header.setWorldId(QWebEngineScript::ApplicationWorld);
-    header.setRunsOnSubFrames(true);
-    scripts.insert(header);
+    scripts.insert(PaneScripts::atDocumentCreation(QStringLiteral("webpix-frame-referrer-policy-header"),
+                                                   PaneScripts::frameReferrerPolicyHeader(), true));
     if (auto* page = dynamic_cast<GuardedPage*>(m_view->page()))
         page->setConsoleReader([pane = QPointer<WebEnginePane>(this)](const QString& message) {
             return pane && pane->takeFrameReport(message);
