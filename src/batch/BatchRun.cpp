@@ -91,8 +91,8 @@ public:
     Workbench(const BatchOptions& options, BatchProgress& progress, std::function<void(WebEnginePane&)> paneMade)
         : m_options(options), m_progress(progress), m_paneMade(std::move(paneMade)),
           m_downloader(DownloadLimitsFor({.maxBytes = options.maxMegabytes * 1024 * 1024,
-                                          .connectionsPerHost = options.connections,
-                                          .retries = options.retries}))
+                                          .connectionsPerHost = options.rules.connections,
+                                          .retries = options.rules.retries}))
     {
     }
 

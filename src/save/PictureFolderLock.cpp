@@ -1,10 +1,8 @@
 #include "save/PictureFolderLock.h"
 
-#include "common/AppError.h"
 #include "common/FileLock.h"
 #include "common/SystemErrorText.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -20,10 +18,12 @@ PictureFolderLock::PictureFolderLock(const QString& folder)
     const int error = lockFile(m_fd, LOCK_EX | LOCK_NB);
     if (error == 0)
         return;
+    m_busy = error == EWOULDBLOCK;
+    // Unlocked, a second save could mix its pictures into this one's unseen.
+    if (!m_busy)
+        m_failure = QStringLiteral("it cannot be locked against other saves (%1)").arg(systemErrorText(error));
     ::close(m_fd);
     m_fd = -1;
-    // Unlocked, a second save could mix its pictures into this one's unseen.
-    throw AppError(error == EWOULDBLOCK ? busyMessage(folder) : lockFailedMessage(folder, systemErrorText(error)));
 }
 
 PictureFolderLock::~PictureFolderLock()
@@ -31,15 +31,4 @@ PictureFolderLock::~PictureFolderLock()
     // Closing the folder lets the lock go.
     if (m_fd >= 0)
         ::close(m_fd);
-}
-
-QString PictureFolderLock::busyMessage(const QString& folder)
-{
-    return QStringLiteral("另一个保存正在向图片文件夹 \"%1\" 写入图片，请等它结束后再保存。")
-        .arg(QDir::toNativeSeparators(folder));
-}
-
-QString PictureFolderLock::lockFailedMessage(const QString& folder, const QString& reason)
-{
-    return QStringLiteral("无法锁定图片文件夹 \"%1\"：%2").arg(QDir::toNativeSeparators(folder), reason);
 }
