@@ -47,8 +47,7 @@ void waitFor(Command& command)
         loop.exec();
 }
 
-ManifestNeeds needsOf(const BatchOptions& options, const std::optional<PictureNameTemplate>& names,
-                      const DownloadArchive* archive)
+ManifestNeeds needsOf(const BatchOptions& options, const PictureNameTemplate* names, const DownloadArchive* archive)
 {
     ManifestNeeds needs;
     needs.describeAll = options.json;
@@ -104,29 +103,58 @@ BatchJob::BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& stor
 {
 }
 
+BatchJob::~BatchJob() = default;
+
 void BatchJob::cancel()
 {
     m_cancelled = true;
     if (m_cancelRunning)
         m_cancelRunning();
+    else if (m_extraction)
+        m_extraction->cancel(); // what started early
+}
+
+void BatchJob::prepare(const BatchOptions& options)
+{
+    if (m_extraction)
+        return;
+    // Checked when the command line was read.
+    if (!options.nameTemplate.isEmpty()) {
+        if (std::optional<PictureNameTemplate> names = PictureNameTemplate::parse(options.nameTemplate, nullptr))
+            m_names = std::make_unique<PictureNameTemplate>(std::move(*names));
+    }
+    if (!options.archiveFile.isEmpty()) {
+        auto archive = std::make_unique<DownloadArchive>();
+        const QString problem = archive->open(options.archiveFile);
+        if (!problem.isEmpty())
+            throw AppError(problem);
+        m_archive = std::move(archive);
+    }
+    m_extraction = std::make_unique<PageImageExtraction>(m_downloader, m_store);
+    m_extraction->setRules(options.rules);
+    m_extraction->setManifestNeeds(needsOf(options, m_names.get(), m_archive.get()));
+}
+
+void BatchJob::startEarly(const QList<PictureElement>& pictures)
+{
+    if (m_extraction && !m_cancelled)
+        m_extraction->startEarly(requestFor(pictures));
+}
+
+ExtractionRequest BatchJob::requestFor(QList<PictureElement> pictures) const
+{
+    ExtractionRequest request;
+    request.pictures = std::move(pictures);
+    request.context = m_pane.downloadContext();
+    request.localFile = m_pane.currentUrl().isLocalFile();
+    return request;
 }
 
 void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSummary& summary)
 {
     ImageListModel images(ImageListModel::Kind::ImageList);
-    // Checked when the command line was read.
-    const std::optional<PictureNameTemplate> names =
-        options.nameTemplate.isEmpty() ? std::nullopt : PictureNameTemplate::parse(options.nameTemplate, nullptr);
-    std::optional<DownloadArchive> archive;
-    if (!options.archiveFile.isEmpty()) {
-        archive.emplace();
-        const QString problem = archive->open(options.archiveFile);
-        if (!problem.isEmpty())
-            throw AppError(problem);
-    }
-    PageImageExtraction extraction(m_downloader, m_store);
-    extraction.setRules(options.rules);
-    extraction.setManifestNeeds(needsOf(options, names, archive ? &*archive : nullptr));
+    prepare(options);
+    PageImageExtraction& extraction = *m_extraction;
     // However the run ends, the summary gets the manifest.
     const auto manifestToSummary = qScopeGuard([&extraction, &summary, &options] {
         const PictureManifest* manifest = extraction.manifest();
@@ -142,12 +170,12 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
     summary.exitCode = summary.countsExitCode();
     if (images.count() == 0) {
         m_progress.phase(summary.found == 0 ? QStringLiteral("the page holds no pictures")
-                         : archive ? QStringLiteral("no picture to save: each is below the minimum or recorded in "
-                                                    "the archive")
-                                   : QStringLiteral("no picture is larger than the minimum"));
+                         : m_archive ? QStringLiteral("no picture to save: each is below the minimum or recorded in "
+                                                      "the archive")
+                                     : QStringLiteral("no picture is larger than the minimum"));
         return;
     }
-    save(options, dateText, names, *extraction.manifest(), images, summary, archive ? &*archive : nullptr);
+    save(options, dateText, m_names.get(), *extraction.manifest(), images, summary, m_archive.get());
 }
 
 QList<PictureElement> BatchJob::readPictures(const PictureReading& reading)
@@ -188,10 +216,7 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
         return false;
     }
     m_progress.phase(QStringLiteral("reading the pictures of the page"));
-    ExtractionRequest request;
-    request.pictures = readPictures(options.reading());
-    request.context = m_pane.downloadContext();
-    request.localFile = m_pane.currentUrl().isLocalFile();
+    ExtractionRequest request = requestFor(readPictures(options.reading()));
     request.minimum = options.minimum;
     const bool started = extraction.start(std::move(request), images);
     reportArrangement(extraction);
@@ -228,8 +253,8 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
     return true;
 }
 
-void BatchJob::save(const BatchOptions& options, const QString& dateText,
-                    const std::optional<PictureNameTemplate>& names, PictureManifest& manifest,
+void BatchJob::save(const BatchOptions& options, const QString& dateText, const PictureNameTemplate* names,
+                    PictureManifest& manifest,
                     const ImageListModel& images, BatchSummary& summary, DownloadArchive* archive)
 {
     QElapsedTimer timer;

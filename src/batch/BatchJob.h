@@ -1,11 +1,13 @@
 #pragma once
 
+#include "extract/PageImageExtraction.h"
 #include "platform/PictureElement.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -13,14 +15,13 @@ class BatchProgress;
 class BrowserPane;
 class Downloader;
 class ImageListModel;
-class PageImageExtraction;
 class PictureManifest;
-class PictureNameTemplate;
 class PictureStore;
 struct BatchOptions;
 struct BatchSummary;
 
 class DownloadArchive;
+class PictureNameTemplate;
 
 // The work of a batch run once its page is loaded: the window's own extraction and save commands, their questions
 // answered from the command line.
@@ -28,6 +29,15 @@ class BatchJob final
 {
 public:
     BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, BatchProgress& progress);
+    ~BatchJob();
+    Q_DISABLE_COPY_MOVE(BatchJob)
+
+    // Sets the job up for these options: the archive, the rules. run() does it when it was not done; throws
+    // AppError when the archive cannot be opened.
+    void prepare(const BatchOptions& options);
+    // While the page loads: starts downloading the pictures it shows so far (PageImageExtraction::startEarly);
+    // run() takes over those it measures. After prepare().
+    void startEarly(const QList<PictureElement>& pictures);
 
     // Extracts the pane's pictures larger than the minimum and saves them into <out>/QxImg<dateText>. Fills the
     // counts, the folder, the two phases' times and the exit code of `summary` as far as the run gets.
@@ -49,8 +59,9 @@ private:
     bool extract(const BatchOptions& options, PageImageExtraction& extraction, ImageListModel& images,
                  BatchSummary& summary);
     void reportArrangement(const PageImageExtraction& extraction);
+    ExtractionRequest requestFor(QList<PictureElement> pictures) const;
     void recordSaved(PictureManifest& manifest, DownloadArchive& archive, BatchSummary& summary);
-    void save(const BatchOptions& options, const QString& dateText, const std::optional<PictureNameTemplate>& names,
+    void save(const BatchOptions& options, const QString& dateText, const PictureNameTemplate* names,
               PictureManifest& manifest, const ImageListModel& images, BatchSummary& summary, DownloadArchive* archive);
 
     BrowserPane& m_pane;
@@ -58,6 +69,10 @@ private:
     PictureStore& m_store;
     BatchProgress& m_progress;
     PictureSource m_pictureSource;
+    // Made by prepare()
+    std::unique_ptr<PictureNameTemplate> m_names;
+    std::unique_ptr<DownloadArchive> m_archive;
+    std::unique_ptr<PageImageExtraction> m_extraction;
     std::function<void()> m_cancelRunning;
     bool m_cancelled = false;
 };

@@ -75,6 +75,7 @@ void PagePictures::ask()
         if (pictures->fromLoadingDocument(answer) && answer.documentAddress != QLatin1String("about:blank")) {
             pictures->m_lastReport = answer.pictures;
             pictures->m_lastReportAtMs = pictures->m_sinceLoad.elapsed();
+            Q_EMIT pictures->reported(answer.pictures);
         }
     });
 }

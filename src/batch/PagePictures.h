@@ -39,6 +39,8 @@ public:
     void stopWatching();
     // The page's document has reported its pictures at least once since watchLoad().
     bool hasReport() const { return m_lastReport.has_value(); }
+    // The pictures it reported last while loading; nullopt before the first report.
+    const std::optional<QList<PictureElement>>& lastReport() const { return m_lastReport; }
 
     // With frames read, read() adds the pictures of every frame of the page after the document's own (the pane must
     // read frames too, see WebEnginePane::setReadsFrames()).
@@ -47,6 +49,10 @@ public:
     // The pictures as the page holds them now, or, when it does not answer within the bounds, the last list it
     // reported (saying so on the progress output). Throws AppError when the page never answered.
     QList<PictureElement> read();
+
+Q_SIGNALS:
+    // The loading document reported the pictures it holds so far.
+    void reported(const QList<PictureElement>& pictures);
 
 private:
     void ask();

@@ -67,10 +67,28 @@ bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& image
     return true;
 }
 
+void PageImageExtraction::startEarly(const ExtractionRequest& request)
+{
+    if (isRunning())
+        return;
+    const ArrangedPictures arranged = ArrangePictures(request.pictures, m_rules.addresses, m_rules.links);
+    QStringList addresses;
+    addresses.reserve(arranged.pictures.size());
+    for (const PictureElement& picture : arranged.pictures) {
+        if (!picture.isLink() && !(m_needs.savedBefore && m_needs.savedBefore->holdsAddress(picture.src)))
+            addresses.append(picture.src);
+    }
+    m_probe.setDownloadContext(request.context);
+    m_probe.setAllowLocalFiles(request.localFile);
+    m_probe.startEarly(addresses);
+}
+
 void PageImageExtraction::cancel()
 {
-    if (!m_probe.isRunning())
+    if (!m_probe.isRunning()) {
+        m_probe.cancel(); // the downloads started early
         return;
+    }
     m_probe.cancel();
     end(ExtractionOutcome::Status::Cancelled);
 }

@@ -86,6 +86,12 @@ public:
     // then finished(). Returns false, and no signal follows, when the rules leave nothing to measure. The list
     // must stay until finished().
     bool start(ExtractionRequest request, ImageListModel& images);
+    // Before start(), while the page still loads: starts downloading the pictures that the request's reading shows
+    // so far and that start() would measure (the targets of links wait for start(): their first bytes decide), so
+    // that their bytes are in or on their way when the page is read for good. Set the rules and needs first.
+    // start() takes over what it measures and stops the rest: the list, the manifest and the saved bytes are those
+    // of a start() alone. Called again, it starts the addresses that are new.
+    void startEarly(const ExtractionRequest& request);
     // Stops a run that is still measuring: nothing of the list changes, and finished() follows at once with the
     // status Cancelled.
     void cancel();
