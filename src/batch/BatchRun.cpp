@@ -6,6 +6,7 @@
 #include "batch/BatchSummary.h"
 #include "batch/EngineLogin.h"
 #include "batch/OutputFolderCheck.h"
+#include "batch/PageAddressSource.h"
 #include "batch/PageScroller.h"
 #include "batch/PageSlot.h"
 #include "batch/PictureNames.h"
@@ -23,6 +24,7 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
@@ -33,7 +35,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -150,26 +155,34 @@ BatchRun::BatchRun(BatchOptions options)
 
 BatchRun::~BatchRun() = default;
 
-QStringList BatchRun::pageAddresses() const
+std::unique_ptr<PageAddressSource> BatchRun::pageAddresses() const
 {
     if (m_options.fromFile.isEmpty())
-        return {m_options.url};
-    QFile file;
-    bool opened = false;
-    if (m_options.fromFile == QLatin1String("-")) {
-        opened = file.open(stdin, QIODevice::ReadOnly);
-    } else {
-        file.setFileName(m_options.fromFile);
-        opened = file.open(QIODevice::ReadOnly);
-    }
-    if (!opened) {
+        return std::make_unique<PageAddressSource>(QStringList{m_options.url});
+    if (m_options.fromFile == QLatin1String("-"))
+        return std::unique_ptr<PageAddressSource>(PageAddressSource::streamed(STDIN_FILENO));
+    QFile file(m_options.fromFile);
+    if (!file.open(QIODevice::ReadOnly)) {
         throw AppError(
             QStringLiteral("cannot read the page addresses from %1: %2").arg(m_options.fromFile, file.errorString()));
     }
-    const QStringList addresses = PageAddressesFromText(QString::fromUtf8(file.readAll()));
-    if (addresses.isEmpty())
-        throw AppError(QStringLiteral("%1 lists no page address").arg(m_options.fromFile));
-    return addresses;
+    return std::make_unique<PageAddressSource>(PageAddressesFromText(QString::fromUtf8(file.readAll())));
+}
+
+std::optional<QString> BatchRun::nextAddress(PageAddressSource& pages)
+{
+    if (!pages.peek() && !pages.atEnd() && !stopped()) {
+        m_progress.phase(QStringLiteral("waiting for the next page address on standard input"));
+        // Batch mode runs no other event loop meanwhile: this one reads the input as it comes.
+        QEventLoop loop;
+        QObject::connect(&pages, &PageAddressSource::changed, &loop, &QEventLoop::quit);
+        QObject::connect(&m_stopSignals, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
+        while (!pages.peek() && !pages.atEnd() && !stopped())
+            loop.exec();
+    }
+    if (stopped())
+        return std::nullopt;
+    return pages.take();
 }
 
 BatchRun::Workbench& BatchRun::workbench()
@@ -207,17 +220,21 @@ int BatchRun::exec()
         last.url = PageUrlText(m_options.url);
     int worst = 0;
     try {
-        const QStringList pages = pageAddresses();
+        const std::unique_ptr<PageAddressSource> pages = pageAddresses();
         UniqueFileNames pageFolders;
-        for (qsizetype index = 0; index < pages.size() && !stopped(); ++index) {
+        for (int index = 0; !stopped(); ++index) {
+            const std::optional<QString> page = nextAddress(*pages);
+            if (!page)
+                break;
             QString outputFolder = m_options.outputFolder;
             if (manyPages) {
-                outputFolder += QLatin1Char('/') +
-                                pageFolders.claim(PageFolderName(WebEnginePane::urlFromUserText(pages.at(index))),
-                                                  QString(), QStringLiteral("page"));
+                outputFolder +=
+                    QLatin1Char('/') + pageFolders.claim(PageFolderName(WebEnginePane::urlFromUserText(*page)),
+                                                         QString(), QStringLiteral("page"));
             }
-            const QString next = manyPages && index + 1 < pages.size() ? pages.at(index + 1) : QString();
-            BatchSummary summary = runPage(pages.at(index), outputFolder, int(index), next);
+            // The next page, when its address is here already, loads while this one's pictures download.
+            const QString next = manyPages ? pages->peek().value_or(QString()) : QString();
+            BatchSummary summary = runPage(*page, outputFolder, index, next);
             if (stopped()) {
                 last = summary; // reported below as the stopped run
                 break;
@@ -225,6 +242,12 @@ int BatchRun::exec()
             m_report.summary(summary);
             worst = qMax(worst, summary.exitCode);
         }
+        if (!stopped() && !pages->error().isEmpty()) {
+            throw AppError(
+                QStringLiteral("cannot read the page addresses from %1: %2").arg(m_options.fromFile, pages->error()));
+        }
+        if (!stopped() && pages->taken() == 0)
+            throw AppError(QStringLiteral("%1 lists no page address").arg(m_options.fromFile));
         if (!stopped())
             return worst;
     } catch (const AppError& error) {
@@ -267,7 +290,18 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         job.setPictureSource([&slot](const PictureReading&) { return slot.pictures().read(); });
         m_running = &job;
         const auto noLongerRunning = qScopeGuard([this] { m_running = nullptr; });
+        // The pictures a loading page shows start downloading as they are reported; the job takes them over once
+        // the page is read for good.
+        job.prepare(options);
+        const QMetaObject::Connection reports = QObject::connect(
+            &slot.pictures(), &PagePictures::reported, [&job](const QList<PictureElement>& pictures) {
+                job.startEarly(pictures);
+            });
+        const auto reportsEnd = qScopeGuard([&reports] { QObject::disconnect(reports); });
         load(slot, address, summary);
+        // A page loaded ahead, while the page before it was saved, reported before it had a job.
+        if (const std::optional<QList<PictureElement>>& reported = slot.pictures().lastReport(); reported && !stopped())
+            job.startEarly(*reported);
         if (slot.settling() && !stopped())
             slot.settling()->waitUntilSettled();
         if (m_options.scroll && !stopped())
