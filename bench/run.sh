@@ -6,7 +6,10 @@
 #     each picture once over 6 parallel connections in one process; times, ratios and peak memory;
 #   - what one download costs in libcurl alone, in the download service and in a size probe;
 #   - the list-editing micro-benchmarks;
-#   - then whole batch runs, start to exit, and a run over many pages against wget (bench/whole_run.sh).
+#   - then whole batch runs, start to exit, against the curl floor and the minimal engine program, a shop page and a
+#     long manual, and runs over many pages (from a file and streamed on standard input) against wget
+#     (bench/whole_run.sh);
+#   - then memory at 1,000 to 50,000 pictures against the minimal engine program (bench/memory_scale.sh).
 # Everything talks to 127.0.0.1 only. BENCH_RUNS (default 3) sets the rounds of each measure; the table shows medians.
 # BENCH_LATENCIES (default 0,2,5) sets the latencies, in whole milliseconds. BENCH_DISPLAY (say :0) runs the window on
 # that X display instead of a new Xvfb.
@@ -147,5 +150,11 @@ whole_status=0
 "$here/whole_run.sh" "$build" || whole_status=$?
 if [[ $status -eq 0 ]]; then
     status=$whole_status
+fi
+echo
+memory_status=0
+"$here/memory_scale.sh" "$build" || memory_status=$?
+if [[ $status -eq 0 ]]; then
+    status=$memory_status
 fi
 exit "$status"
