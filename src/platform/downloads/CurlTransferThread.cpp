@@ -14,7 +14,8 @@ CurlTransferThread::CurlTransferThread(const DownloadLimits& limits, QObject& re
     setObjectName(QStringLiteral("webpix downloads"));
     QThread::start();
     // The commands need the thread's context object; it is there within microseconds.
-    m_started.acquire();
+    std::unique_lock lock(m_startMutex);
+    m_startedCondition.wait(lock, [this] { return m_context != nullptr; });
 }
 
 CurlTransferThread::~CurlTransferThread()
@@ -27,12 +28,13 @@ void CurlTransferThread::run()
 {
     QObject context;
     CurlTransferQueue transfers(m_limits, context, [this](TransferAnswer answer) { this->answer(std::move(answer)); });
-    m_context = &context;
     m_transfers = &transfers;
-    m_started.release();
+    {
+        const std::lock_guard lock(m_startMutex);
+        m_context = &context;
+    }
+    m_startedCondition.notify_one();
     exec();
-    m_transfers = nullptr;
-    m_context = nullptr;
     // The queue goes here, on its own thread, with its socket notifiers, timers and connections.
 }
 

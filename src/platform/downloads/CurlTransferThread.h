@@ -5,9 +5,9 @@
 #include "platform/downloads/TransferAnswer.h"
 
 #include <QObject>
-#include <QSemaphore>
 #include <QThread>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <variant>
@@ -50,8 +50,9 @@ private:
     const DownloadLimits m_limits;
     QObject& m_receiver;
     const std::function<void()> m_answersWaiting;
-    QSemaphore m_started;
-    QObject* m_context = nullptr;      // lives on the thread, while it runs
+    std::mutex m_startMutex;
+    std::condition_variable m_startedCondition;
+    QObject* m_context = nullptr;             // lives on the thread, while it runs; guarded by m_startMutex at first
     CurlTransferQueue* m_transfers = nullptr; // on the thread only
 
     std::vector<Command> m_outgoing; // made this turn; the caller's thread only
