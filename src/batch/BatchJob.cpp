@@ -161,7 +161,7 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
         summary.manifestSeconds = manifest ? manifest->seconds() : 0;
         if (options.json) {
             summary.hasPictures = true;
-            summary.pictures = manifest ? manifest->toJson() : QJsonArray();
+            summary.pictures = manifest ? manifest->toJson() : QList<QByteArray>();
         }
     });
 

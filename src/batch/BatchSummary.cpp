@@ -2,6 +2,7 @@
 
 #include "common/PrintableText.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -64,11 +65,20 @@ QByteArray BatchSummary::toJson() const
         seconds.insert(QStringLiteral("manifest"), rounded(manifestSeconds));
         object.insert(QStringLiteral("seconds"), seconds);
     }
+    // The pictures' objects are JSON text already: they go in where an empty array holds their place.
     if (hasPictures)
-        object.insert(QStringLiteral("pictures"), pictures);
+        object.insert(QStringLiteral("pictures"), QJsonArray());
     if (!error.isEmpty())
         object.insert(QStringLiteral("error"), error);
     if (cancelled)
         object.insert(QStringLiteral("cancelled"), true);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (hasPictures) {
+        // The summary's own keys are the only ones at its level, and a key's quotes cannot occur inside a string.
+        static const QByteArray placeholder = "\"pictures\":[]";
+        const qsizetype at = text.indexOf(placeholder);
+        const QByteArray filled = "\"pictures\":[" + pictures.join(',') + ']';
+        text.replace(at, placeholder.size(), filled);
+    }
+    return text;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonArray>
 #include <QList>
 #include <QString>
 
@@ -39,9 +38,10 @@ struct BatchSummary
     // Of the extraction: reading the pictures' headers and hashing them for the rules and the manifest.
     double manifestSeconds = 0;
 
-    // One object per picture of the page, in document order (PictureManifest); only in the JSON, when set.
+    // One object per picture of the page, in document order, each as compact JSON text (PictureManifest); only in
+    // the JSON, when set.
     bool hasPictures = false;
-    QJsonArray pictures;
+    QList<QByteArray> pictures;
 
     // 0 when every kept picture was saved, 1 when some were not (they failed or were skipped) or a picture could
     // not be downloaded to be measured.

@@ -43,9 +43,15 @@ bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& image
     m_minimum = request.minimum;
     m_outcome.result.found = int(m_pictures.size());
     m_manifest = std::make_unique<PictureManifest>(m_rules, m_minimum.bytes(), m_needs);
-    // The manifest reads the pictures' facts as they come in, while the others still download.
-    m_store.setObserver([manifest = m_manifest.get()](const QString& address, const StoredPicture& picture) {
+    // The manifest reads the pictures' facts as they come in, while the others still download. Only a picture above
+    // the minimum can make the list, whose type its head tells; the heads of the others, one for every small
+    // picture of a long page, would only take memory once the manifest has seen them (a manifest that describes
+    // every picture reads each one's head as it comes).
+    m_store.setObserver([this, manifest = m_manifest.get(),
+                         minimum = m_minimum.bytes()](const QString& address, const StoredPicture& picture) {
         manifest->arrived(address, picture);
+        if (picture.measured() && picture.size <= minimum)
+            m_store.dropHead(address);
     });
 
     QStringList addresses;
@@ -110,6 +116,7 @@ void PageImageExtraction::complete()
 void PageImageExtraction::fillList()
 {
     ExtractionResult& result = m_outcome.result;
+    m_manifest->reserve(int(m_pictures.size()));
     QList<ImageEntry> rows;
     QSet<QString> keptAddresses;
     int position = 0; // of the pictures that stay in the run

@@ -1,6 +1,7 @@
 #include "extract/PictureManifest.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 
@@ -118,6 +119,12 @@ PictureFacts PictureManifest::factsOf(const QString& address, const StoredPictur
     const auto reading = m_readings.constFind(address);
     if (reading != m_readings.constEnd() && (reading->pixels || !pixels) && (reading->hash || !hash))
         return reading->facts.get();
+    if (!pixels && !hash) {
+        // Only the type, which costs nothing to learn again: no reading kept for it, one per small picture.
+        PictureFacts facts;
+        facts.type = PictureTypeOfContent(picture.head);
+        return facts;
+    }
     // Not read meanwhile: read it now, once.
     std::promise<PictureFacts> promise;
     promise.set_value(ReadPictureFacts(picture.path, picture.head, pixels, hash));
@@ -203,10 +210,11 @@ bool PictureManifest::passes(ManifestPicture& entry)
     return true;
 }
 
-QJsonArray PictureManifest::toJson() const
+QList<QByteArray> PictureManifest::toJson() const
 {
-    QJsonArray array;
+    QList<QByteArray> objects;
+    objects.reserve(m_pictures.size());
     for (const ManifestPicture& picture : m_pictures)
-        array.append(picture.toJson());
-    return array;
+        objects.append(QJsonDocument(picture.toJson()).toJson(QJsonDocument::Compact));
+    return objects;
 }

@@ -92,7 +92,11 @@ public:
     // The picture at list row `row` (from 0).
     ManifestPicture& row(int row) { return m_pictures[m_rows.at(row)]; }
     int rowCount() const { return int(m_rows.size()); }
-    QJsonArray toJson() const;
+    // Before the pictures are kept: room for this many.
+    void reserve(int pictures) { m_pictures.reserve(pictures); }
+    // Each picture's object as compact JSON text, in document order: a tenth of the memory of a QJsonArray, which
+    // counts for a page of tens of thousands of pictures.
+    QList<QByteArray> toJson() const;
     // Seconds the extraction spent on the rules and the manifest, waiting for facts included.
     double seconds() const { return m_seconds; }
 

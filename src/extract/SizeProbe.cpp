@@ -33,14 +33,16 @@ SizeProbe::~SizeProbe()
 
 void SizeProbe::startEarly(const QStringList& addresses)
 {
-    if (m_earlyDownloads.context() != m_context)
+    if (m_earlyContext == nullptr || *m_earlyContext != m_context) {
+        m_earlyContext = std::make_shared<const DownloadContext>(m_context);
         m_earlyDownloads.setContext(m_context);
+    }
     for (const QString& address : addresses) {
         if (m_early.contains(address) || address.trimmed().isEmpty() || isRefused(address))
             continue;
         const QString path = m_store.newPath();
         Download* download = m_earlyDownloads.start(address, path);
-        m_early.insert(address, Early{path, download, std::nullopt, m_context, m_allowLocalFiles, false});
+        m_early.insert(address, Early{path, download, std::nullopt, m_earlyContext, m_allowLocalFiles, false});
         connect(download, &Download::finished, this,
                 [this, address](const DownloadResult& result) { earlyArrived(address, result); });
     }
@@ -122,7 +124,7 @@ void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked
                 {address, StoredPicture{-1, QStringLiteral("a web page may not use local files"), {}, {}}});
         } else if (const auto early = m_early.find(address);
                    early != m_early.end() && !checked.contains(address) &&
-                   early->allowLocalFiles == m_allowLocalFiles && sameRequest(early->context, m_context, address)) {
+                   early->allowLocalFiles == m_allowLocalFiles && sameRequest(*early->context, m_context, address)) {
             if (early->result) {
                 earlyAnswers.append({address, early->path, *early->result});
                 m_early.erase(early);
@@ -179,6 +181,7 @@ void SizeProbe::downloaded(const QString& address, const QString& path, const Do
     if (result) {
         picture.path = path;
         picture.head = result.head;
+        picture.head.squeeze(); // as long as it is: it stays for the run, one for every picture
         // The downloader counted what it wrote; only when it does not say is the file measured.
         picture.size = result.size >= 0 ? result.size : QFile(path).size();
     } else {

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Learns the sizes of a page's pictures the only way the program can: by downloading each one whole. Every
@@ -65,7 +66,7 @@ private:
         QString path;
         QPointer<Download> download;          // null once answered
         std::optional<DownloadResult> result; // once answered
-        DownloadContext context;              // what its request carried
+        std::shared_ptr<const DownloadContext> context; // what its request carried, shared by those started with it
         bool allowLocalFiles = false;
         bool taken = false; // the run under way counts it once it comes
     };
@@ -81,6 +82,7 @@ private:
     DownloadGroup m_downloads;
     DownloadGroup m_earlyDownloads;
     QHash<QString, Early> m_early;
+    std::shared_ptr<const DownloadContext> m_earlyContext; // of the early downloads started last
     DownloadContext m_context;
     PictureStore& m_store;
     QLocale m_locale;

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
@@ -213,12 +215,14 @@ TEST_F(BatchJobTest, EveryPictureIsAccountedForWithAReason)
 
     run();
 
-    const auto status = [this](int index) -> QString {
-        const QJsonObject picture = m_summary.pictures.at(index).toObject();
+    const QJsonArray pictures =
+        QJsonDocument::fromJson(m_summary.toJson()).object().value(QStringLiteral("pictures")).toArray();
+    const auto status = [&pictures](int index) -> QString {
+        const QJsonObject picture = pictures.at(index).toObject();
         return picture.value(QStringLiteral("status")).toString() + QLatin1Char('|') +
                picture.value(QStringLiteral("reason")).toString();
     };
-    ASSERT_EQ(m_summary.pictures.size(), 4);
+    ASSERT_EQ(pictures.size(), 4);
     EXPECT_EQ(status(0), "saved|");
     EXPECT_EQ(status(1), "failed|HTTP 404");
     EXPECT_EQ(status(2), "dropped|");
