@@ -60,6 +60,10 @@ for size in "${sizes[@]}"; do
     stop_server
 done
 echo "bench: load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)" >&2
+if [[ -n ${BENCH_RESULTS:-} ]]; then
+    mkdir -p "$BENCH_RESULTS/memory"
+    cp -r "$results/." "$BENCH_RESULTS/memory/"
+fi
 
 echo
 echo "WebPix memory at scale, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"

@@ -48,6 +48,14 @@ require_tools curl python3 Xvfb
 work=$(mktemp -d "${TMPDIR:-/tmp}/webpix-bench.XXXXXX")
 results=$work/results
 mkdir -p "$results"
+# Every script's results go here too, for the summary at the end; BENCH_RESULTS keeps them after the run.
+if [[ -n ${BENCH_RESULTS:-} ]]; then
+    mkdir -p "$BENCH_RESULTS"
+    BENCH_RESULTS=$(cd "$BENCH_RESULTS" && pwd)
+else
+    BENCH_RESULTS=$work/all
+fi
+export BENCH_RESULTS
 xvfb_pid=
 stop_display() {
     if [[ -n $xvfb_pid ]]; then
@@ -135,6 +143,9 @@ echo "bench: download_bench" >&2
 echo "bench: lists_bench" >&2
 "$lists_bin" --benchmark_format=json > "$results/lists.json" 2> "$results/lists.err"
 
+mkdir -p "$BENCH_RESULTS/main"
+cp -r "$results/." "$BENCH_RESULTS/main/"
+
 echo
 echo "WebPix benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 status=0
@@ -157,4 +168,6 @@ memory_status=0
 if [[ $status -eq 0 ]]; then
     status=$memory_status
 fi
+echo
+python3 "$here/summary.py" "$BENCH_RESULTS" || status=$?
 exit "$status"

@@ -171,6 +171,11 @@ for run in $(seq "$runs"); do
 done
 echo "bench: load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)" >&2
 stop_server
+if [[ -n ${BENCH_RESULTS:-} ]]; then
+    mkdir -p "$BENCH_RESULTS/whole"
+    cp -r "$results/." "$BENCH_RESULTS/whole/"
+    printf '%s\n' "$pictures" "$pages" "$page_pictures" "$from_latency" > "$BENCH_RESULTS/whole/settings"
+fi
 
 echo
 echo "WebPix whole runs, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
