@@ -31,6 +31,9 @@ public:
     std::shared_ptr<DownloadSession> openSession(const DownloadContext& context) override;
     Download* start(const std::shared_ptr<DownloadSession>& session, const DownloadItem& item,
                     QObject* parent) override;
+    void setPace(const DownloadPace& pace) override { m_paces.append(pace); }
+    // Every pace set, in order.
+    const QList<DownloadPace>& paces() const { return m_paces; }
 
     // Held downloads wait until finishNext() or finishAll().
     void hold(bool held) { m_held = held; }
@@ -77,6 +80,7 @@ private:
     QStringList m_requested;
     QStringList m_paths;
     QList<DownloadContext> m_contexts;
+    QList<DownloadPace> m_paces;
     quint64 m_lastId = 0;
     bool m_held = false;
     bool m_scheduled = false;

@@ -1360,3 +1360,27 @@ TEST(RemoveLeftoverPartialFilesTest, ADownloadsOwnTemporaryFileIsNamedSoTheSweep
 }
 
 } // namespace
+
+// The window's extraction options change the pace between commands: one connection and no retries from then on.
+TEST_F(CurlMultiDownloaderTest, APaceSetBetweenCommandsHoldsForTheDownloadsStartedAfterIt)
+{
+    QList<QPair<QString, QString>> downloads;
+    QStringList paths;
+    for (int i = 1; i <= 6; ++i) {
+        paths << QStringLiteral("/%1.jpg").arg(i);
+        m_server.serve(paths.last(), pictureBytes(10'000, i));
+        m_server.delay(paths.last(), 20);
+        downloads.append({m_server.url(paths.last()), target(QStringLiteral("%1.jpg").arg(i))});
+    }
+    m_server.serveStatus(QStringLiteral("/busy.jpg"), 503);
+    downloads.append({m_server.url(QStringLiteral("/busy.jpg")), target(QStringLiteral("busy.jpg"))});
+    makeDownloader();
+    m_downloader->setPace(DownloadPace{0, 1});
+
+    startAll(downloads);
+    ASSERT_TRUE(waitForAnswers(7));
+
+    EXPECT_EQ(m_server.mostConnectionsAtOnce(), 1);
+    EXPECT_EQ(m_server.requestOrder().mid(0, 6), paths);
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/busy.jpg")), 1) << "no retry";
+}

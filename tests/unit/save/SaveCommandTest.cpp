@@ -56,6 +56,7 @@ public:
             0, download, [download] { finish(download, DownloadResult::failure(QStringLiteral("connection reset"))); });
         return download;
     }
+    void setPace(const DownloadPace&) override {}
 };
 
 class SaveCommandTest : public ::testing::Test
