@@ -256,6 +256,35 @@ TEST_F(SaveCommandTest, NumbersFollowTheGivenOrderWhateverOrderDownloadsFinishIn
     }
 }
 
+// Left to finish by themselves, last row first, with the disk full while one of them is written: every picture that
+// was written whole lands under its row's number, and the one that was not leaves neither a picture nor a part of one.
+TEST_F(SaveCommandTest, DownloadsFinishingLastFirstWithAFullDiskKeepRowNumbersAndLeaveNoPartialFile)
+{
+    const QStringList addresses{QStringLiteral("http://h.example/a.jpg"), QStringLiteral("http://h.example/b.png"),
+                                QStringLiteral("http://h.example/c.gif"), QStringLiteral("http://h.example/d.jpg")};
+    m_downloader.serve(addresses[0], SamplePictures::jpeg() + "a");
+    m_downloader.serve(addresses[1], SamplePictures::png());
+    m_downloader.serve(addresses[2], SamplePictures::gif());
+    m_downloader.serve(addresses[3], SamplePictures::jpeg() + "d");
+    m_downloader.failWrite(addresses[2], QStringLiteral("no space left on device"));
+    const QStringList lastFirst{addresses[3], addresses[2], addresses[1], addresses[0]};
+    m_downloader.finishInOrder(lastFirst);
+    QStringList finished;
+    QObject::connect(&m_downloader, &FakeDownloader::delivered,
+                     [&finished](const QString& address) { finished.append(address); });
+
+    const auto outcome = save(addresses);
+
+    EXPECT_EQ(finished, lastFirst);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (SaveOutcome{3, 1, 0, folder()}));
+    EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("1.jpg"), QStringLiteral("2.png"), QStringLiteral("4.jpg")));
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("1.jpg"))), SamplePictures::jpeg() + "a");
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("2.png"))), SamplePictures::png());
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("4.jpg"))), SamplePictures::jpeg() + "d");
+    EXPECT_EQ(m_messages.texts(), QStringList{QStringLiteral("图片下载完成！\n已保存 3 张，失败 1 张，跳过 0 张。")});
+}
+
 TEST_F(SaveCommandTest, FailedAndSkippedRowsAreCountedAndKeepTheirNumbers)
 {
     m_downloader.serve(QStringLiteral("http://h.example/1.jpg"), SamplePictures::jpeg());
