@@ -7,6 +7,7 @@
 #include "fakes/FakeShell.h"
 #include "store/PictureStore.h"
 #include "support/Files.h"
+#include "support/PendingEvents.h"
 #include "unit/save/SamplePictures.h"
 
 #include <gmock/gmock.h>
@@ -550,7 +551,7 @@ TEST_F(SaveCommandTest, CancelKeepsWhatWasSavedLeavesNothingHalfWrittenAndDoesNo
     EXPECT_EQ(m_downloader.cancelledCount(), 2);
     EXPECT_EQ(m_downloader.pendingCount(), 0);
     EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("2.jpg")));
-    QTest::qWait(20);
+    ASSERT_TRUE(RunPendingEvents());
     EXPECT_THAT(m_messages.shown(), IsEmpty());
     EXPECT_THAT(m_shell.openedFolders, IsEmpty());
 }
