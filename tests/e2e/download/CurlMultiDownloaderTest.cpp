@@ -4,6 +4,7 @@
 #include "support/ClosedPort.h"
 #include "support/Files.h"
 #include "support/QtPrinters.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestHttpServer.h"
 
 #include <QDateTime>
@@ -557,20 +558,22 @@ TEST_F(CurlMultiDownloaderTest, TargetThatCannotTakeTheFileFails)
 
 TEST_F(CurlMultiDownloaderTest, ReadOnlyFolderFails)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     m_server.serve(QStringLiteral("/pic.jpg"), m_picture);
-    const QString folder = m_dir.filePath(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const ReadOnlyFolder locked(m_dir.filePath(QStringLiteral("locked")));
+    if (!locked.isValid())
+        GTEST_SKIP() << locked.error().toStdString();
+    const QString folder = locked.path();
     makeDownloader();
 
-    const DownloadResult result = download(m_server.url(QStringLiteral("/pic.jpg")), folder + "/1.jpg");
+    for (const QString& from : {m_server.url(QStringLiteral("/pic.jpg")), QStringLiteral("data:,abc")}) {
+        SCOPED_TRACE(from.toStdString());
+        const DownloadResult result = download(from, folder + QStringLiteral("/1.jpg"));
 
-    EXPECT_FALSE(result);
-    EXPECT_TRUE(result.error.startsWith(QStringLiteral("cannot write into the folder"))) << result.error.toStdString();
-    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(result.error.startsWith(QStringLiteral("cannot write into the folder %1: ").arg(folder)))
+            << result.error.toStdString();
+        EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
 }
 
 TEST_F(CurlMultiDownloaderTest, RedirectsAreFollowedWithinTheLimit)
