@@ -33,8 +33,8 @@ Download* FakeDownloader::start(const std::shared_ptr<DownloadSession>& session,
     const quint64 id = ++m_lastId;
     Download* handle = newDownload(
         item, [this, id] { cancelled(id); }, parent);
-    m_pending.append(Pending{id, handle, item.address, item.path, item.headCheck,
-                             std::make_shared<PartialDownloadFile>(item.path)});
+    m_pending.append(
+        Pending{id, handle, item.address, item.path, item.headCheck, std::make_shared<PartialDownloadFile>(item.path)});
     scheduleNext();
     return handle;
 }

@@ -9,7 +9,8 @@ namespace {
 
 // Run by unshare in the new namespaces: the folder is mounted over itself read-only, then the process waits for its
 // standard input to close, which it does when the test's process ends, however it ends.
-const char* const kHoldScript = R"(mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" && echo ready && exec cat)";
+const char* const kHoldScript =
+    R"(mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" && echo ready && exec cat)";
 
 bool CanWriteInto(const QString& folder)
 {
