@@ -66,7 +66,7 @@ QString readConnections(const QString& value, const QString&, BatchOptions& opti
             .arg(kMostConnections)
             .arg(value);
     }
-    options.connections = int(*connections);
+    options.rules.connections = int(*connections);
     return {};
 }
 
@@ -84,7 +84,7 @@ QString readRetries(const QString& value, const QString&, BatchOptions& options)
     const std::optional<qint64> retries = wholeNumber(value, 0, kMostRetries);
     if (!retries)
         return QStringLiteral("--retries takes a whole number from 0 to %1, got \"%2\"").arg(kMostRetries).arg(value);
-    options.retries = int(*retries);
+    options.rules.retries = int(*retries);
     return {};
 }
 
@@ -98,13 +98,13 @@ QString readLoadTimeout(const QString& value, const QString&, BatchOptions& opti
 }
 
 // --min-width and --min-height.
-auto pixelsInto(int BatchOptions::*field, const QString& name)
+auto pixelsInto(int PictureRules::*field, const QString& name)
 {
     return [field, name](const QString& value, const QString&, BatchOptions& options) -> QString {
         const std::optional<qint64> pixels = wholeNumber(value, 0, std::numeric_limits<int>::max());
         if (!pixels)
             return QStringLiteral("--%1 takes a whole number of pixels, got \"%2\"").arg(name, value);
-        options.*field = int(*pixels);
+        options.rules.*field = int(*pixels);
         return {};
     };
 }
@@ -113,6 +113,14 @@ auto switchOn(bool BatchOptions::*field)
 {
     return [field](const QString&, const QString&, BatchOptions& options) -> QString {
         options.*field = true;
+        return {};
+    };
+}
+
+auto ruleOn(bool PictureRules::*field)
+{
+    return [field](const QString&, const QString&, BatchOptions& options) -> QString {
+        options.rules.*field = true;
         return {};
     };
 }
@@ -126,10 +134,10 @@ QString readTypes(const QString& value, const QString&, BatchOptions& options)
                                   "jpg, png, gif, webp, avif, bmp, svg, ico and tif")
                 .arg(part.trimmed());
         }
-        if (!options.types.contains(type))
-            options.types.append(type);
+        if (!options.rules.types.contains(type))
+            options.rules.types.append(type);
     }
-    if (options.types.isEmpty())
+    if (options.rules.types.isEmpty())
         return QStringLiteral("--type needs at least one picture type, e.g. jpg,png");
     return {};
 }
@@ -147,7 +155,7 @@ QString readSrcset(const QString& value, const QString&, BatchOptions& options)
 {
     if (value != QLatin1String("largest"))
         return QStringLiteral("--srcset takes \"largest\", got \"%1\"").arg(value);
-    options.largestCandidates = true;
+    options.rules.largestCandidates = true;
     return {};
 }
 
@@ -162,7 +170,7 @@ QString readFrom(const QString& value, const QString& currentDirectory, BatchOpt
 auto patternInto(QRegularExpression AddressPatterns::*field, const QString& option)
 {
     return [field, option](const QString& value, const QString&, BatchOptions& options) {
-        return ReadAddressPattern(option, value, options.addresses.*field);
+        return ReadAddressPattern(option, value, options.rules.addresses.*field);
     };
 }
 
@@ -243,12 +251,12 @@ QString readUserAgent(const QString& value, const QString&, BatchOptions& option
 QString readLinks(const QString& value, const QString&, BatchOptions& options)
 {
     if (value.isEmpty()) {
-        options.links = LinkedPictures::Add;
+        options.rules.links = LinkedPictures::Add;
         return {};
     }
     if (value != QLatin1String("only"))
         return QStringLiteral("--links takes nothing or \"only\", got \"%1\"").arg(value);
-    options.links = LinkedPictures::Only;
+    options.rules.links = LinkedPictures::Only;
     return {};
 }
 
@@ -356,17 +364,17 @@ const QList<BatchOptionRow>& BatchOptionTable()
 
         {names("min-width"), QStringLiteral("N"), Block::Pictures,
          QStringLiteral("keep pictures at least N pixels wide (a picture whose size is unknown is kept)"),
-         pixelsInto(&BatchOptions::minWidth, QStringLiteral("min-width"))},
+         pixelsInto(&PictureRules::minWidth, QStringLiteral("min-width"))},
         {names("min-height"), QStringLiteral("N"), Block::Pictures,
          QStringLiteral("keep pictures at least N pixels high"),
-         pixelsInto(&BatchOptions::minHeight, QStringLiteral("min-height"))},
+         pixelsInto(&PictureRules::minHeight, QStringLiteral("min-height"))},
         {names("type"), QStringLiteral("LIST"), Block::Pictures,
          QStringLiteral("keep these types, by content: jpg,png,gif,webp,avif,bmp,svg,ico,tif"), readTypes},
         {names("unique"),
          {},
          Block::Pictures,
          QStringLiteral("keep the first of pictures with identical bytes"),
-         switchOn(&BatchOptions::unique)},
+         ruleOn(&PictureRules::unique)},
         {names("name"), QStringLiteral("TEMPLATE"), Block::Pictures,
          QStringLiteral("name the files: {n} {n:03} {stem} {host} {sha8} {w} {h} (default {n});\n"
                         "the extension comes from the content"),
@@ -377,14 +385,14 @@ const QList<BatchOptionRow>& BatchOptionTable()
          {},
          Block::Pictures,
          QStringLiteral("add the CSS background pictures of visible elements"),
-         switchOn(&BatchOptions::backgrounds)},
+         ruleOn(&PictureRules::backgrounds)},
         {names("lazy"),
          {},
          Block::Pictures,
          QStringLiteral("measure the address a lazy-loading script would show instead of a placeholder:\n"
                         "data-src, data-original, data-lazy-src, data-url, data-srcset, or an <img> in a\n"
                         "<noscript> beside the picture"),
-         switchOn(&BatchOptions::lazy)},
+         ruleOn(&PictureRules::lazy)},
         {names("links"), QStringLiteral("[only]"), Block::Pictures,
          QStringLiteral("add the pictures the page's links point to, after its own (only: just those);\n"
                         "a link whose first bytes show no picture is left out, its transfer stopped"),
@@ -394,7 +402,7 @@ const QList<BatchOptionRow>& BatchOptionTable()
          Block::Pictures,
          QStringLiteral("add the pictures of every frame of the page, of other sites too, after the page's\n"
                         "own, frame by frame in document order; their downloads name their frame as Referer"),
-         switchOn(&BatchOptions::frames)},
+         ruleOn(&PictureRules::frames)},
         {names("match"), QStringLiteral("REGEX"), Block::Pictures,
          QStringLiteral("measure only the pictures whose address contains a match of REGEX;\n"
                         "the others are left out before any download, as if the page lacked them"),

@@ -135,10 +135,10 @@ private:
     static DownloadLimits limitsOf(const BatchOptions& options)
     {
         DownloadLimits limits;
-        limits.connectionsPerHost = options.connections;
+        limits.connectionsPerHost = options.rules.connections;
         limits.maxBytes = options.maxMegabytes * 1024 * 1024;
-        limits.retries = options.retries;
-        if (options.connections == 1)
+        limits.retries = options.rules.retries;
+        if (options.rules.connections == 1)
             limits.connections = 1; // one download after another, whatever the host
         return limits;
     }

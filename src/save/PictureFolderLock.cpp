@@ -1,8 +1,5 @@
 #include "save/PictureFolderLock.h"
 
-#include "common/AppError.h"
-
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -21,11 +18,9 @@ PictureFolderLock::PictureFolderLock(const QString& folder)
     } while (result != 0 && errno == EINTR);
     if (result == 0)
         return;
-    const bool busy = errno == EWOULDBLOCK;
+    m_busy = errno == EWOULDBLOCK;
     ::close(m_fd);
     m_fd = -1;
-    if (busy)
-        throw AppError(busyMessage(folder));
 }
 
 PictureFolderLock::~PictureFolderLock()
@@ -33,10 +28,4 @@ PictureFolderLock::~PictureFolderLock()
     // Closing the folder lets the lock go.
     if (m_fd >= 0)
         ::close(m_fd);
-}
-
-QString PictureFolderLock::busyMessage(const QString& folder)
-{
-    return QStringLiteral("另一个保存正在向图片文件夹 \"%1\" 写入图片，请等它结束后再保存。")
-        .arg(QDir::toNativeSeparators(folder));
 }

@@ -14,7 +14,6 @@
 #include "window/CaptionEditKey.h"
 #include "window/CheckOnPressDelegate.h"
 #include "window/EscapeKeyFilter.h"
-#include "window/FolderReportingShell.h"
 #include "window/FramedPlacement.h"
 #include "window/Gauge.h"
 #include "window/PictureToolTip.h"
@@ -37,14 +36,11 @@
 
 Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QWidget* parent)
     : QMainWindow(parent), m_settings(settings), m_platform(platform),
-      m_shell(std::make_unique<FolderReportingShell>(
-          *platform.shell, this, [this](const QString& folder, bool shown) { reportPictureFolder(folder, shown); })),
       m_store(std::make_unique<PictureStore>(platform.scratchFolder)),
       m_images(new ImageListModel(ImageListModel::Kind::ImageList, this)),
       m_bin(new ImageListModel(ImageListModel::Kind::RecycleBin, this)),
       m_deleteList(new ImageListModel(ImageListModel::Kind::DeleteList, this))
 {
-    m_platform.shell = m_shell.get();
     m_images->setToolTipText(
         [store = m_store.get()](const ImageEntry& row) { return PictureToolTip(store->find(row.address)); });
     buildLayout();

@@ -18,7 +18,6 @@ class AddressEdit;
 class EscapeKeyFilter;
 class BrowserPane;
 class FixedLineLabel;
-class FolderReportingShell;
 class FramedPlacement;
 class Gauge;
 class ImageListModel;
@@ -91,8 +90,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class ExtractionHostAdapter;
-
     void buildLayout();
     void buildAddressBar(QWidget* parent);
     void buildCommandPanel(QFrame* panel);
@@ -132,9 +129,7 @@ private:
 
     AppSettings m_settings;
     Platform m_platform;
-    std::unique_ptr<FolderReportingShell> m_shell; // m_platform.shell, passing the desktop's on
     std::unique_ptr<PictureStore> m_store;
-    std::unique_ptr<ExtractionHost> m_extractionHost;
     PageImageExtraction* m_extraction = nullptr;
     SaveCommand* m_save = nullptr;
 

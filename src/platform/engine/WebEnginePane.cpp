@@ -408,14 +408,14 @@ QList<PictureElement> WebEnginePane::picturesFromAnswer(const QVariantMap& answe
         PictureElement picture;
         picture.name = fields.value(0).toString();
         picture.src = src;
-        picture.via = fields.value(3).toString();
+        picture.via = PictureViaFromName(fields.value(3).toString());
         pictures.append(picture);
     }
     for (const QVariant& item : answer.value(QStringLiteral("links")).toList()) {
         const QVariantList fields = item.toList();
         PictureElement link;
         link.src = fields.value(0).toString();
-        link.via = QStringLiteral("link");
+        link.via = PictureVia::Link;
         link.thumbnail = fields.value(1).toInt();
         pictures.append(link);
     }

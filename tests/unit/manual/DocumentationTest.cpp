@@ -1,7 +1,7 @@
 // The README and docs/batch.md name what the program has: every option of the table, every field of --json.
 #include "batch/BatchOptionTable.h"
 #include "batch/BatchSummary.h"
-#include "batch/PictureManifest.h"
+#include "extract/PictureManifest.h"
 
 #include <QFile>
 #include <QJsonDocument>

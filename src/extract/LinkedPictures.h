@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/AddressPatterns.h"
+#include "extract/AddressPatterns.h"
 #include "platform/BrowserPane.h"
 
 #include <QList>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "batch/DownloadArchive.h"
-#include "extract/PageImageExtraction.h"
+#include "extract/PictureRules.h"
+#include "platform/PictureElement.h"
 #include "save/PictureFacts.h"
+#include "store/PictureStore.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -45,37 +46,46 @@ struct ManifestPicture
     QJsonObject toJson() const;
 };
 
-// What a batch run asks of the pictures beyond the byte minimum.
-struct PictureRules
-{
-    qint64 threshold = 0; // bytes; a picture must be larger to be listed
-    int minWidth = 0;     // pixels; 0: no rule
-    int minHeight = 0;
-    QStringList types;       // content types to keep ("jpg", "png" …); empty: all
-    bool unique = false;     // keep only the first of pictures with identical bytes
-    bool manifest = false;   // describe every picture (type, pixels, SHA-256)
-    bool needHash = false;   // the names use the hash
-    bool needPixels = false; // the names use the dimensions
-    // Pictures whose address or bytes it records are dropped as "archived"; the recorded addresses are not even
-    // downloaded.
-    const DownloadArchive* archive = nullptr;
-};
-
-// Batch mode's selection: applies the pixel, type and duplicate rules to the pictures above the minimum, in
-// document order, and writes down what it learnt of every picture for the manifest. Reads headers and hashes only
-// as far as the rules and the manifest need them, on a thread of its own as each picture comes in, so that the
-// work is done by the time the last download ends.
-class PictureManifest final : public PictureSelection
+// The pictures earlier runs saved (batch mode's --archive): they are left out as "archived".
+class SavedPictures
 {
 public:
-    explicit PictureManifest(PictureRules rules);
-    ~PictureManifest() override;
+    virtual ~SavedPictures() = default;
+    virtual bool holdsAddress(const QString& address) const = 0;
+    virtual bool holdsBytes(const QString& sha256) const = 0;
+};
+
+// What the manifest is asked to learn beyond what the rules need.
+struct ManifestNeeds
+{
+    bool describeAll = false; // every picture's type, pixels and SHA-256 (batch mode's --json)
+    bool hash = false;        // the file names use the hash
+    bool pixels = false;      // the file names use the dimensions
+    // Pictures whose address or bytes it holds are dropped as "archived"; the addresses are not even downloaded.
+    const SavedPictures* savedBefore = nullptr;
+};
+
+// The extraction's selection: applies the pixel, type and duplicate rules to the pictures above the minimum, in
+// document order, and writes down what it learnt of every picture (batch mode's manifest). Reads headers and hashes
+// only as far as the rules and the manifest need them, on a thread of its own as each picture comes in, so that the
+// work is done by the time the last download ends.
+class PictureManifest final
+{
+public:
+    // `threshold`: the byte minimum; only larger pictures are read for the rules.
+    PictureManifest(const PictureRules& rules, qint64 threshold, ManifestNeeds needs = {});
+    ~PictureManifest();
     Q_DISABLE_COPY_MOVE(PictureManifest)
 
     // A picture came in (PictureStore's observer): its facts are read meanwhile.
     void arrived(const QString& address, const StoredPicture& picture);
-    bool keep(int position, const PictureElement& element, const StoredPicture* picture, bool aboveMinimum) override;
-    bool wantsMeasuring(const QString& address) const override;
+    // `position` counts the pictures of the run from 0 and `element` is the picture as the page's reading found it;
+    // `picture` is null when its address was never measured. `aboveMinimum`: the picture is larger than the
+    // minimum. Returns whether it goes on the list; the answer counts only for a picture above the minimum.
+    bool keep(int position, const PictureElement& element, const StoredPicture* picture, bool aboveMinimum);
+    // False for an address the manifest will not keep whatever its picture: it is not downloaded, and keep() is
+    // asked with a null picture.
+    bool wantsMeasuring(const QString& address) const;
 
     // Every picture of the page in document order, once extraction is done.
     const QList<ManifestPicture>& pictures() const { return m_pictures; }
@@ -94,12 +104,15 @@ private:
         std::shared_future<PictureFacts> facts;
     };
 
+    bool readsContent() const;
     bool wantsPixels(bool aboveMinimum) const;
     bool wantsHash(bool aboveMinimum) const;
     PictureFacts factsOf(const QString& address, const StoredPicture& picture, bool aboveMinimum);
     bool passes(ManifestPicture& entry);
 
     PictureRules m_rules;
+    qint64 m_threshold = 0;
+    ManifestNeeds m_needs;
     QList<ManifestPicture> m_pictures;
     QList<int> m_rows;                  // the kept pictures' indexes in m_pictures
     QHash<QString, int> m_firstByHash;  // SHA-256 → position of the first kept picture

@@ -14,6 +14,8 @@ struct AddressPatterns
 
     // True when the address is measured: it matches `match` (if given) and not `exclude` (if given).
     bool admits(const QString& address) const;
+
+    friend bool operator==(const AddressPatterns&, const AddressPatterns&) = default;
 };
 
 // Reads the pattern of `option` ("match", "exclude") into `into`; returns why it is refused, or an empty text.

@@ -1,5 +1,5 @@
 // The list a run measures from the page's pictures and the targets of its links.
-#include "batch/LinkedPictures.h"
+#include "extract/LinkedPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ PictureElement picture(const char* address)
 PictureElement link(const char* address, int thumbnail)
 {
     PictureElement element = picture(address);
-    element.via = QStringLiteral("link");
+    element.via = PictureVia::Link;
     element.thumbnail = thumbnail;
     return element;
 }
@@ -25,7 +25,7 @@ QStringList shown(const QList<PictureElement>& pictures)
 {
     QStringList lines;
     for (const PictureElement& element : pictures) {
-        lines.append(element.via.isEmpty() ? element.src
+        lines.append(!element.isLink() ? element.src
                                            : element.src + QLatin1Char('>') + QString::number(element.thumbnail));
     }
     return lines;

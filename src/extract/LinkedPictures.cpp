@@ -1,4 +1,4 @@
-#include "batch/LinkedPictures.h"
+#include "extract/LinkedPictures.h"
 
 #include <QHash>
 #include <QSet>
@@ -11,7 +11,7 @@ ArrangedPictures ArrangePictures(const QList<PictureElement>& read, const Addres
     QSet<QString> listed;
     for (int index = 0; index < read.size(); ++index) {
         const PictureElement& picture = read.at(index);
-        if (picture.via == QLatin1String("link"))
+        if (picture.isLink())
             continue;
         ++arranged.read;
         if (!addresses.admits(picture.src)) {
@@ -27,7 +27,7 @@ ArrangedPictures ArrangePictures(const QList<PictureElement>& read, const Addres
     if (links == LinkedPictures::None)
         return arranged;
     for (const PictureElement& picture : read) {
-        if (picture.via != QLatin1String("link") || listed.contains(picture.src) || !addresses.admits(picture.src))
+        if (!picture.isLink() || listed.contains(picture.src) || !addresses.admits(picture.src))
             continue;
         PictureElement link = picture;
         link.thumbnail = newIndexes.value(picture.thumbnail, -1);

@@ -1,9 +1,8 @@
-#include "batch/PictureManifest.h"
+#include "extract/PictureManifest.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
 
-#include <utility>
 
 QString ManifestPicture::status() const
 {
@@ -67,7 +66,8 @@ QJsonObject ManifestPicture::toJson() const
     return object;
 }
 
-PictureManifest::PictureManifest(PictureRules rules) : m_rules(std::move(rules))
+PictureManifest::PictureManifest(const PictureRules& rules, qint64 threshold, ManifestNeeds needs)
+    : m_rules(rules), m_threshold(threshold), m_needs(needs)
 {
     // One reader beside the downloads, which need the other processors.
     m_readers.setMaxThreadCount(1);
@@ -79,21 +79,26 @@ PictureManifest::~PictureManifest()
     m_readers.clear();
 }
 
+bool PictureManifest::readsContent() const
+{
+    return m_rules.choosesByContent() || m_needs.describeAll || m_needs.hash || m_needs.pixels || m_needs.savedBefore;
+}
+
 bool PictureManifest::wantsPixels(bool aboveMinimum) const
 {
-    return m_rules.manifest || (aboveMinimum && (m_rules.minWidth > 0 || m_rules.minHeight > 0 || m_rules.needPixels));
+    return m_needs.describeAll || (aboveMinimum && (m_rules.minWidth > 0 || m_rules.minHeight > 0 || m_needs.pixels));
 }
 
 bool PictureManifest::wantsHash(bool aboveMinimum) const
 {
-    return m_rules.manifest || (aboveMinimum && (m_rules.unique || m_rules.needHash || m_rules.archive));
+    return m_needs.describeAll || (aboveMinimum && (m_rules.unique || m_needs.hash || m_needs.savedBefore));
 }
 
 void PictureManifest::arrived(const QString& address, const StoredPicture& picture)
 {
     if (!picture.measured() || !picture.kept())
         return;
-    const bool above = picture.size > m_rules.threshold;
+    const bool above = picture.size > m_threshold;
     Reading reading{wantsPixels(above), wantsHash(above), {}};
     if (!reading.pixels && !reading.hash)
         return;
@@ -129,7 +134,7 @@ bool PictureManifest::keep(int position, const PictureElement& element, const St
     ManifestPicture entry;
     entry.position = position + 1;
     entry.address = address;
-    entry.via = element.via;
+    entry.via = PictureViaName(element.via);
     entry.thumbnail = element.thumbnail + 1;
     entry.frame = element.frame;
     bool kept = false;
@@ -154,18 +159,20 @@ bool PictureManifest::keep(int position, const PictureElement& element, const St
         m_rows.append(int(m_pictures.size()));
     }
     m_pictures.append(entry);
-    m_seconds += double(timer.nsecsElapsed()) / 1e9;
+    // Recording alone is not what the figure is for: the reading of headers and hashes is.
+    if (readsContent())
+        m_seconds += double(timer.nsecsElapsed()) / 1e9;
     return kept;
 }
 
 bool PictureManifest::wantsMeasuring(const QString& address) const
 {
-    return m_rules.archive == nullptr || !m_rules.archive->holdsAddress(address);
+    return m_needs.savedBefore == nullptr || !m_needs.savedBefore->holdsAddress(address);
 }
 
 bool PictureManifest::passes(ManifestPicture& entry)
 {
-    if (m_rules.archive && m_rules.archive->holdsBytes(entry.sha256)) {
+    if (m_needs.savedBefore && m_needs.savedBefore->holdsBytes(entry.sha256)) {
         entry.dropped = QStringLiteral("archived");
         return false;
     }

@@ -1,4 +1,4 @@
-#include "batch/AddressPatterns.h"
+#include "extract/AddressPatterns.h"
 
 bool AddressPatterns::admits(const QString& address) const
 {
