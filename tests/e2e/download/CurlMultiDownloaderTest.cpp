@@ -506,8 +506,8 @@ TEST_F(CurlMultiDownloaderTest, CancelDuringThePauseBeforeARetryEndsTheDownloadW
 
     startAll({{m_server.url(path), target()}});
     // The first try's temporary file goes once its error answer has been read: the pause has begun.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return m_server.requestCount(path) == 1 && temporaryFiles().isEmpty(); }, 10'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_server.requestCount(path) == 1 && temporaryFiles().isEmpty(); }, 10'000));
     m_group->cancel();
 
     EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(QLatin1Char(' ')).toStdString();
@@ -735,7 +735,8 @@ TEST_F(CurlMultiDownloaderTest, CancellingOneGroupLeavesTheOtherGroupsDownloadsT
     m_group->cancel();
     ASSERT_TRUE(waitForAnswers(keptIds.size()));
     // Answered after anything else still on its way.
-    const DownloadResult later = download(m_server.url(QStringLiteral("/pic.jpg")), target(QStringLiteral("later.jpg")));
+    const DownloadResult later =
+        download(m_server.url(QStringLiteral("/pic.jpg")), target(QStringLiteral("later.jpg")));
     ASSERT_TRUE(later) << later.error.toStdString();
 
     ASSERT_EQ(m_answers.size(), keptIds.size() + 1);

@@ -282,7 +282,8 @@ TEST_F(SaveCommandTest, DownloadsFinishingLastFirstWithAFullDiskKeepRowNumbersAn
     EXPECT_EQ(finished, lastFirst);
     EXPECT_EQ(command.outcome(), (SaveOutcome{3, 1, 0, folder()}));
     EXPECT_EQ(failures, (QMap<int, QString>{{2, QStringLiteral("no space left on device")}}));
-    EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("1.jpg"), QStringLiteral("2.png"), QStringLiteral("4.jpg")));
+    EXPECT_THAT(folderEntries(),
+                ElementsAre(QStringLiteral("1.jpg"), QStringLiteral("2.png"), QStringLiteral("4.jpg")));
     EXPECT_EQ(readFile(pathOf(QStringLiteral("1.jpg"))), SamplePictures::jpeg() + "a");
     EXPECT_EQ(readFile(pathOf(QStringLiteral("2.png"))), SamplePictures::png());
     EXPECT_EQ(readFile(pathOf(QStringLiteral("4.jpg"))), SamplePictures::jpeg() + "d");
