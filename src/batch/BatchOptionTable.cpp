@@ -12,8 +12,8 @@
 namespace {
 
 constexpr qint64 kMostMegabytes = qint64(1) << 30; // far beyond any disk, small enough to count in bytes
-constexpr int kMostConnections = 64;
-constexpr int kMostRetries = 10;
+constexpr int kMostConnections = PictureRules::kMostConnections;
+constexpr int kMostRetries = PictureRules::kMostRetries;
 constexpr int kMostLoadSeconds = 24 * 3600;
 
 // A whole number from `least` to `most`, or nullopt.
@@ -24,20 +24,6 @@ std::optional<qint64> wholeNumber(const QString& text, qint64 least, qint64 most
     if (!ok || value < least || value > most)
         return std::nullopt;
     return value;
-}
-
-// The types --type knows, by the name the manifest gives them, with the other names people use for them.
-QString typeName(const QString& text)
-{
-    const QString name = text.trimmed().toLower();
-    if (name == QLatin1String("jpeg"))
-        return QStringLiteral("jpg");
-    if (name == QLatin1String("tiff"))
-        return QStringLiteral("tif");
-    static const QStringList known{QStringLiteral("jpg"),  QStringLiteral("png"),  QStringLiteral("gif"),
-                                   QStringLiteral("webp"), QStringLiteral("avif"), QStringLiteral("bmp"),
-                                   QStringLiteral("svg"),  QStringLiteral("ico"),  QStringLiteral("tif")};
-    return known.contains(name) ? name : QString();
 }
 
 QString readMinimum(const QString& value, const QString&, BatchOptions& options)
@@ -128,7 +114,7 @@ auto ruleOn(bool PictureRules::*field)
 QString readTypes(const QString& value, const QString&, BatchOptions& options)
 {
     for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString type = typeName(part);
+        const QString type = PictureTypeName(part);
         if (type.isEmpty()) {
             return QStringLiteral("--type: unknown picture type \"%1\"; the types are "
                                   "jpg, png, gif, webp, avif, bmp, svg, ico and tif")

@@ -28,8 +28,10 @@ struct PictureRules
     bool unique = false; // of pictures with identical bytes only the first
 
     // How the pictures are downloaded
-    int retries = 3;     // tries again after a passing failure, per picture
-    int connections = 6; // downloads at once to one host
+    static constexpr int kMostRetries = 10;
+    static constexpr int kMostConnections = 64;
+    int retries = 3;     // tries again after a passing failure, per picture: 0 to kMostRetries
+    int connections = 6; // downloads at once to one host: 1 to kMostConnections
 
     PictureReading reading() const
     {
@@ -40,3 +42,8 @@ struct PictureRules
 
     friend bool operator==(const PictureRules&, const PictureRules&) = default;
 };
+
+// The picture types a rule can name, by the names the manifest gives them.
+QStringList KnownPictureTypes();
+// The type a name stands for, with the other names people use ("jpeg" for "jpg"), or empty when it is no known type.
+QString PictureTypeName(const QString& text);

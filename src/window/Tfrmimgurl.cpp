@@ -41,8 +41,11 @@ Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QW
       m_bin(new ImageListModel(ImageListModel::Kind::RecycleBin, this)),
       m_deleteList(new ImageListModel(ImageListModel::Kind::DeleteList, this))
 {
-    m_images->setToolTipText(
-        [store = m_store.get()](const ImageEntry& row) { return PictureToolTip(store->find(row.address)); });
+    if (m_platform.loadExtractionRules)
+        m_rules = m_platform.loadExtractionRules();
+    m_images->setToolTipText([this](const ImageEntry& row) {
+        return PictureToolTip(m_store->find(row.address), m_origins.value(row.address));
+    });
     buildLayout();
     createCommands();
     bindEvents();
@@ -117,6 +120,7 @@ void Tfrmimgurl::enableCommandStarters(bool enabled)
         button->setEnabled(enabled);
     N10->setEnabled(enabled);
     N11->setEnabled(enabled);
+    N16->setEnabled(enabled);
 }
 
 bool Tfrmimgurl::cancelCommand()
@@ -166,6 +170,7 @@ void Tfrmimgurl::bindEvents()
     bind(N2, &QAction::triggered, &Tfrmimgurl::N2Click);
     bind(btn5, &QPushButton::clicked, &Tfrmimgurl::btn5Click);
     bind(N11, &QAction::triggered, &Tfrmimgurl::btn5Click);
+    bind(N16, &QAction::triggered, &Tfrmimgurl::N16Click);
     connect(lv1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { guarded([this, column] { lv1ColumnClick(column); }); });
 

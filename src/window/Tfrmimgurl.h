@@ -6,6 +6,7 @@
 #include "window/Platform.h"
 #include "window/RepaintPace.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -64,6 +65,7 @@ public:
     void btn9Click();
     void wb3DocumentComplete();
     void btn5Click();
+    void N16Click();
 
     // List editing
     void lv1Click();
@@ -118,7 +120,7 @@ private:
     void extractionEnded();
     void saveEnded();
 
-    static QString standardHint();
+    QString standardHint() const;
     void showPage(BrowserPane* pane, const QList<QByteArray>& lines);
     int selectedRow(const QTableView* view) const;
     QStringList imageAddresses() const;
@@ -185,11 +187,14 @@ private:
     QAction* N11 = nullptr;
     QAction* N12 = nullptr;
     QAction* N15 = nullptr;
+    QAction* N16 = nullptr;
 
     // Dragging the delete-list panel
     bool m_dragging = false;
     QPoint m_grabOffset;
 
+    PictureRules m_rules;             // the extraction options
+    QHash<QString, QString> m_origins; // where the extractions found their listed pictures, by address
     RepaintPace m_repaintPace; // how often progress repaints, from what the window's compositions cost
 
     bool m_busy = false;

@@ -13,7 +13,9 @@
 #include "store/PictureStore.h"
 #include "window/CommandMessages.h"
 #include "window/EscapeKeyFilter.h"
+#include "window/ExtractionOptionsDialog.h"
 #include "window/Gauge.h"
+#include "window/PictureToolTip.h"
 #include "window/ProgressCounter.h"
 
 #include <QDir>
@@ -47,7 +49,7 @@ void Tfrmimgurl::btn2Click()
 {
     pgc1->setCurrentWidget(ts2);
     ExtractionRequest request;
-    request.pictures = wb1->documentPictures();
+    request.pictures = m_rules.reading().any() ? wb1->readPictures(m_rules.reading()) : wb1->documentPictures();
     // Picture requests carry the browse page's address, the engine's user agent and the page's cookies.
     request.context = wb1->downloadContext();
     request.localFile = wb1->currentUrl().isLocalFile();
@@ -56,6 +58,7 @@ void Tfrmimgurl::btn2Click()
         return;
     // Read before the first download, so a typing slip does not cost a whole round of downloads.
     request.minimum = SizeMinimum::fromText(edtdaxiao->text());
+    m_extraction->setRules(m_rules);
     if (m_extraction->start(std::move(request), *m_images))
         commandStarted([this] { m_extraction->cancel(); }, QStringLiteral("正在解析图片… 按 Esc 键停止"));
 }
@@ -66,6 +69,14 @@ void Tfrmimgurl::extractionEnded()
     const bool cancelled = outcome.status == ExtractionOutcome::Status::Cancelled;
     QString error = outcome.error;
     if (outcome.status == ExtractionOutcome::Status::Done) {
+        for (const ManifestPicture& picture : m_extraction->manifest()->pictures()) {
+            if (!picture.kept)
+                continue;
+            if (const QString origin = PictureOrigin(picture); !origin.isEmpty())
+                m_origins.insert(picture.address, origin);
+            else
+                m_origins.remove(picture.address);
+        }
         const QString countText = QString::number(outcome.result.kept);
         showCount(countText);
         m_platform.messages->show(
@@ -158,4 +169,17 @@ void Tfrmimgurl::saveEnded()
                       .arg(QDir::toNativeSeparators(outcome.folder));
     }
     commandEnded({}, endHint);
+}
+
+void Tfrmimgurl::N16Click()
+{
+    const std::optional<PictureRules> chosen = m_platform.askExtractionRules
+                                                   ? m_platform.askExtractionRules(m_rules, this)
+                                                   : ExtractionOptionsDialog::ask(m_rules, this);
+    if (!chosen)
+        return;
+    m_rules = *chosen;
+    if (m_platform.storeExtractionRules)
+        m_platform.storeExtractionRules(m_rules);
+    pnl10->setText(standardHint());
 }
