@@ -42,12 +42,10 @@ public:
     // The pictures it reported last while loading; nullopt before the first report.
     const std::optional<QList<PictureElement>>& lastReport() const { return m_lastReport; }
 
-    // With frames read, read() adds the pictures of every frame of the page after the document's own (the pane must
-    // read frames too, see WebEnginePane::setReadsFrames()).
-    void setReadsFrames(bool reads) { m_readsFrames = reads; }
 
-    // The pictures as the page holds them now, or, when it does not answer within the bounds, the last list it
-    // reported (saying so on the progress output). Throws AppError when the page never answered.
+    // The pictures as the page holds them now, those of its frames after them when the reading asks for frames (the
+    // pane must read frames, see WebEnginePane::setReadsFrames()), or, when it does not answer within the bounds, the
+    // last list it reported (saying so on the progress output). Throws AppError when the page never answered.
     QList<PictureElement> read();
 
 Q_SIGNALS:
@@ -68,7 +66,6 @@ private:
     QElapsedTimer m_sinceLoad;
     qint64 m_loadStartMs = 0; // ms since the epoch
     bool m_asking = false;
-    bool m_readsFrames = false;
     std::optional<QList<PictureElement>> m_lastReport;
     qint64 m_lastReportAtMs = 0; // since the load began
 };

@@ -53,6 +53,11 @@ Download* CurlMultiDownloader::start(const std::shared_ptr<DownloadSession>& ses
     return handle;
 }
 
+void CurlMultiDownloader::setPace(const DownloadPace& pace)
+{
+    m_thread->setPace(pace);
+}
+
 void CurlMultiDownloader::stop(quint64 id)
 {
     if (m_handles.erase(id) > 0)

@@ -35,7 +35,7 @@ public:
     Download* start(const std::shared_ptr<DownloadSession>& session, const DownloadItem& item,
                     QObject* parent) override;
 
-    const DownloadLimits& limits() const { return m_limits; }
+    void setPace(const DownloadPace& pace) override;
 
 private:
     void stop(quint64 id);

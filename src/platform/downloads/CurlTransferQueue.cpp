@@ -28,6 +28,16 @@ CurlTransferQueue::CurlTransferQueue(const DownloadLimits& limits, QObject& cont
     QObject::connect(&m_retryTimer, &QTimer::timeout, &m_retryTimer, [this] { retryDue(); });
 }
 
+void CurlTransferQueue::setPace(const DownloadPace& pace)
+{
+    const DownloadLimits paced = DownloadLimitsFor({m_limits.maxBytes, pace.connectionsPerHost, pace.retries});
+    m_limits.retries = paced.retries;
+    m_limits.connectionsPerHost = paced.connectionsPerHost;
+    m_limits.connections = paced.connections;
+    if (m_hostLoop.isReady() && !m_hostLoop.setConnections(m_limits))
+        qWarning("webpix: curl refused the connections per host; the earlier ones stay");
+}
+
 CurlTransferQueue::~CurlTransferQueue()
 {
     stopAll();

@@ -38,6 +38,8 @@ public:
     void start(QueuedDownload download);
     // Ends the download wherever it is: no answer follows, and its temporary file goes.
     void stop(TransferId id);
+    // Applies to the downloads started from now on; those under way keep what they started with.
+    void setPace(const DownloadPace& pace);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -65,7 +67,7 @@ private:
     // Takes the handle out of the multi handle and back to the pool.
     void leaveMulti(std::unique_ptr<EasyHandle> easy);
 
-    const DownloadLimits m_limits;
+    DownloadLimits m_limits; // the pool's and the host loop's too
     const Answered m_answered;
     EasyHandlePool m_pool;
     CurlHostLoop m_hostLoop; // after the pool: it goes first, with the connections

@@ -48,6 +48,11 @@ void CurlTransferThread::cancel(TransferId id)
     post(id);
 }
 
+void CurlTransferThread::setPace(const DownloadPace& pace)
+{
+    post(pace);
+}
+
 void CurlTransferThread::post(Command command)
 {
     if (m_outgoing.empty())
@@ -79,8 +84,10 @@ void CurlTransferThread::runCommands()
     for (Command& command : commands) {
         if (auto* download = std::get_if<QueuedDownload>(&command))
             m_transfers->start(std::move(*download));
+        else if (const auto* id = std::get_if<TransferId>(&command))
+            m_transfers->stop(*id);
         else
-            m_transfers->stop(std::get<TransferId>(command));
+            m_transfers->setPace(std::get<DownloadPace>(command));
     }
 }
 

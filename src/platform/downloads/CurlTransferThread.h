@@ -34,13 +34,16 @@ public:
     void queue(QueuedDownload download);
     // No answer follows for the download once this was called, unless it was on its way already.
     void cancel(TransferId id);
+    // For the downloads queued after it.
+    void setPace(const DownloadPace& pace);
     std::vector<TransferAnswer> takeAnswers();
 
 protected:
     void run() override;
 
 private:
-    using Command = std::variant<QueuedDownload, TransferId>; // a download to start, or the id of one to stop
+    // A download to start, the id of one to stop, or the pace of those queued after it.
+    using Command = std::variant<QueuedDownload, TransferId, DownloadPace>;
 
     void post(Command command);
     void send(); // the commands of this turn, to the thread
