@@ -3,6 +3,8 @@
 # and the rest of 1 KB, each page on a server of its own without latency. For each, a whole batch run against the
 # minimal engine program (bench/minimal_engine.cpp) holding the same page, taking turns for BENCH_MEMORY_RUNS
 # rounds (default 1): the peak proportional set size summed over each process tree (measure.py), and the wall time.
+# Both wait up to 600 s for the load, the batch run's 60 s default being too short for the largest page on a busy
+# machine: a run that took what a page still loading held would measure a smaller page.
 # Talks to 127.0.0.1 only.
 #
 # Usage: bench/memory_scale.sh <build dir>
@@ -54,7 +56,7 @@ for size in "${sizes[@]}"; do
         dir=$work/out-$run
         mkdir -p "$dir"
         measure "$results/batch-$size.jsonl" batch --cwd "$dir" --json-output -- \
-            "$webpix_bin" --batch "$url" --min-kb 50 --out "$dir" --json
+            "$webpix_bin" --batch "$url" --min-kb 50 --out "$dir" --json --load-timeout 600
         rm -rf "$dir"
     done
     stop_server

@@ -42,9 +42,13 @@ class Rows:
     def __init__(self):
         self.rows = []
 
-    def add(self, figure, value, text, aim, met, runs):
-        """`met(value)` says whether the aim is reached; value None is a figure that could not be measured."""
-        verdict = "-" if value is None or met is None else ("yes" if met(value) else "NO")
+    def add(self, figure, value, text, aim, met, runs, complete=None):
+        """`met(value)` says whether the aim is reached; value None is a figure that could not be measured. A run
+        that failed, or did not do the described work (`complete(run)` false), makes the figure no measure."""
+        if any(run.get("exitCode") != 0 or (complete is not None and not complete(run)) for run in runs):
+            verdict = "runs failed"
+        else:
+            verdict = "-" if value is None or met is None else ("yes" if met(value) else "NO")
         self.rows.append((figure, text, aim, verdict, load_range_text(runs)))
 
 
@@ -140,7 +144,8 @@ def memory_rows(rows, folder):
         aimed = size == 50000
         rows.add(f"Peak Pss at {size:,} pictures, batch / minimal ({megabytes_text(batch_pss)} / "
                  f"{megabytes_text(minimal_pss)})", value, ratio_text(value), "<= 1.15" if aimed else "-",
-                 (lambda v: v <= 1.15) if aimed else None, batch + minimal)
+                 (lambda v: v <= 1.15) if aimed else None, batch + minimal,
+                 lambda run, size=size: (run.get("output") or {}).get("found") == size)
 
 
 def main(argv):
