@@ -265,8 +265,10 @@ TEST_F(BatchJobTest, PicturesFinishingLastFirstWithAFullDiskKeepTheirPlacesAndTh
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), jpeg(60 * 1024));
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.png")), png(70 * 1024));
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/3.png")), png(90 * 1024));
-    ASSERT_EQ(m_summary.pictures.size(), 4);
-    const QJsonObject failed = m_summary.pictures.at(2).toObject();
+    const QJsonArray pictures =
+        QJsonDocument::fromJson(m_summary.toJson()).object().value(QStringLiteral("pictures")).toArray();
+    ASSERT_EQ(pictures.size(), 4);
+    const QJsonObject failed = pictures.at(2).toObject();
     EXPECT_EQ(failed.value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
     EXPECT_EQ(failed.value(QStringLiteral("reason")).toString(), QStringLiteral("no space left on device"));
     EXPECT_THAT(m_summary.toText().toStdString(),
