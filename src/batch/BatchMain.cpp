@@ -2,6 +2,7 @@
 
 #include "batch/BatchOptions.h"
 #include "batch/BatchRun.h"
+#include "common/PrintableText.h"
 #include "common/Version.h"
 
 #include <QApplication>
@@ -48,25 +49,27 @@ void prepareHeadlessEnvironment()
 
 } // namespace
 
-std::optional<int> RunBatchCommandLine(int argc, char* argv[])
+CommandLineStart RunCommandLine(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (!IsBatchCommandLine(arguments))
-        return std::nullopt;
+    if (const std::optional<QString> address = WindowCommandLine(arguments))
+        return CommandLineStart{std::nullopt, *address};
 
     const BatchOptions options = ParseBatchOptions(arguments, QDir::currentPath());
     switch (options.action) {
     case BatchOptions::Action::Help:
         writeOut(stdout, BatchUsage());
-        return 0;
+        return CommandLineStart{0, {}};
     case BatchOptions::Action::Version:
         writeOut(stdout, QStringLiteral("webpix %1\n").arg(QStringLiteral(WEBPIX_VERSION)));
-        return 0;
+        return CommandLineStart{0, {}};
     case BatchOptions::Action::Invalid:
-        writeOut(stderr, QStringLiteral("webpix: %1\n\n").arg(options.error) + BatchUsage());
-        return 2;
+        // One line that stays on the screen; the usage would push it off.
+        writeOut(stderr,
+                 QStringLiteral("webpix: %1\nwebpix --help lists the options\n").arg(PrintableText(options.error)));
+        return CommandLineStart{2, {}};
     case BatchOptions::Action::Run:
         break;
     }
@@ -76,5 +79,5 @@ std::optional<int> RunBatchCommandLine(int argc, char* argv[])
     // Qt and the engine get the program's name only: the page address and the options are not theirs to read.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
-    return BatchRun(options).exec();
+    return CommandLineStart{BatchRun(options).exec(), {}};
 }
