@@ -118,7 +118,7 @@ TEST_F(BatchRunTest, PlainPageSavesThePicturesAboveTheMinimumWithTheirBytes)
     EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.png")}));
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.png")), m_wide);
-    for (const char* line : {"pictures found:   4\n", "larger than min:  2\n", "saved:            2\n",
+    for (const char* line : {"pictures found:   4\n", "kept:             2\n", "saved:            2\n",
                              "failed:           0\n", "skipped:          0\n"})
         EXPECT_THAT(text(result.out), HasSubstr(line));
     EXPECT_THAT(text(result.out), HasSubstr(text(pictureFolder().toUtf8())));
