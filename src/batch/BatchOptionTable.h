@@ -33,7 +33,21 @@ struct BatchOptionRow
     // without one of them, the option reads an empty value.
     QStringList optionalValues = {};
     bool repeatable = false; // every value given is read, in order; else a second value is an error
+    // Known only to say why it is not taken (the window's --thumb-height): --help, the manual, the completion and
+    // the suggestions for a mistyped option leave it out.
+    bool refused = false;
 };
 
 // Every option, in the order --help lists them and the parser reads their values.
 const QList<BatchOptionRow>& BatchOptionTable();
+
+// The heading of a block's options in --help and the manual ("Options of --batch"); empty for the blocks without.
+QString BatchHelpBlockTitle(BatchHelpBlock block);
+
+// What an exit code of a run means, as --help and the manual tell it.
+struct BatchExitCode
+{
+    int code;
+    QString meaning;
+};
+const QList<BatchExitCode>& BatchExitCodes();

@@ -36,11 +36,14 @@ const BatchOptionRow* rowNamed(const QString& name)
     return nullptr;
 }
 
-QStringList longNames()
+// The options a mistyped one may have meant.
+QStringList suggestedNames()
 {
     QStringList names;
-    for (const BatchOptionRow& row : BatchOptionTable())
-        names.append(row.names.first());
+    for (const BatchOptionRow& row : BatchOptionTable()) {
+        if (!row.refused)
+            names.append(row.names.first());
+    }
     return names;
 }
 
@@ -88,7 +91,7 @@ OptionArguments ReadOptionArguments(const QStringList& arguments)
                     read.windowOptions.append(arguments.at(++i));
                 continue;
             }
-            read.error = QStringLiteral("unknown option %1").arg(written) + OptionSuggestion(name, longNames());
+            read.error = QStringLiteral("unknown option %1").arg(written) + OptionSuggestion(name, suggestedNames());
             return read;
         }
         const QString shown = shownOption(*row);

@@ -43,6 +43,7 @@ Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QW
 {
     if (m_platform.loadExtractionRules)
         m_rules = m_platform.loadExtractionRules();
+    m_platform.downloader->setPace(DownloadPace{m_rules.retries, m_rules.connections});
     m_images->setToolTipText([this](const ImageEntry& row) {
         return PictureToolTip(m_store->find(row.address), m_origins.value(row.address));
     });

@@ -181,5 +181,6 @@ void Tfrmimgurl::N16Click()
     m_rules = *chosen;
     if (m_platform.storeExtractionRules)
         m_platform.storeExtractionRules(m_rules);
+    m_platform.downloader->setPace(DownloadPace{m_rules.retries, m_rules.connections});
     pnl10->setText(standardHint());
 }

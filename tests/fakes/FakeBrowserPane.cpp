@@ -2,6 +2,8 @@
 
 #include "common/AppError.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 FakeBrowserPane::FakeBrowserPane(QWidget* parent) : BrowserPane(parent), m_widget(new QWidget(parent)) {}
@@ -17,6 +19,11 @@ void FakeBrowserPane::navigate(const QString& text)
 QList<PictureElement> FakeBrowserPane::documentPictures()
 {
     ++documentReads;
+    // The engine answers a script later, from the event loop, and the real pane waits for the answer while other
+    // events (timers, finished downloads, repaints; not the user's input) are handled meanwhile. So does this one.
+    QEventLoop answer;
+    QTimer::singleShot(0, &answer, &QEventLoop::quit);
+    answer.exec(QEventLoop::ExcludeUserInputEvents);
     if (!documentIsHtml)
         throw AppError(QStringLiteral("Interface not supported"));
     return pictures;

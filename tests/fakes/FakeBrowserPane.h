@@ -5,7 +5,8 @@
 #include <QHash>
 #include <QStringList>
 
-// A browser pane that loads nothing: it records what it was asked to show and serves a scripted document.
+// A browser pane that loads nothing: it records what it was asked to show and serves a scripted document. Its
+// answers about the document come through the event loop, as the engine's do.
 class FakeBrowserPane final : public BrowserPane
 {
     Q_OBJECT

@@ -92,6 +92,7 @@ TEST_F(ExtractionOptionsTest, OptionsChosenInTheDialogAreStoredNamedInTheHintAnd
     EXPECT_EQ(shownRules, PictureRules());
     EXPECT_EQ(stores, 1);
     EXPECT_EQ(stored, linksOnly());
+    EXPECT_EQ(downloader.paces(), (QList<DownloadPace>{{3, 6}, {3, 6}}));
     EXPECT_TRUE(textOf("pnl10").endsWith(QStringLiteral("　已启用：只取链接图片"))) << textOf("pnl10").toStdString();
 
     loadGallery();
@@ -108,8 +109,12 @@ TEST_F(ExtractionOptionsTest, StoredOptionsHoldFromTheStartAndTheDialogShowsThem
 {
     stored.lazy = true;
     stored.types = {QStringLiteral("png")};
+    stored.retries = 0;
+    stored.connections = 1;
     open();
-    EXPECT_TRUE(textOf("pnl10").endsWith(QStringLiteral("已启用：懒加载、类型 png"))) << textOf("pnl10").toStdString();
+    EXPECT_EQ(downloader.paces(), (QList<DownloadPace>{DownloadPace{0, 1}}));
+    EXPECT_TRUE(textOf("pnl10").endsWith(QStringLiteral("已启用：懒加载、类型 png、重试 0 次、每站 1 个连接")))
+        << textOf("pnl10").toStdString();
 
     loadGallery();
     wb1().lazyAddresses.insert(0, QStringLiteral("https://img.example.com/lazy.png"));

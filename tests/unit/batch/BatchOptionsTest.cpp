@@ -156,6 +156,8 @@ std::vector<ParseCase> parseCases()
          {"--batch", kPage, "--lazyload"},
          invalid("unknown option --lazyload; did you mean --lazy?")},
         {"MistypedBatch", {"--batc", kPage}, invalid("unknown option --batc; did you mean --batch?")},
+        // An option that is refused is not suggested.
+        {"MistypedRefusedOption", {"--batch", kPage, "--thumbheight", "90"}, invalid("unknown option --thumbheight")},
         {"UnknownOptionWithAValue",
          {"--batch", kPage, "--min-kbs=5"},
          invalid("unknown option --min-kbs; did you mean --min-kb?")},
@@ -424,8 +426,10 @@ TEST(WindowCommandLineTest, QtsOwnOptionsAndOneAddressStartTheWindowAndNothingEl
 TEST(NearestOptionTest, SuggestsTheKnownOptionsAnEditOrTwoAwayOrThatTheTypedOneStartsWith)
 {
     QStringList known;
-    for (const BatchOptionRow& row : BatchOptionTable())
-        known.append(row.names.first());
+    for (const BatchOptionRow& row : BatchOptionTable()) {
+        if (!row.refused)
+            known.append(row.names.first());
+    }
     const struct
     {
         const char* typed;
@@ -437,7 +441,7 @@ TEST(NearestOptionTest, SuggestsTheKnownOptionsAnEditOrTwoAwayOrThatTheTypedOneS
         {"JSON", {"json"}},     // case does not count
         {"mni-kb", {"min-kb"}}, // two letters swapped
         {"min_width", {"min-width"}},
-        {"thumbheight", {"thumb-height"}},
+        {"useragent", {"user-agent"}},
         {"overwite", {"overwrite"}},
         {"load", {"load-timeout", "load-pictures"}}, // the start of two: both, in the table's order
         {"bogus", {}},
