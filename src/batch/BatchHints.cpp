@@ -89,13 +89,23 @@ QString noAddressHint(const PictureRules& rules, int count)
     return hint + QStringLiteral(": --lazy reads the address a lazy-loading script would give %1").arg(them(count));
 }
 
+// What brings in the full pictures of the photo pages a gallery's links lead to. No option reads the linked pages
+// yet; the one that will (--follow-pages) is named here, and both hints that meet photo pages then say so.
+QString photoPagesAdvice()
+{
+    return {};
+}
+
 // With --links, the targets that answered with something else than a picture: mostly the photo pages of a gallery,
 // which show the full picture among the site's own.
 QString linkTargetsHint(int count)
 {
-    return count == 1
-               ? QStringLiteral("1 link led to no picture (a web page or another file) and was left out")
-               : QStringLiteral("%1 links led to no picture (web pages or other files) and were left out").arg(count);
+    const QString hint =
+        count == 1
+            ? QStringLiteral("1 link led to no picture (a web page or another file) and was left out")
+            : QStringLiteral("%1 links led to no picture (web pages or other files) and were left out").arg(count);
+    const QString advice = photoPagesAdvice();
+    return advice.isEmpty() ? hint : hint + QStringLiteral(": ") + advice;
 }
 
 // Without --links, when nothing was kept: a gallery of thumbnails keeps its pictures behind its links. Links around
@@ -113,9 +123,12 @@ QString pageLinksHint(const PageLinks& links)
                          .arg(parts.isEmpty() ? QStringLiteral("the page's") : QStringLiteral("its"),
                               links.aroundPictures == 1 ? QStringLiteral("s") : QString()));
     }
-    const QString option = links.aroundPictures > 0
-                               ? QStringLiteral("--links adds those that are pictures")
-                               : QStringLiteral("--links adds %1 (--links only: just those)").arg(them(links.pictures));
+    QString option = links.aroundPictures > 0
+                         ? QStringLiteral("--links adds those that are pictures")
+                         : QStringLiteral("--links adds %1 (--links only: just those)").arg(them(links.pictures));
+    const QString advice = photoPagesAdvice();
+    if (links.aroundPictures > 0 && !advice.isEmpty())
+        option += QStringLiteral("; ") + advice;
     return QStringLiteral("nothing was kept, but %1: %2").arg(parts.join(QStringLiteral(" and ")), option);
 }
 
