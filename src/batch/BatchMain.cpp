@@ -47,6 +47,23 @@ void prepareHeadlessEnvironment()
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 }
 
+// Without a display Qt's platform ends the program by SIGABRT; the window is refused before that, in words. A
+// platform or display given to Qt is its own to find.
+bool windowLacksDisplay(const QStringList& arguments)
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            return false;
+    }
+    for (const QString& argument : arguments) {
+        const QString name = argument.section(QLatin1Char('='), 0, 0);
+        if (name == QLatin1String("-platform") || name == QLatin1String("--platform") ||
+            name == QLatin1String("-display") || name == QLatin1String("--display"))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 CommandLineStart RunCommandLine(int argc, char* argv[])
@@ -54,8 +71,15 @@ CommandLineStart RunCommandLine(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (const std::optional<QString> address = WindowCommandLine(arguments))
-        return CommandLineStart{std::nullopt, *address};
+    if (const std::optional<QString> address = WindowCommandLine(arguments)) {
+        if (!windowLacksDisplay(arguments))
+            return CommandLineStart{std::nullopt, *address};
+        writeOut(stderr,
+                 QStringLiteral("webpix: the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is "
+                                "set; --batch saves the pictures of a page without one\n"
+                                "webpix --help lists the options\n"));
+        return CommandLineStart{2, {}};
+    }
 
     const BatchOptions options = ParseBatchOptions(arguments, QDir::currentPath());
     switch (options.action) {

@@ -12,6 +12,6 @@ struct CommandLineStart
 };
 
 // The command-line side of the program: --help, --version, --batch runs and the errors of a command line that is
-// neither the window's nor a valid one. Creates the QApplication itself, and only for a batch run, so that --help,
+// neither the window's nor a valid one, or that starts the window where there is no display. Creates the QApplication itself, and only for a batch run, so that --help,
 // --version and a mistyped option never start the browser engine or need a display.
 CommandLineStart RunCommandLine(int argc, char* argv[]);

@@ -53,6 +53,9 @@ TEST(CommandLineTest, AMistakeIsOneLineAndExitCodeTwoWithoutStartingTheWindow)
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     const QString page = QStringLiteral("http://127.0.0.1:9/gallery.html"); // never loaded
+    const char* const kNoDisplay =
+        "the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; --batch "
+        "saves the pictures of a page without one";
     const struct
     {
         QStringList arguments;
@@ -68,6 +71,9 @@ TEST(CommandLineTest, AMistakeIsOneLineAndExitCodeTwoWithoutStartingTheWindow)
          "out"},
         {{"--batch", page, "--out", "a", "--out", "b"}, "--out is given twice (\"a\", then \"b\"); give it once"},
         {{page, "--scroll"}, "--scroll is an option of batch runs: give --batch and the page's address too"},
+        // The window itself, where there is no display to show it on.
+        {{}, kNoDisplay},
+        {{page}, kNoDisplay},
         {{"javascript:alert(1)"},
          "\"javascript:alert(1)\" is no web page address: a page is loaded from http, https or file addresses"},
     };
