@@ -48,6 +48,7 @@ Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QW
         return PictureToolTip(m_store->find(row.address), m_origins.value(row.address));
     });
     buildLayout();
+    wb1->setReadsFrames(m_rules.frames);
     createCommands();
     bindEvents();
     guarded([this] { FormCreate(); });

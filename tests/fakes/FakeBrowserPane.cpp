@@ -13,6 +13,7 @@ void FakeBrowserPane::navigate(const QString& text)
     if (refuseNavigation)
         throw AppError(QStringLiteral("无法打开这个网址：%1").arg(text));
     navigations.append(text);
+    m_documentReadsFrames = readsFrames;
     m_url = QUrl::fromUserInput(text);
 }
 
@@ -53,5 +54,7 @@ QList<PictureElement> FakeBrowserPane::readPictures(const PictureReading& readin
         result.append(backgrounds);
     if (reading.links)
         result.append(links);
+    if (reading.frames && m_documentReadsFrames)
+        result.append(framePictures);
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 
 #include <optional>
@@ -155,4 +156,34 @@ TEST_F(ExtractionOptionsTest, TheOptionsCannotBeOpenedWhileACommandRuns)
     finishCommand();
     EXPECT_EQ(asks, 0);
     EXPECT_TRUE(find<QAction>("N16")->isEnabled());
+}
+
+TEST_F(ExtractionOptionsTest, FramesAreReadFromThePagesLoadedOnceTheOptionIsOn)
+{
+    open();
+    loadGallery();
+    wb1().framePictures = {PictureElement{{},
+                                          QStringLiteral("https://ads.example.com/frame.png"),
+                                          PictureVia::Element,
+                                          -1,
+                                          QStringLiteral("https://ads.example.com/frame.html")}};
+    downloader.serveSize(QStringLiteral("https://ads.example.com/frame.png"), 70000);
+    PictureRules frames;
+    frames.frames = true;
+    answer = frames;
+    trigger("N16");
+    EXPECT_TRUE(wb1().readsFrames);
+
+    // The page already loaded was loaded without the frames' reading.
+    click("btn2");
+    finishCommand();
+    EXPECT_EQ(column("lv1", 1).size(), 3);
+
+    find<QLineEdit>("edt1")->setText(QStringLiteral("https://shop.example.com/gallery"));
+    click("btn1");
+    click("btn2");
+    finishCommand();
+    EXPECT_EQ(column("lv1", 1).last(), QStringLiteral("https://ads.example.com/frame.png"));
+    EXPECT_TRUE(toolTipOfRow(3).endsWith(QStringLiteral("来源：框架 https://ads.example.com/frame.html")))
+        << toolTipOfRow(3).toStdString();
 }
