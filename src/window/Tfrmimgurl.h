@@ -15,6 +15,7 @@
 #include <memory>
 
 class AddressEdit;
+class CommandInputGate;
 class EscapeKeyFilter;
 class BrowserPane;
 class FixedLineLabel;
@@ -105,18 +106,24 @@ private:
     WindowPlacement placementOnScreen() const;
 
     // Runs a handler inside the one guard: an error ends the handler, shows its text in the error box, and the
-    // window goes on. A handler never starts while another runs.
+    // window goes on. A handler never starts while another runs: one that comes meanwhile (a pane that finished
+    // loading) runs after it.
     template <typename Handler>
     void guarded(Handler&& handler);
+    // The guard for what the user does: dropped while a long command runs, never carried out after it.
+    template <typename Handler>
+    void userInput(Handler&& handler);
     void showError(const QString& text);
 
     // A long command keeps the window busy after its handler has returned, until commandEnded(). Meanwhile the
-    // hint line shows `busyHint` and the controls that start commands are greyed, so clicks on them are dropped;
-    // at the end the hint line shows `endHint`, or its usual text when that is empty.
+    // hint line shows `busyHint`, the controls that start commands or change the lists are greyed and the lists
+    // take no clicks or edits, so all of that is dropped; at the end the hint line shows `endHint`, or its usual
+    // text when that is empty.
     void commandStarted(std::function<void()> cancel, const QString& busyHint);
     void commandEnded(const QString& error, const QString& endHint = {});
     bool commandRunning() const { return bool(m_cancelRunning); }
-    void enableCommandStarters(bool enabled);
+    QList<QWidget*> greyedDuringCommands() const;
+    void enableOutsideCommands(bool enabled);
     void handlerEnded();
     void extractionEnded();
     void saveEnded();
@@ -129,6 +136,7 @@ private:
     // The sentence of the command panel around the size box and the count, with `countBlank` spaces for the count.
     static QString countSentence(int countBlank);
     void reportPictureFolder(const QString& folder, bool shown);
+    void clearFolderNotice();
 
     AppSettings m_settings;
     Platform m_platform;
@@ -198,10 +206,10 @@ private:
     RepaintPace m_repaintPace; // how often progress repaints, from what the window's compositions cost
 
     bool m_busy = false;
-    std::function<void()> m_cancelRunning;  // set while a long command runs
-    EscapeKeyFilter* m_escape = nullptr;    // Esc cancels it
-    QPointer<QWidget> m_focusBeforeCommand; // a greyed control that had the keyboard focus
-    QPointer<QWidget> m_focusWhileRunning;  // where the focus went from it
+    std::function<void()> m_cancelRunning;   // set while a long command runs
+    EscapeKeyFilter* m_escape = nullptr;     // Esc cancels it
+    CommandInputGate* m_listInput = nullptr; // closed while it runs
+    QPointer<QWidget> m_focusBeforeCommand;  // a greyed control that had the keyboard focus
     bool m_closePending = false;
     QList<std::function<void()>> m_deferred;
     FramedPlacement* m_placement = nullptr; // 1366 × 850 centred, frame included

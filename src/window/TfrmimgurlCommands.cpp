@@ -67,6 +67,8 @@ void Tfrmimgurl::btn2Click()
     m_extraction->setDownloadContext(wb1->downloadContext());
     if (m_extraction->start(*m_extractionHost, *m_images))
         commandStarted([this] { m_extraction->cancel(); }, QStringLiteral("正在解析图片… 按 Esc 键停止"));
+    else
+        pnl10->setText(QStringLiteral("当前页面中没有图片，图片列表没有改变。"));
 }
 
 void Tfrmimgurl::extractionEnded()

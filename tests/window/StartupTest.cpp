@@ -110,6 +110,8 @@ TEST_F(WindowTest, OpensWithEveryControlInItsInitialState)
     EXPECT_TRUE(wb3().navigations.isEmpty());
     EXPECT_EQ(window->size(), QSize(1366, 850));
     EXPECT_EQ(window->minimumSize(), QSize(1360, 850));
+    // Typing goes into the address box at once.
+    EXPECT_TRUE(find<QWidget>("edt1")->hasFocus());
 }
 
 TEST_F(WindowTest, TabsListsAndMenusAreLaidOutAsDesigned)

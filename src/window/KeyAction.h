@@ -1,0 +1,9 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+// Runs `action` when `key` is pressed in the widget without modifiers (the keypad's key counts too), instead of the
+// widget's own handling.
+void OnKeyPress(QWidget* widget, int key, std::function<void()> action);
