@@ -18,9 +18,10 @@
 #include "window/FolderReportingShell.h"
 #include "window/FramedPlacement.h"
 #include "window/Gauge.h"
-#include "window/KeyAction.h"
+#include "window/MiddleElidedLabel.h"
 #include "window/PictureToolTip.h"
 #include "window/ProgressCounter.h"
+#include "window/WidgetEvents.h"
 #include "window/WindowPlacement.h"
 
 #include <QAction>
@@ -259,7 +260,7 @@ bool Tfrmimgurl::eventFilter(QObject* watched, QEvent* event)
 
 void Tfrmimgurl::FormCreate()
 {
-    statCurrentDirectory->setText(QDir::toNativeSeparators(QDir::currentPath()));
+    statCurrentDirectory->setWholeText(QDir::toNativeSeparators(QDir::currentPath()));
     statDateText->setText(DateText(m_platform.today(), m_platform.locale));
     // The panel is 55 wide as designed, wider where the date text needs it.
     statDateText->setFixedWidth(qMax(statDateText->width(), statDateText->sizeHint().width()));

@@ -2,7 +2,6 @@
 
 #include "app/AppSettings.h"
 #include "extract/PageImageExtraction.h"
-#include "window/AutoSizeLabel.h"
 #include "window/Platform.h"
 #include "window/RepaintPace.h"
 
@@ -18,7 +17,6 @@ class AddressEdit;
 class CommandInputGate;
 class EscapeKeyFilter;
 class BrowserPane;
-class FixedLineLabel;
 class FolderReportingShell;
 class FramedPlacement;
 class Gauge;
@@ -133,8 +131,6 @@ private:
     int selectedRow(const QTableView* view) const;
     QStringList imageAddresses() const;
     void showCount(const QString& countText);
-    // The sentence of the command panel around the size box and the count, with `countBlank` spaces for the count.
-    static QString countSentence(int countBlank);
     void reportPictureFolder(const QString& folder, bool shown);
     void clearFolderNotice();
 
@@ -170,10 +166,10 @@ private:
     QPushButton* btn12 = nullptr;
     QLineEdit* edtdaxiao = nullptr;
     QLineEdit* edt3 = nullptr;
-    AutoSizeLabel* lbl1 = nullptr;
-    AutoSizeLabel* lbl9 = nullptr;
+    QLabel* lbl1 = nullptr;
+    QLabel* lbl9 = nullptr;
     QLabel* pnl10 = nullptr;
-    FixedLineLabel* lbl7 = nullptr;
+    QWidget* lbl7 = nullptr; // the sentence around the size box and the count
     Gauge* g1 = nullptr;
     ProgressCounter* pb1 = nullptr;
     QTabWidget* pgc1 = nullptr;
@@ -186,7 +182,7 @@ private:
     QTableView* lv1 = nullptr;
     QTableView* lv2 = nullptr;
     QTableView* lv3 = nullptr;
-    QLabel* statCurrentDirectory = nullptr;
+    MiddleElidedLabel* statCurrentDirectory = nullptr;
     QLabel* statDateText = nullptr;
     MiddleElidedLabel* statFolderNotice = nullptr; // made when a picture folder could not be shown
     QMenu* pm1 = nullptr;

@@ -20,6 +20,7 @@ void Tfrmimgurl::reportPictureFolder(const QString& folder, bool shown)
         statFolderNotice = new MiddleElidedLabel(statusBar());
         statFolderNotice->setObjectName(QStringLiteral("stat1FolderNotice"));
         statFolderNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        statFolderNotice->setIndent(2);
         statusBar()->addPermanentWidget(statFolderNotice, 1);
     }
     const QString path = QDir::toNativeSeparators(folder);

@@ -94,6 +94,14 @@ TEST_F(GaugeWindowTest, TheGaugeRepaintsAtAHumanRateHoweverFastPicturesComeIn)
 
 TEST_F(GaugeWindowTest, TheGaugeWaitsAnIntervalAfterAnyCompositionButIsNeverHeldOffForGood)
 {
+    // A gauge of its own: the window would set the interval from its own compositions.
+    Gauge own;
+    own.resize(123, 18);
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    PaintCounter ownPaints(&own);
+    const auto gauge = [&own] { return &own; };
+    const auto paints = [&ownPaints]() -> const PaintCounter& { return ownPaints; };
     gauge()->setRepaintInterval(200);
     gauge()->setMaximum(100);
     QTest::qWait(300);

@@ -1,4 +1,4 @@
-#include "window/KeyAction.h"
+#include "window/WidgetEvents.h"
 
 #include <QKeyEvent>
 #include <QWidget>
@@ -33,9 +33,35 @@ private:
     std::function<void()> m_action;
 };
 
+class ResizeAction final : public QObject
+{
+public:
+    ResizeAction(QWidget* widget, std::function<void()> action)
+        : QObject(widget), m_widget(widget), m_action(std::move(action))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Resize)
+            m_action();
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    std::function<void()> m_action;
+};
+
 } // namespace
 
 void OnKeyPress(QWidget* widget, int key, std::function<void()> action)
 {
     widget->installEventFilter(new KeyAction(widget, key, std::move(action)));
+}
+
+void OnResize(QWidget* widget, std::function<void()> action)
+{
+    widget->installEventFilter(new ResizeAction(widget, std::move(action)));
 }
