@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -18,9 +19,18 @@ ListColumnFit::ListColumnFit(QTableView* view, ImageListModel* model, QList<int>
         fit();
     };
     connect(model, &QAbstractItemModel::modelReset, this, remeasure);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, remeasure);
     connect(model, &QAbstractItemModel::layoutChanged, this, remeasure);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        // A batch delete removes many ranges one after another: the list is measured again once, afterwards, and only
+        // when its widest caption went.
+        if (m_widestRow >= first && m_widestRow <= last)
+            remeasureSoon();
+        else if (m_widestRow > last)
+            m_widestRow -= last - first + 1;
+    });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (m_widestRow >= first)
+            m_widestRow += last - first + 1;
         measure(first, last);
         fit();
     });
@@ -52,10 +62,23 @@ bool ListColumnFit::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void ListColumnFit::remeasureSoon()
+{
+    if (m_remeasureDue)
+        return;
+    m_remeasureDue = true;
+    QTimer::singleShot(0, this, [this] {
+        m_remeasureDue = false;
+        measureAll();
+        fit();
+    });
+}
+
 void ListColumnFit::measureAll()
 {
     m_widestRow = -1;
     m_widestAdvance = 0;
+    m_captionWidth = 0;
     measure(0, m_model->count() - 1);
 }
 
@@ -63,23 +86,24 @@ void ListColumnFit::measure(int first, int last)
 {
     // The font's own measure finds the widest caption quickly; the list's style then says what its cell needs.
     const QFontMetrics metrics = m_view->fontMetrics();
+    int widest = -1;
     for (int row = first; row <= last; ++row) {
         const int advance = metrics.horizontalAdvance(m_model->at(row).caption);
         if (advance > m_widestAdvance) {
             m_widestAdvance = advance;
-            m_widestRow = row;
+            widest = row;
         }
     }
+    if (widest < 0)
+        return;
+    m_widestRow = widest;
+    // One pixel for the grid line.
+    m_captionWidth = m_view->sizeHintForIndex(m_model->index(widest, ImageListModel::CaptionColumn)).width() + 1;
 }
 
 void ListColumnFit::fit()
 {
-    int caption = m_designed.at(ImageListModel::CaptionColumn);
-    if (m_widestRow >= 0 && m_widestRow < m_model->count()) {
-        const QModelIndex widest = m_model->index(m_widestRow, ImageListModel::CaptionColumn);
-        // One pixel for the grid line.
-        caption = std::max(caption, m_view->sizeHintForIndex(widest).width() + 1);
-    }
+    const int caption = std::max(int(m_designed.at(ImageListModel::CaptionColumn)), m_captionWidth);
     const int last = m_designed.at(ImageListModel::SizeColumn);
     const int designedMiddle = m_designed.at(ImageListModel::AddressColumn);
     const int room = m_view->viewport()->width() - caption - last;

@@ -25,6 +25,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Once the model's change has ended, on the event loop.
+    void remeasureSoon();
     void measureAll();
     void measure(int first, int last);
     void fit();
@@ -34,4 +36,6 @@ private:
     QList<int> m_designed;
     int m_widestRow = -1;    // the row whose caption is widest, -1 with no rows
     int m_widestAdvance = 0; // that caption's width in the list's font
+    int m_captionWidth = 0;  // what its cell needs
+    bool m_remeasureDue = false;
 };
