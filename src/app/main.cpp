@@ -10,6 +10,7 @@
 #include "platform/engine/WebEnginePane.h"
 #include "store/ScratchFile.h"
 #include "window/CloseOnStopSignal.h"
+#include "window/ExtractionSettings.h"
 #include "window/Tfrmimgurl.h"
 
 #include <QApplication>
@@ -39,6 +40,11 @@ int main(int argc, char* argv[])
     platform.messages = &messages;
     platform.scratchFolder = scratch.directoryPath();
     platform.applicationTitle = ApplicationTitle(QString::fromLocal8Bit(argv[0]));
+    platform.loadExtractionRules = [] { return ReadExtractionRules(UserSettings()); };
+    platform.storeExtractionRules = [](const PictureRules& rules) {
+        QSettings settings = UserSettings();
+        WriteExtractionRules(settings, rules);
+    };
 
     Tfrmimgurl window(AppSettings::builtIn(QCoreApplication::applicationDirPath()), platform);
     messages.setOwner(&window);

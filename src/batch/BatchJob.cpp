@@ -4,13 +4,11 @@
 #include "batch/BatchProgress.h"
 #include "batch/BatchSummary.h"
 #include "batch/DownloadArchive.h"
-#include "batch/HeadlessExtractionHost.h"
-#include "batch/HeadlessMessageBoxes.h"
-#include "batch/HeadlessShell.h"
-#include "batch/PictureManifest.h"
 #include "batch/PictureNames.h"
 #include "common/AppError.h"
+#include "common/SecondsSince.h"
 #include "extract/PageImageExtraction.h"
+#include "extract/PictureManifest.h"
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
 #include "platform/Downloader.h"
@@ -39,11 +37,6 @@ QStringList addressesOf(const ImageListModel& images)
     return addresses;
 }
 
-double secondsSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 // Runs the event loop until the command's finished signal; batch mode has no other loop running meanwhile.
 template <typename Command>
 void waitFor(Command& command)
@@ -54,20 +47,15 @@ void waitFor(Command& command)
         loop.exec();
 }
 
-PictureRules rulesOf(const BatchOptions& options, const std::optional<PictureNameTemplate>& names,
-                     const DownloadArchive* archive)
+ManifestNeeds needsOf(const BatchOptions& options, const std::optional<PictureNameTemplate>& names,
+                      const DownloadArchive* archive)
 {
-    PictureRules rules;
-    rules.archive = archive;
-    rules.threshold = options.minimum.bytes();
-    rules.minWidth = options.minWidth;
-    rules.minHeight = options.minHeight;
-    rules.types = options.types;
-    rules.unique = options.unique;
-    rules.manifest = options.json;
-    rules.needHash = names && names->usesHash();
-    rules.needPixels = names && names->usesPixels();
-    return rules;
+    ManifestNeeds needs;
+    needs.describeAll = options.json;
+    needs.hash = names && names->usesHash();
+    needs.pixels = names && names->usesPixels();
+    needs.savedBefore = archive;
+    return needs;
 }
 
 // The file stems of the listed pictures by the --name template: safe, and distinct with their extensions.
@@ -109,30 +97,6 @@ QStringList FileStemsIn(const QString& folder)
     return stems;
 }
 
-// Hands the manifest to the summary however the run ends.
-class ManifestToSummary final
-{
-public:
-    ManifestToSummary(const PictureManifest& manifest, BatchSummary& summary, bool wanted)
-        : m_manifest(manifest), m_summary(summary), m_wanted(wanted)
-    {
-    }
-    ~ManifestToSummary()
-    {
-        m_summary.manifestSeconds = m_manifest.seconds();
-        if (m_wanted) {
-            m_summary.hasPictures = true;
-            m_summary.pictures = m_manifest.toJson();
-        }
-    }
-    Q_DISABLE_COPY_MOVE(ManifestToSummary)
-
-private:
-    const PictureManifest& m_manifest;
-    BatchSummary& m_summary;
-    bool m_wanted;
-};
-
 } // namespace
 
 BatchJob::BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, BatchProgress& progress)
@@ -160,47 +124,77 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
         if (!problem.isEmpty())
             throw AppError(problem);
     }
-    PictureManifest manifest(rulesOf(options, names, archive ? &*archive : nullptr));
-    const ManifestToSummary manifestToSummary(manifest, summary, options.json);
+    PageImageExtraction extraction(m_downloader, m_store);
+    extraction.setRules(options.rules);
+    extraction.setManifestNeeds(needsOf(options, names, archive ? &*archive : nullptr));
+    // However the run ends, the summary gets the manifest.
+    const auto manifestToSummary = qScopeGuard([&extraction, &summary, &options] {
+        const PictureManifest* manifest = extraction.manifest();
+        summary.manifestSeconds = manifest ? manifest->seconds() : 0;
+        if (options.json) {
+            summary.hasPictures = true;
+            summary.pictures = manifest ? manifest->toJson() : QJsonArray();
+        }
+    });
 
-    if (!extract(options, manifest, images, summary))
+    if (!extract(options, extraction, images, summary))
         return;
     summary.exitCode = summary.countsExitCode();
     if (images.count() == 0) {
         m_progress.phase(summary.found == 0 ? QStringLiteral("the page holds no pictures")
-                         : archive  ? QStringLiteral("no picture to save: each is below the minimum or recorded in "
-                                                     "the archive")
-                                    : QStringLiteral("no picture is larger than the minimum"));
+                         : archive ? QStringLiteral("no picture to save: each is below the minimum or recorded in "
+                                                    "the archive")
+                                   : QStringLiteral("no picture is larger than the minimum"));
         return;
     }
-    save(options, dateText, names, manifest, images, summary, archive ? &*archive : nullptr);
+    save(options, dateText, names, *extraction.manifest(), images, summary, archive ? &*archive : nullptr);
 }
 
-bool BatchJob::extract(const BatchOptions& options, PictureManifest& manifest, ImageListModel& images,
+QList<PictureElement> BatchJob::readPictures(const PictureReading& reading)
+{
+    if (m_pictureSource)
+        return m_pictureSource(reading);
+    return reading.any() ? m_pane.readPictures(reading) : m_pane.documentPictures();
+}
+
+void BatchJob::reportArrangement(const PageImageExtraction& extraction)
+{
+    const ExtractionResult& result = extraction.outcome().result;
+    if (result.leftOut > 0) {
+        m_progress.phase(QStringLiteral("%1 of %2 pictures left out by their address (--match, --exclude)")
+                             .arg(result.leftOut)
+                             .arg(result.read));
+    }
+    if (result.links > 0) {
+        m_progress.phase(
+            QStringLiteral("probing %1 pictures and %2 links").arg(result.found - result.links).arg(result.links));
+    } else if (result.found > 0) {
+        m_progress.phase(QStringLiteral("probing %1 pictures").arg(result.found));
+    }
+}
+
+bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extraction, ImageListModel& images,
                        BatchSummary& summary)
 {
     QElapsedTimer timer;
     timer.start();
-    HeadlessMessageBoxes messages(options.overwrite);
-    HeadlessExtractionHost host(m_pane, options.minimum, m_progress, options.reading(), m_pictureSource);
-    host.setAddressPatterns(options.addresses);
-    host.setLinkedPictures(options.links);
-    PageImageExtraction extraction(m_downloader, m_store, messages);
-    if (options.links != LinkedPictures::None)
-        extraction.setLinkCheck(&PictureHeadRefusal);
-    extraction.setDownloadContext(m_pane.downloadContext());
-    if (options.json || options.hasPictureRules()) {
-        extraction.setSelection(&manifest);
-        m_store.setObserver(
-            [&manifest](const QString& address, const StoredPicture& picture) { manifest.arrived(address, picture); });
-    }
-    const auto noObserver = qScopeGuard([this] { m_store.setObserver(nullptr); });
+    QObject::connect(&extraction, &PageImageExtraction::progress, &extraction, [this](int done, int total) {
+        m_progress.step(done, total, QStringLiteral("probed"));
+        if (done == total)
+            m_progress.phase(QStringLiteral("every picture is in"));
+    });
     if (m_cancelled) {
         summary.cancelled = true;
         return false;
     }
     m_progress.phase(QStringLiteral("reading the pictures of the page"));
-    const bool started = extraction.start(host, images);
+    ExtractionRequest request;
+    request.pictures = readPictures(options.reading());
+    request.context = m_pane.downloadContext();
+    request.localFile = m_pane.currentUrl().isLocalFile();
+    request.minimum = options.minimum;
+    const bool started = extraction.start(std::move(request), images);
+    reportArrangement(extraction);
     m_cancelRunning = [&extraction] { extraction.cancel(); };
     // A stop that came while the page was read for its pictures stops the measuring before it downloads anything.
     if (m_cancelled)
@@ -227,6 +221,10 @@ bool BatchJob::extract(const BatchOptions& options, PictureManifest& manifest, I
     }
     if (outcome.status == ExtractionOutcome::Status::Failed)
         throw AppError(outcome.error);
+    if (started && outcome.status == ExtractionOutcome::Status::Done) {
+        m_progress.phase(
+            QStringLiteral("%1 pictures larger than %2 KB").arg(outcome.result.kept).arg(options.minimum.text));
+    }
     return true;
 }
 
@@ -237,9 +235,7 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText,
     QElapsedTimer timer;
     timer.start();
     m_progress.phase(QStringLiteral("saving %1 pictures").arg(images.count()));
-    HeadlessMessageBoxes messages(options.overwrite);
-    HeadlessShell shell(options.outputFolder);
-    SaveCommand save(m_downloader, shell, messages, &m_store);
+    SaveCommand save(m_downloader, &m_store);
     save.setDownloadContext(m_pane.downloadContext());
     QObject::connect(&save, &SaveCommand::progress, &save, [this](int done, int total) {
         if (done > 0)
@@ -278,18 +274,27 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText,
         summary.cancelled = true;
         return;
     }
-    const bool started = save.start(addressesOf(images), dateText);
+    const SaveStart start = save.start(addressesOf(images), options.outputFolder, dateText);
     m_cancelRunning = [&save] { save.cancel(); };
-    if (started)
+    if (start.step == SaveStart::Step::Saving)
         waitFor(save);
     m_cancelRunning = nullptr;
     summary.saveSeconds = secondsSince(timer);
-    if (!started) {
-        if (!messages.refusedQuestions().isEmpty()) {
-            throw AppError(QStringLiteral("the picture folder %1 already holds numbered pictures; pass --overwrite "
-                                          "to replace them")
-                               .arg(PictureFolderPath(options.outputFolder, dateText)));
-        }
+    switch (start.step) {
+    case SaveStart::Step::Saving:
+        break;
+    case SaveStart::Step::AskReplace:
+        // Without --overwrite the answer is no.
+        save.replaceEarlier(false);
+        throw AppError(QStringLiteral("the picture folder %1 already holds numbered pictures; pass --overwrite to "
+                                      "replace them or --continue to number on after them")
+                           .arg(start.folder));
+    case SaveStart::Step::FolderNotMade:
+        throw AppError(QStringLiteral("cannot make the picture folder %1: %2").arg(start.folder, start.reason));
+    case SaveStart::Step::FolderInUse:
+        throw AppError(QStringLiteral("another save is writing into the picture folder %1; try again once it has ended")
+                           .arg(start.folder));
+    case SaveStart::Step::NothingToSave:
         throw AppError(QStringLiteral("the pictures were not saved"));
     }
     const SaveOutcome& outcome = save.outcome();

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "batch/HeadlessExtractionHost.h"
+#include "platform/PictureElement.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -12,16 +13,17 @@ class BatchProgress;
 class BrowserPane;
 class Downloader;
 class ImageListModel;
+class PageImageExtraction;
 class PictureManifest;
 class PictureNameTemplate;
 class PictureStore;
 struct BatchOptions;
 struct BatchSummary;
 
-// The work of a batch run once its page is loaded: the window's own extraction and save commands, with headless
-// stand-ins for the window, its boxes and the desktop.
 class DownloadArchive;
 
+// The work of a batch run once its page is loaded: the window's own extraction and save commands, their questions
+// answered from the command line.
 class BatchJob final
 {
 public:
@@ -36,12 +38,17 @@ public:
     // Stops the command that runs; safe to call from the event loop at any time.
     void cancel();
 
+    // Reads the page's pictures as `reading` asks.
+    using PictureSource = std::function<QList<PictureElement>(const PictureReading& reading)>;
     // Where extraction takes the page's pictures from; by default the pane's own reading.
-    void setPictureSource(HeadlessExtractionHost::PictureSource source) { m_pictureSource = std::move(source); }
+    void setPictureSource(PictureSource source) { m_pictureSource = std::move(source); }
 
 private:
+    QList<PictureElement> readPictures(const PictureReading& reading);
     // Fills `images` with the kept pictures and the summary's counts; false when the run was cancelled meanwhile.
-    bool extract(const BatchOptions& options, PictureManifest& manifest, ImageListModel& images, BatchSummary& summary);
+    bool extract(const BatchOptions& options, PageImageExtraction& extraction, ImageListModel& images,
+                 BatchSummary& summary);
+    void reportArrangement(const PageImageExtraction& extraction);
     void recordSaved(PictureManifest& manifest, DownloadArchive& archive, BatchSummary& summary);
     void save(const BatchOptions& options, const QString& dateText, const std::optional<PictureNameTemplate>& names,
               PictureManifest& manifest, const ImageListModel& images, BatchSummary& summary, DownloadArchive* archive);
@@ -50,7 +57,7 @@ private:
     Downloader& m_downloader;
     PictureStore& m_store;
     BatchProgress& m_progress;
-    HeadlessExtractionHost::PictureSource m_pictureSource;
+    PictureSource m_pictureSource;
     std::function<void()> m_cancelRunning;
     bool m_cancelled = false;
 };

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr qint64 kMostMegabytes = qint64(1) << 30; // far beyond any disk, small enough to count in bytes
-constexpr int kMostConnections = 64;
-constexpr int kMostRetries = 10;
+constexpr int kMostConnections = PictureRules::kMostConnections;
+constexpr int kMostRetries = PictureRules::kMostRetries;
 constexpr int kMostLoadSeconds = 24 * 3600;
 
 // A whole number from `least` to `most`, or nullopt.
@@ -24,20 +24,6 @@ std::optional<qint64> wholeNumber(const QString& text, qint64 least, qint64 most
     if (!ok || value < least || value > most)
         return std::nullopt;
     return value;
-}
-
-// The types --type knows, by the name the manifest gives them, with the other names people use for them.
-QString typeName(const QString& text)
-{
-    const QString name = text.trimmed().toLower();
-    if (name == QLatin1String("jpeg"))
-        return QStringLiteral("jpg");
-    if (name == QLatin1String("tiff"))
-        return QStringLiteral("tif");
-    static const QStringList known{QStringLiteral("jpg"),  QStringLiteral("png"),  QStringLiteral("gif"),
-                                   QStringLiteral("webp"), QStringLiteral("avif"), QStringLiteral("bmp"),
-                                   QStringLiteral("svg"),  QStringLiteral("ico"),  QStringLiteral("tif")};
-    return known.contains(name) ? name : QString();
 }
 
 QString readMinimum(const QString& value, const QString&, BatchOptions& options)
@@ -66,7 +52,7 @@ QString readConnections(const QString& value, const QString&, BatchOptions& opti
             .arg(kMostConnections)
             .arg(value);
     }
-    options.connections = int(*connections);
+    options.rules.connections = int(*connections);
     return {};
 }
 
@@ -84,7 +70,7 @@ QString readRetries(const QString& value, const QString&, BatchOptions& options)
     const std::optional<qint64> retries = wholeNumber(value, 0, kMostRetries);
     if (!retries)
         return QStringLiteral("--retries takes a whole number from 0 to %1, got \"%2\"").arg(kMostRetries).arg(value);
-    options.retries = int(*retries);
+    options.rules.retries = int(*retries);
     return {};
 }
 
@@ -98,13 +84,13 @@ QString readLoadTimeout(const QString& value, const QString&, BatchOptions& opti
 }
 
 // --min-width and --min-height.
-auto pixelsInto(int BatchOptions::*field, const QString& name)
+auto pixelsInto(int PictureRules::*field, const QString& name)
 {
     return [field, name](const QString& value, const QString&, BatchOptions& options) -> QString {
         const std::optional<qint64> pixels = wholeNumber(value, 0, std::numeric_limits<int>::max());
         if (!pixels)
             return QStringLiteral("--%1 takes a whole number of pixels, got \"%2\"").arg(name, value);
-        options.*field = int(*pixels);
+        options.rules.*field = int(*pixels);
         return {};
     };
 }
@@ -117,19 +103,27 @@ auto switchOn(bool BatchOptions::*field)
     };
 }
 
+auto ruleOn(bool PictureRules::*field)
+{
+    return [field](const QString&, const QString&, BatchOptions& options) -> QString {
+        options.rules.*field = true;
+        return {};
+    };
+}
+
 QString readTypes(const QString& value, const QString&, BatchOptions& options)
 {
     for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString type = typeName(part);
+        const QString type = PictureTypeName(part);
         if (type.isEmpty()) {
             return QStringLiteral("--type: unknown picture type \"%1\"; the types are "
                                   "jpg, png, gif, webp, avif, bmp, svg, ico and tif")
                 .arg(part.trimmed());
         }
-        if (!options.types.contains(type))
-            options.types.append(type);
+        if (!options.rules.types.contains(type))
+            options.rules.types.append(type);
     }
-    if (options.types.isEmpty())
+    if (options.rules.types.isEmpty())
         return QStringLiteral("--type needs at least one picture type, e.g. jpg,png");
     return {};
 }
@@ -147,7 +141,7 @@ QString readSrcset(const QString& value, const QString&, BatchOptions& options)
 {
     if (value != QLatin1String("largest"))
         return QStringLiteral("--srcset takes \"largest\", got \"%1\"").arg(value);
-    options.largestCandidates = true;
+    options.rules.largestCandidates = true;
     return {};
 }
 
@@ -162,7 +156,7 @@ QString readFrom(const QString& value, const QString& currentDirectory, BatchOpt
 auto patternInto(QRegularExpression AddressPatterns::*field, const QString& option)
 {
     return [field, option](const QString& value, const QString&, BatchOptions& options) {
-        return ReadAddressPattern(option, value, options.addresses.*field);
+        return ReadAddressPattern(option, value, options.rules.addresses.*field);
     };
 }
 
@@ -243,12 +237,12 @@ QString readUserAgent(const QString& value, const QString&, BatchOptions& option
 QString readLinks(const QString& value, const QString&, BatchOptions& options)
 {
     if (value.isEmpty()) {
-        options.links = LinkedPictures::Add;
+        options.rules.links = LinkedPictures::Add;
         return {};
     }
     if (value != QLatin1String("only"))
         return QStringLiteral("--links takes nothing or \"only\", got \"%1\"").arg(value);
-    options.links = LinkedPictures::Only;
+    options.rules.links = LinkedPictures::Only;
     return {};
 }
 
@@ -324,17 +318,17 @@ const QList<BatchOptionRow>& BatchOptionTable()
 
         {names("min-width"), QStringLiteral("N"), Block::Pictures,
          QStringLiteral("keep pictures at least N pixels wide (a picture whose size is unknown is kept)"),
-         pixelsInto(&BatchOptions::minWidth, QStringLiteral("min-width"))},
+         pixelsInto(&PictureRules::minWidth, QStringLiteral("min-width"))},
         {names("min-height"), QStringLiteral("N"), Block::Pictures,
          QStringLiteral("keep pictures at least N pixels high"),
-         pixelsInto(&BatchOptions::minHeight, QStringLiteral("min-height"))},
+         pixelsInto(&PictureRules::minHeight, QStringLiteral("min-height"))},
         {names("type"), QStringLiteral("LIST"), Block::Pictures,
          QStringLiteral("keep these types, by content: jpg,png,gif,webp,avif,bmp,svg,ico,tif"), readTypes},
         {names("unique"),
          {},
          Block::Pictures,
          QStringLiteral("keep the first of pictures with identical bytes"),
-         switchOn(&BatchOptions::unique)},
+         ruleOn(&PictureRules::unique)},
         {names("name"), QStringLiteral("TEMPLATE"), Block::Pictures,
          QStringLiteral("name the files: {n} {n:03} {stem} {host} {sha8} {w} {h} (default {n});\n"
                         "the extension comes from the content"),
@@ -345,14 +339,14 @@ const QList<BatchOptionRow>& BatchOptionTable()
          {},
          Block::Pictures,
          QStringLiteral("add the CSS background pictures of visible elements"),
-         switchOn(&BatchOptions::backgrounds)},
+         ruleOn(&PictureRules::backgrounds)},
         {names("lazy"),
          {},
          Block::Pictures,
          QStringLiteral("measure the address a lazy-loading script would show instead of a placeholder:\n"
                         "data-src, data-original, data-lazy-src, data-url, data-srcset, or an <img> in a\n"
                         "<noscript> beside the picture"),
-         switchOn(&BatchOptions::lazy)},
+         ruleOn(&PictureRules::lazy)},
         {names("links"), QStringLiteral("[only]"), Block::Pictures,
          QStringLiteral("add the pictures the page's links point to, after its own (only: just those);\n"
                         "a link whose first bytes show no picture is left out, its transfer stopped"),
@@ -362,7 +356,7 @@ const QList<BatchOptionRow>& BatchOptionTable()
          Block::Pictures,
          QStringLiteral("add the pictures of every frame of the page, of other sites too, after the page's\n"
                         "own, frame by frame in document order; their downloads name their frame as Referer"),
-         switchOn(&BatchOptions::frames)},
+         ruleOn(&PictureRules::frames)},
         {names("match"), QStringLiteral("REGEX"), Block::Pictures,
          QStringLiteral("measure only the pictures whose address contains a match of REGEX;\n"
                         "the others are left out before any download, as if the page lacked them"),

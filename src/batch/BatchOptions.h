@@ -1,8 +1,7 @@
 #pragma once
 
-#include "batch/AddressPatterns.h"
 #include "batch/CookieFile.h"
-#include "batch/LinkedPictures.h"
+#include "extract/PictureRules.h"
 #include "extract/SizeMinimum.h"
 
 #include <QString>
@@ -29,9 +28,7 @@ struct BatchOptions
     QString thumbnailHeightText = QStringLiteral("100"); // the thumbnail box's text, handed on as typed
     bool overwrite = false;                              // consent to replace the pictures of an earlier save
     bool json = false;                                   // summary as one JSON object
-    int connections = 6;                                 // downloads at once to one host; 1: one after another
     qint64 maxMegabytes = 1024;                          // one picture's bytes at most, in MiB
-    int retries = 3;                                     // tries again after a passing failure, per picture
     int loadTimeoutSeconds = 60;                         // how long the page may take to load
     // Logging in: what the page's requests and the picture downloads carry beyond the engine's own.
     QString cookieFile;          // --cookies, absolute; read once, never written
@@ -40,35 +37,22 @@ struct BatchOptions
     QString userAgent;           // --user-agent; empty: the engine's own
     QString error;                                       // why the command line is Invalid
 
-    // Choosing and naming the pictures; the defaults change nothing.
-    int minWidth = 0;               // pixels; 0: any
-    int minHeight = 0;              // pixels; 0: any
-    QStringList types;              // content types to keep ("jpg", "png" …); empty: every type
-    bool unique = false;            // of pictures with identical bytes only the first is kept
-    QString nameTemplate;           // --name; empty: the pictures are named by their number
-    bool largestCandidates = false; // --srcset largest
-    bool backgrounds = false;       // CSS background pictures too
-    bool frames = false;            // --frames: the pictures of the page's frames too, after the page's own
-    QString fromFile;               // --from: a file of page addresses, "-" for standard input; empty: `url` alone
-    AddressPatterns addresses;      // --match, --exclude: the picture addresses measured at all
-    QString archiveFile;            // --archive: absolute; the pictures saved before are skipped; empty: none
-    bool continueSave = false;      // --continue: save after the highest number of an existing picture folder
-
-    // Where pictures are found beyond what the elements show.
-    bool lazy = false;                           // --lazy: the addresses lazy-loading scripts would put in place
-    LinkedPictures links = LinkedPictures::None; // --links, --links only
+    // Where pictures are found, which are downloaded and kept, and how they are downloaded: the rules the window's
+    // extraction options give too (--lazy, --links, --frames, --srcset, --backgrounds, --match, --exclude,
+    // --min-width, --min-height, --type, --unique, --retries, --connections). The defaults change nothing.
+    PictureRules rules;
+    QString nameTemplate;      // --name; empty: the pictures are named by their number
+    QString fromFile;          // --from: a file of page addresses, "-" for standard input; empty: `url` alone
+    QString archiveFile;       // --archive: absolute; the pictures saved before are skipped; empty: none
+    bool continueSave = false; // --continue: save after the highest number of an existing picture folder
 
     // What the page is read for.
-    PictureReading reading() const
-    {
-        return PictureReading{largestCandidates, backgrounds, lazy, links != LinkedPictures::None};
-    }
+    PictureReading reading() const { return rules.reading(); }
 
     // True when a rule beyond the byte minimum chooses the pictures or names them.
     bool hasPictureRules() const
     {
-        return minWidth > 0 || minHeight > 0 || !types.isEmpty() || unique || !nameTemplate.isEmpty() ||
-               !archiveFile.isEmpty();
+        return rules.choosesByContent() || !nameTemplate.isEmpty() || !archiveFile.isEmpty();
     }
 };
 

@@ -11,6 +11,7 @@
 #include "batch/PictureNames.h"
 #include "common/AppError.h"
 #include "common/PrintableText.h"
+#include "common/SecondsSince.h"
 #include "platform/downloads/CurlMultiDownloader.h"
 #include "platform/engine/GuardedPage.h"
 #include "platform/engine/WebEnginePane.h"
@@ -41,11 +42,6 @@ constexpr int kDocumentCheckTimeoutMs = 5000;
 // The window's size: pages that lay out or lazy-load by viewport see what they would see there.
 constexpr int kViewWidth = 1366;
 constexpr int kViewHeight = 850;
-
-double secondsSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
 
 // True when the pane holds the requested page's document already, though it has not finished loading (a picture,
 // frame or script that never ends keeps the load open); before the page's answer comes it holds an empty one.
@@ -89,11 +85,14 @@ QString PageFolderName(const QUrl& page)
 
 // What the pages of a run share: the browser engine's panes, one downloader and the private folder for their
 // pictures. A run over many pages loads the next page in a second pane while the current page's pictures download.
-class BatchRun::Engine final
+class BatchRun::Workbench final
 {
 public:
-    Engine(const BatchOptions& options, BatchProgress& progress, std::function<void(WebEnginePane&)> paneMade)
-        : m_options(options), m_progress(progress), m_paneMade(std::move(paneMade)), m_downloader(limitsOf(options))
+    Workbench(const BatchOptions& options, BatchProgress& progress, std::function<void(WebEnginePane&)> paneMade)
+        : m_options(options), m_progress(progress), m_paneMade(std::move(paneMade)),
+          m_downloader(DownloadLimitsFor({.maxBytes = options.maxMegabytes * 1024 * 1024,
+                                          .connectionsPerHost = options.rules.connections,
+                                          .retries = options.rules.retries}))
     {
     }
 
@@ -130,17 +129,6 @@ private:
                 QStringLiteral("loading %1 cookies of %2").arg(m_options.cookies.size()).arg(m_options.cookieFile));
             LoadCookiesIntoEngine(profile, m_options.cookies, m_progress);
         }
-    }
-
-    static DownloadLimits limitsOf(const BatchOptions& options)
-    {
-        DownloadLimits limits;
-        limits.connectionsPerHost = options.connections;
-        limits.maxBytes = options.maxMegabytes * 1024 * 1024;
-        limits.retries = options.retries;
-        if (options.connections == 1)
-            limits.connections = 1; // one download after another, whatever the host
-        return limits;
     }
 
     const BatchOptions& m_options;
@@ -184,10 +172,10 @@ QStringList BatchRun::pageAddresses() const
     return addresses;
 }
 
-BatchRun::Engine& BatchRun::engine()
+BatchRun::Workbench& BatchRun::workbench()
 {
-    if (!m_engine) {
-        m_engine = std::make_unique<Engine>(m_options, m_progress, [this](WebEnginePane& made) {
+    if (!m_workbench) {
+        m_workbench = std::make_unique<Workbench>(m_options, m_progress, [this](WebEnginePane& made) {
             WebEnginePane* pane = &made;
             QObject::connect(&m_stopSignals, &StopSignals::stopRequested, pane, [this, pane] {
                 // Every wait for the page ends now (loading, settling, scrolling, reading its pictures), and a page
@@ -199,7 +187,7 @@ BatchRun::Engine& BatchRun::engine()
             });
         });
     }
-    return *m_engine;
+    return *m_workbench;
 }
 
 void BatchRun::fail(BatchSummary& summary, const QString& error)
@@ -268,7 +256,7 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         BatchOptions options = m_options;
         options.url = address;
         options.outputFolder = outputFolder;
-        Engine& shared = engine();
+        Workbench& shared = workbench();
         // Each page keeps its pictures' bytes in a folder of its own, gone once the page is done.
         const QString scratch = shared.pageScratchFolder(index);
         QDir().mkpath(scratch);

@@ -1,13 +1,15 @@
 #include "batch/DownloadArchive.h"
 
 #include "common/FileDescriptor.h"
+#include "common/FileLock.h"
+#include "common/SystemErrorText.h"
+#include "common/WriteAll.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,26 +17,24 @@
 
 namespace {
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Holds a lock of an open file until it goes.
-class FileLock final
+// Holds a lock of an open file until it goes; error() tells why it could not be taken.
+class HeldLock final
 {
 public:
-    FileLock(int fd, int operation) : m_fd(fd)
+    HeldLock(int fd, int operation) : m_fd(fd), m_error(lockFile(fd, operation)) {}
+    // Closing the file lets the lock go too, should this fail.
+    ~HeldLock()
     {
-        while (::flock(m_fd, operation) != 0 && errno == EINTR) {
-        }
+        if (m_error == 0)
+            ::flock(m_fd, LOCK_UN);
     }
-    ~FileLock() { ::flock(m_fd, LOCK_UN); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
+    Q_DISABLE_COPY_MOVE(HeldLock)
+
+    int error() const { return m_error; }
 
 private:
     int m_fd;
+    int m_error;
 };
 
 } // namespace
@@ -47,17 +47,19 @@ QString DownloadArchive::open(const QString& path)
     const QByteArray name = QFile::encodeName(path);
     const FileDescriptor file(::open(name.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
     if (file.get() < 0)
-        return QStringLiteral("--archive: cannot open %1: %2").arg(path, systemReason(errno));
+        return QStringLiteral("--archive: cannot open %1: %2").arg(path, systemErrorText(errno));
     QByteArray text;
     {
-        const FileLock lock(file.get(), LOCK_SH);
+        const HeldLock lock(file.get(), LOCK_SH);
+        if (lock.error() != 0)
+            return QStringLiteral("--archive: cannot lock %1: %2").arg(path, systemErrorText(lock.error()));
         char buffer[65536];
         for (;;) {
             const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                return QStringLiteral("--archive: cannot read %1: %2").arg(path, systemReason(errno));
+                return QStringLiteral("--archive: cannot read %1: %2").arg(path, systemErrorText(errno));
             if (got == 0)
                 break;
             text.append(buffer, got);
@@ -88,18 +90,13 @@ QString DownloadArchive::record(const QList<Entry>& entries)
     const QByteArray name = QFile::encodeName(m_path);
     const FileDescriptor file(::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
     if (file.get() < 0)
-        return QStringLiteral("--archive: cannot write %1: %2").arg(m_path, systemReason(errno));
+        return QStringLiteral("--archive: cannot write %1: %2").arg(m_path, systemErrorText(errno));
     {
-        const FileLock lock(file.get(), LOCK_EX);
-        qsizetype written = 0;
-        while (written < lines.size()) {
-            const ssize_t put = ::write(file.get(), lines.constData() + written, size_t(lines.size() - written));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return QStringLiteral("--archive: cannot write %1: %2").arg(m_path, systemReason(errno));
-            written += put;
-        }
+        const HeldLock lock(file.get(), LOCK_EX);
+        if (lock.error() != 0)
+            return QStringLiteral("--archive: cannot lock %1: %2").arg(m_path, systemErrorText(lock.error()));
+        if (const int error = writeAll(file.get(), lines.constData(), lines.size()))
+            return QStringLiteral("--archive: cannot write %1: %2").arg(m_path, systemErrorText(error));
     }
     for (const Entry& entry : entries) {
         m_addresses.insert(entry.address);

@@ -26,7 +26,7 @@ PageSlot::PageSlot(const BatchOptions& options, BatchProgress& progress, QSize v
     if (!options.loadPictures)
         m_settling.emplace(*m_pane);
     m_pictures = std::make_unique<PagePictures>(*m_pane, options.reading(), progress);
-    if (options.frames) {
+    if (options.rules.frames) {
         m_pane->setReadsFrames(true);
         m_pictures->setReadsFrames(true);
     }

@@ -1,78 +1,69 @@
 #include "extract/PageImageExtraction.h"
 
 #include "common/AppError.h"
+#include "extract/LinkedPictures.h"
 #include "lists/ImageListModel.h"
-#include "platform/MessageBoxes.h"
+#include "save/PictureType.h"
 
 #include <QScopeGuard>
 #include <QSet>
-
-namespace {
-
-bool isLink(const PictureElement& picture)
-{
-    return picture.via == QLatin1String("link");
-}
-
-} // namespace
 
 QString ImageCaption(int number)
 {
     return QStringLiteral("第 %1 张").arg(number, 2, 10, QLatin1Char('0'));
 }
 
-QString ExtractionCountMessage(const QString& minimumText, const QString& countText, int failed)
+PageImageExtraction::PageImageExtraction(Downloader& downloader, PictureStore& store, QLocale locale, QObject* parent)
+    : QObject(parent), m_probe(downloader, store, std::move(locale)), m_store(store)
 {
-    QString text = QStringLiteral("成功解析大于 ") + minimumText + QStringLiteral(" KB, 的图片为 ") + countText +
-                   QStringLiteral(" 张！");
-    if (failed > 0)
-        text += QStringLiteral("\n另有 %1 张图片无法下载。").arg(failed);
-    return text;
-}
-
-PageImageExtraction::PageImageExtraction(Downloader& downloader, PictureStore& store, MessageBoxes& messages,
-                                         QLocale locale, QObject* parent)
-    : QObject(parent), m_probe(downloader, store, std::move(locale)), m_store(store), m_messages(messages)
-{
-    connect(&m_probe, &SizeProbe::measured, this, [this](int, int total) { m_host->advanceProgress(total); });
-    // The list is filled and the count shown from the event loop, not from inside the downloader's report.
+    connect(&m_probe, &SizeProbe::measured, this, &PageImageExtraction::progress);
+    // The list is filled from the event loop, not from inside the downloader's report.
     connect(&m_probe, &SizeProbe::finished, this, &PageImageExtraction::complete, Qt::QueuedConnection);
 }
 
-bool PageImageExtraction::start(ExtractionHost& host, ImageListModel& images)
+PageImageExtraction::~PageImageExtraction()
 {
-    host.bringPreviewToFront();
-    QList<PictureElement> pictures = host.documentPictures();
-    if (const std::optional<DownloadContext> context = host.downloadContext())
-        setDownloadContext(*context);
-    host.resetProgress();
-    if (pictures.isEmpty())
+    // The store may be gone already when no run is under way (a window's children go after its members).
+    if (isRunning())
+        m_store.setObserver(nullptr);
+}
+
+bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& images)
+{
+    ArrangedPictures arranged = ArrangePictures(request.pictures, m_rules.addresses, m_rules.links);
+    m_outcome = ExtractionOutcome{};
+    m_outcome.result.read = arranged.read;
+    m_outcome.result.leftOut = arranged.leftOut;
+    m_outcome.result.links = arranged.links;
+    if (arranged.pictures.isEmpty())
         return false;
 
-    // Read before the first download, so a typing slip does not cost a whole round of downloads.
-    const SizeMinimum minimum = host.minimumSize();
-
-    m_host = &host;
     m_images = &images;
-    m_pictures = std::move(pictures);
-    m_minimum = minimum;
-    m_outcome = ExtractionOutcome{};
+    m_pictures = std::move(arranged.pictures);
+    m_minimum = request.minimum;
     m_outcome.result.found = int(m_pictures.size());
+    m_manifest = std::make_unique<PictureManifest>(m_rules, m_minimum.bytes(), m_needs);
+    // The manifest reads the pictures' facts as they come in, while the others still download.
+    m_store.setObserver([manifest = m_manifest.get()](const QString& address, const StoredPicture& picture) {
+        manifest->arrived(address, picture);
+    });
 
     QStringList addresses;
     addresses.reserve(m_pictures.size());
     QSet<QString> links;
     m_unmeasured.clear();
     for (const PictureElement& picture : std::as_const(m_pictures)) {
-        if (m_selection && !m_selection->wantsMeasuring(picture.src))
+        if (!m_manifest->wantsMeasuring(picture.src))
             m_unmeasured.insert(picture.src);
         else
             addresses.append(picture.src);
-        if (isLink(picture))
+        if (picture.isLink())
             links.insert(picture.src);
     }
-    m_probe.setAllowLocalFiles(host.documentIsLocalFile());
-    m_probe.start(addresses, links, m_linkCheck);
+    m_probe.setDownloadContext(request.context);
+    m_probe.setAllowLocalFiles(request.localFile);
+    // A link's target is read only as far as its first bytes show a picture.
+    m_probe.start(addresses, links, links.isEmpty() ? DownloadHeadCheck() : DownloadHeadCheck(&PictureHeadRefusal));
     return true;
 }
 
@@ -105,20 +96,19 @@ void PageImageExtraction::fillList()
     QSet<QString> keptAddresses;
     int position = 0; // of the pictures that stay in the run
     for (const PictureElement& picture : std::as_const(m_pictures)) {
-        if (isLink(picture) && !m_unmeasured.contains(picture.src) && !m_probe.ProbeSize(picture.src)) {
+        if (picture.isLink() && !m_unmeasured.contains(picture.src) && !m_probe.ProbeSize(picture.src)) {
             --result.found;
             ++result.skippedLinks;
             continue;
         }
         const auto next = qScopeGuard([&position] { ++position; });
         if (m_unmeasured.contains(picture.src)) {
-            m_selection->keep(position, picture, nullptr, false);
+            m_manifest->keep(position, picture, nullptr, false);
             continue;
         }
         const std::optional<qint64> size = m_probe.ProbeSize(picture.src);
         const bool aboveMinimum = size && *size > m_minimum.bytes();
-        const bool selected =
-            !m_selection || m_selection->keep(position, picture, m_store.find(picture.src), aboveMinimum);
+        const bool selected = m_manifest->keep(position, picture, m_store.find(picture.src), aboveMinimum);
         if (!size) {
             // An element without an address holds no picture; it is no failure of the page.
             if (!picture.src.trimmed().isEmpty()) {
@@ -143,18 +133,13 @@ void PageImageExtraction::fillList()
     m_images->clear();
     m_images->appendRows(rows);
     result.kept = int(m_images->count());
-
-    const QString countText = QString::number(result.kept);
-    m_host->setPictureCount(countText);
-    m_messages.show(MessageRequest{ExtractionCountMessage(m_minimum.text, countText, result.failed),
-                                   QStringLiteral("提示信息"), MessageButtons::OkCancel, MessageIcon::None});
 }
 
 void PageImageExtraction::end(ExtractionOutcome::Status status, const QString& error)
 {
+    m_store.setObserver(nullptr);
     m_outcome.status = status;
     m_outcome.error = error;
-    m_host = nullptr;
     m_images = nullptr;
     m_pictures.clear();
     Q_EMIT finished();

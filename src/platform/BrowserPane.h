@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DownloadTypes.h"
+#include "platform/PictureElement.h"
 
 #include <QList>
 #include <QObject>
@@ -15,33 +16,6 @@ enum class PaneKind
 {
     Browse,
     Preview,
-};
-
-// A picture element of the loaded document, as its DOM reports it.
-struct PictureElement
-{
-    QString name;
-    QString src; // resolved, absolute
-    // Where a batch run's reading found the address when not in what the element shows: "lazy" (a lazy-loading
-    // attribute or a <noscript> fallback), "link" (a link's target); empty otherwise.
-    QString via;
-    int thumbnail = -1; // of a link: the index in the list of the picture the link wraps; -1 for none
-    QString frame; // the address of the frame's document that holds it; empty for the page's own document
-
-    friend bool operator==(const PictureElement&, const PictureElement&) = default;
-};
-
-// What a batch run may ask to read of a document beyond its <img> elements' src.
-struct PictureReading
-{
-    bool largestCandidates = false; // a picture with srcset or inside <picture>: its largest candidate
-    bool backgrounds = false;       // then the CSS background pictures of visible elements, in document order
-    bool lazy = false; // the address a lazy-loading script would put in place (data-src …, <noscript> fallbacks)
-    // Last, the http, https and file targets of the page's links (<a href>, <area href>) in document order, with
-    // via "link" and the picture each wraps.
-    bool links = false;
-
-    bool any() const { return largestCandidates || backgrounds || lazy || links; }
 };
 
 // An embedded browser: the browse pane, the preview pane and the single-image pane each hold one.

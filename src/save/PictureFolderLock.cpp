@@ -1,8 +1,8 @@
 #include "save/PictureFolderLock.h"
 
-#include "common/AppError.h"
+#include "common/FileLock.h"
+#include "common/SystemErrorText.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -15,17 +15,15 @@ PictureFolderLock::PictureFolderLock(const QString& folder)
     m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         return;
-    int result = 0;
-    do {
-        result = ::flock(m_fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0)
+    const int error = lockFile(m_fd, LOCK_EX | LOCK_NB);
+    if (error == 0)
         return;
-    const bool busy = errno == EWOULDBLOCK;
+    m_busy = error == EWOULDBLOCK;
+    // Unlocked, a second save could mix its pictures into this one's unseen.
+    if (!m_busy)
+        m_failure = QStringLiteral("it cannot be locked against other saves (%1)").arg(systemErrorText(error));
     ::close(m_fd);
     m_fd = -1;
-    if (busy)
-        throw AppError(busyMessage(folder));
 }
 
 PictureFolderLock::~PictureFolderLock()
@@ -33,10 +31,4 @@ PictureFolderLock::~PictureFolderLock()
     // Closing the folder lets the lock go.
     if (m_fd >= 0)
         ::close(m_fd);
-}
-
-QString PictureFolderLock::busyMessage(const QString& folder)
-{
-    return QStringLiteral("另一个保存正在向图片文件夹 \"%1\" 写入图片，请等它结束后再保存。")
-        .arg(QDir::toNativeSeparators(folder));
 }

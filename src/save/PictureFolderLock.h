@@ -9,15 +9,20 @@
 class PictureFolderLock final
 {
 public:
-    // Takes the lock on the existing folder. Throws AppError with a message for the user when another save holds it.
-    // A folder that cannot be opened at all gives no lock and no error: the save then fails on its own files.
+    // Takes the lock on the existing folder unless another save holds it (busy()). A folder that cannot be opened
+    // at all gives no lock and is not busy: the save then fails on its own files.
     explicit PictureFolderLock(const QString& folder);
     ~PictureFolderLock();
     Q_DISABLE_COPY_MOVE(PictureFolderLock)
 
-    // The message when another save holds the folder.
-    static QString busyMessage(const QString& folder);
+    // Another save holds the folder; this one holds nothing.
+    bool busy() const { return m_busy; }
+    // Why the system would not lock the folder, in plain words; empty when it is locked, busy or could not be
+    // opened. This one holds nothing then either.
+    const QString& failure() const { return m_failure; }
 
 private:
     int m_fd = -1;
+    bool m_busy = false;
+    QString m_failure;
 };

@@ -1,16 +1,12 @@
 #include "save/SaveCommand.h"
 
-#include "common/AppError.h"
 #include "common/PartialDownloadFile.h"
-#include "platform/MessageBoxes.h"
-#include "platform/Shell.h"
 #include "save/FileCopy.h"
 #include "save/NumberedPictures.h"
 #include "save/PictureFolderLock.h"
 #include "save/PictureType.h"
 #include "store/PictureStore.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -47,14 +43,12 @@ QString plainReason(const std::error_code& error)
     return text;
 }
 
-void makeFolder(const QString& folder)
+// Why the folder could not be made, in the system's words; empty when it stands.
+QString makeFolder(const QString& folder)
 {
     std::error_code error;
     std::filesystem::create_directories(toFsPath(folder), error);
-    if (error) {
-        throw AppError(
-            QStringLiteral("无法创建图片文件夹 \"%1\"：%2").arg(folder, QString::fromLocal8Bit(error.message())));
-    }
+    return error ? QString::fromLocal8Bit(error.message()) : QString();
 }
 
 } // namespace
@@ -64,54 +58,61 @@ QString PictureFolderPath(const QString& chosenFolder, const QString& dateText)
     return chosenFolder + QStringLiteral("/QxImg") + dateText;
 }
 
-QString CompletionMessage(const SaveOutcome& outcome)
-{
-    const auto done = QStringLiteral("图片下载完成！");
-    if (outcome.failed == 0 && outcome.skipped == 0)
-        return done;
-    return done + QStringLiteral("\n已保存 %1 张，失败 %2 张，跳过 %3 张。")
-                      .arg(outcome.saved)
-                      .arg(outcome.failed)
-                      .arg(outcome.skipped);
-}
-
-SaveCommand::SaveCommand(Downloader& downloader, Shell& shell, MessageBoxes& messages, const PictureStore* store,
-                         QObject* parent)
-    : QObject(parent), m_downloads(downloader), m_shell(shell), m_messages(messages), m_store(store)
+SaveCommand::SaveCommand(Downloader& downloader, const PictureStore* store, QObject* parent)
+    : QObject(parent), m_downloads(downloader), m_store(store)
 {
 }
 
 SaveCommand::~SaveCommand() = default;
 
-bool SaveCommand::start(const QStringList& addresses, const QString& dateText)
+SaveStart SaveCommand::start(const QStringList& addresses, const QString& chosenFolder, const QString& dateText)
 {
-    if (addresses.isEmpty()) {
-        m_messages.show(MessageRequest::notice(QStringLiteral("图片列表为空，没有可保存的图片！")));
-        return false;
-    }
-    const auto chosen = m_shell.chooseFolder();
-    if (!chosen)
-        return false;
-
+    if (addresses.isEmpty())
+        return SaveStart{SaveStart::Step::NothingToSave, {}, {}};
     SaveOutcome outcome;
-    outcome.folder = PictureFolderPath(*chosen, dateText);
-    const auto total = static_cast<int>(addresses.size());
-    makeFolder(outcome.folder);
+    outcome.folder = PictureFolderPath(chosenFolder, dateText);
+    if (const QString reason = makeFolder(outcome.folder); !reason.isEmpty())
+        return SaveStart{SaveStart::Step::FolderNotMade, outcome.folder, reason};
     // Held until the last picture is in place; a second save into this folder meanwhile is refused.
     auto lock = std::make_unique<PictureFolderLock>(outcome.folder);
+    if (lock->busy())
+        return SaveStart{SaveStart::Step::FolderInUse, outcome.folder, {}};
+    if (!lock->failure().isEmpty())
+        return SaveStart{SaveStart::Step::FolderNotMade, outcome.folder, lock->failure()};
+
+    m_lock = std::move(lock);
+    m_outcome = outcome;
+    m_addresses = addresses;
+    m_total = static_cast<int>(addresses.size());
     // A second save on the same day lands in the same folder under the same names; the user decides once whether
     // the earlier pictures may go.
-    const bool earlier = holdsEarlierPictures(outcome.folder);
-    if (earlier && !m_replaceAgreed &&
-        !m_messages.show(MessageRequest::question(QStringLiteral("图片文件夹中已有同名图片，是否覆盖？"))))
-        return false;
+    m_earlier = holdsEarlierPictures(outcome.folder);
+    if (m_earlier && !m_replaceAgreed)
+        return SaveStart{SaveStart::Step::AskReplace, outcome.folder, {}};
+    begin();
+    return SaveStart{SaveStart::Step::Saving, outcome.folder, {}};
+}
+
+void SaveCommand::replaceEarlier(bool agreed)
+{
+    if (!isAsking())
+        return;
+    if (agreed)
+        begin();
+    else
+        m_lock.reset();
+}
+
+void SaveCommand::begin()
+{
+    const QString& folder = m_outcome.folder;
     if (m_stems.isEmpty()) {
-        RemoveNumberedPicturesAbove(outcome.folder, total);
-    } else if (earlier || m_replaceAgreed) {
+        RemoveNumberedPicturesAbove(folder, m_total);
+    } else if (m_earlier || m_replaceAgreed) {
         // Pictures named by another template, and the user's own files, stay.
-        RemoveEarlierNamedPictures(outcome.folder, m_earlierStems, QSet<QString>(m_stems.cbegin(), m_stems.cend()));
+        RemoveEarlierNamedPictures(folder, m_earlierStems, QSet<QString>(m_stems.cbegin(), m_stems.cend()));
     }
-    removeLeftoverPartialFiles(outcome.folder);
+    removeLeftoverPartialFiles(folder);
     m_sharedStems.clear();
     QSet<QString> seen;
     for (const QString& stem : std::as_const(m_stems)) {
@@ -120,17 +121,13 @@ bool SaveCommand::start(const QStringList& addresses, const QString& dateText)
         seen.insert(stem);
     }
 
-    m_lock = std::move(lock);
-    m_outcome = outcome;
-    m_addresses = addresses;
-    m_total = total;
     m_done = 0;
     m_keptRows.clear();
     m_running = true;
-    Q_EMIT progress(0, total);
+    Q_EMIT progress(0, m_total);
 
-    for (int row = 0; row < total; ++row) {
-        const StoredPicture* kept = m_store ? m_store->find(addresses.at(row)) : nullptr;
+    for (int row = 0; row < m_total; ++row) {
+        const StoredPicture* kept = m_store ? m_store->find(m_addresses.at(row)) : nullptr;
         if (kept && kept->kept() && QFileInfo::exists(kept->path))
             m_keptRows.append(row);
         else
@@ -138,7 +135,6 @@ bool SaveCommand::start(const QStringList& addresses, const QString& dateText)
     }
     if (!m_keptRows.isEmpty())
         QTimer::singleShot(0, this, &SaveCommand::copyKept);
-    return true;
 }
 
 void SaveCommand::cancel()
@@ -281,7 +277,7 @@ void SaveCommand::skipped(int row, const QString& reason)
 void SaveCommand::advance()
 {
     Q_EMIT progress(++m_done, m_total);
-    // The notice waits for the user; it is not shown from inside the downloader's report.
+    // Whoever hears finished() may wait for the user; not from inside the downloader's report.
     if (m_done == m_total)
         QTimer::singleShot(0, this, &SaveCommand::finish);
 }
@@ -290,10 +286,5 @@ void SaveCommand::finish()
 {
     if (!m_running)
         return;
-    // Every picture is in: nothing is left to cancel while the notice waits for the user.
-    m_running = false;
-    m_lock.reset();
-    m_messages.show(MessageRequest::notice(CompletionMessage(m_outcome)));
-    m_shell.openFolder(m_outcome.folder, this, {});
-    Q_EMIT finished();
+    end();
 }

@@ -11,10 +11,8 @@
 
 #include <memory>
 
-class MessageBoxes;
 class PictureFolderLock;
 class PictureStore;
-class Shell;
 
 // The picture folder below the chosen folder, joined as plain text: "C:\Photos" gives "C:\Photos/QxImg<date>".
 QString PictureFolderPath(const QString& chosenFolder, const QString& dateText);
@@ -31,34 +29,50 @@ struct SaveOutcome
     friend bool operator==(const SaveOutcome&, const SaveOutcome&) = default;
 };
 
-// The completion notice; it names the counts whenever a row was not saved, so a partial save never reads as success.
-QString CompletionMessage(const SaveOutcome& outcome);
+// How the steps before the first picture went, and what the front end is to do about it.
+struct SaveStart
+{
+    enum class Step
+    {
+        Saving,        // progress() and finished() follow
+        NothingToSave, // the list is empty
+        AskReplace,    // the folder holds pictures of an earlier save: answer with replaceEarlier()
+        FolderNotMade, // `reason` says why, in the system's words
+        FolderInUse,   // another save is writing into it
+    };
+    Step step = Step::Saving;
+    QString folder; // the picture folder; empty for NothingToSave
+    QString reason;
+};
 
-// Saves every listed picture into a dated folder below a folder the user chooses, then opens that folder. A picture
-// whose bytes the picture store still keeps is written from them; the others are downloaded, several at a time,
-// while the event loop goes on.
+// Saves every listed picture into a dated folder below a chosen folder. A picture whose bytes the picture store
+// still keeps is written from them; the others are downloaded, several at a time, while the event loop goes on.
+// The command asks nobody anything: the front end chooses the folder, answers the question of start() and reports
+// the outcome (and opens the folder, where there is a desktop to show it).
 class SaveCommand final : public QObject
 {
     Q_OBJECT
 
 public:
     // `store` may be null: then every picture is downloaded.
-    SaveCommand(Downloader& downloader, Shell& shell, MessageBoxes& messages, const PictureStore* store = nullptr,
-                QObject* parent = nullptr);
+    SaveCommand(Downloader& downloader, const PictureStore* store = nullptr, QObject* parent = nullptr);
     ~SaveCommand() override;
 
-    // Picture n (the 1-based row position) goes to "<folder>/<n><ext>". Runs the steps before the first picture:
-    // the empty-list notice, the folder chooser, the picture folder and the overwrite question. Returns false when
-    // the command ended there (nothing to save, or the user cancelled); throws AppError when the picture folder
-    // cannot be made or another save is writing into it, before anything is saved. Otherwise progress() follows
-    // with (0, N) and after each row, then finished(), after the completion notice and the opening of the folder.
-    // Once the user agreed to replace an earlier save, each number ends with one file and the earlier save's
-    // pictures past the last row are gone.
-    bool start(const QStringList& addresses, const QString& dateText);
-    // Stops the save at once: the pictures saved so far stay, nothing half-written is left, the folder is not
-    // opened and no notice is shown; finished() follows at once.
+    // Picture n (the 1-based row position) goes to "<chosenFolder>/QxImg<dateText>/<n><ext>". Runs the steps before
+    // the first picture: the picture folder is made and held against other saves, and looked at for an earlier
+    // save's pictures. With Saving, progress() follows with (0, N) and after each row, then finished(). With
+    // AskReplace the folder stays held until replaceEarlier(). With any other step the command has ended and
+    // nothing was saved.
+    SaveStart start(const QStringList& addresses, const QString& chosenFolder, const QString& dateText);
+    // The answer to AskReplace. Agreed: saving starts as with Saving; each number ends with one file and the earlier
+    // save's pictures past the last row are gone. Refused: the command ends, nothing changed, and no signal
+    // follows.
+    void replaceEarlier(bool agreed);
+    // Stops the save at once: the pictures saved so far stay and nothing half-written is left; finished() follows
+    // at once with the outcome's `cancelled` set.
     void cancel();
     bool isRunning() const { return m_running; }
+    bool isAsking() const { return m_lock != nullptr && !m_running; }
     // Set before start(): the file name of row i without its extension is stems[i] instead of the row's number.
     // The stems must be safe and distinct; an empty list (the default) names by number. `earlierStems` matches the
     // stems of an earlier save's pictures named the same way: once the user agreed to replace them, those this save
@@ -69,7 +83,7 @@ public:
         m_earlierStems = earlierStems;
     }
     // Set before start(): the user agreed beforehand that an earlier save's pictures may be replaced (a command
-    // line's --overwrite); no question is asked.
+    // line's --overwrite); start() never asks.
     void setReplaceAgreed(bool agreed) { m_replaceAgreed = agreed; }
     // Set before start(): the downloads carry the page's address, user agent and cookies.
     void setDownloadContext(const DownloadContext& context) { m_downloads.setContext(context); }
@@ -90,6 +104,7 @@ private:
     static constexpr int KeptCopyTurnMs = 10;
 
     bool holdsEarlierPictures(const QString& folder) const;
+    void begin();
     void end();
     QString landingPath(int number) const;
     QString stemOf(int number) const;
@@ -105,8 +120,6 @@ private:
     void finish();
 
     DownloadGroup m_downloads;
-    Shell& m_shell;
-    MessageBoxes& m_messages;
     const PictureStore* m_store;
 
     bool m_running = false;
@@ -118,6 +131,7 @@ private:
     QSet<QString> m_sharedStems; // stems that more than one row has, each with its own extension
     bool m_replaceAgreed = false;
     QList<int> m_keptRows;                     // rows written from kept bytes, still to do
-    std::unique_ptr<PictureFolderLock> m_lock; // held while the save writes into the folder
+    std::unique_ptr<PictureFolderLock> m_lock; // held while the save asks or writes into the folder
+    bool m_earlier = false;                    // the folder held an earlier save's pictures
     SaveOutcome m_outcome;
 };

@@ -5,8 +5,10 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class BrowserPane;
+struct PictureRules;
 class MessageBoxes;
 enum class PaneKind;
 class Shell;
@@ -24,4 +26,9 @@ struct Platform
     QString applicationTitle; // caption of the error box
     QLocale locale = QLocale::system();
     std::function<QDate()> today = [] { return QDate::currentDate(); };
+    // The extraction options as the user stored them, and storing new ones; empty: the defaults, not stored.
+    std::function<PictureRules()> loadExtractionRules;
+    std::function<void(const PictureRules&)> storeExtractionRules;
+    // Shows the options to the user; nullopt when they cancelled. Empty: the window's own dialog.
+    std::function<std::optional<PictureRules>(const PictureRules& current, QWidget* parent)> askExtractionRules;
 };

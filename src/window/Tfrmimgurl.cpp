@@ -15,7 +15,6 @@
 #include "window/CheckOnPressDelegate.h"
 #include "window/CommandInputGate.h"
 #include "window/EscapeKeyFilter.h"
-#include "window/FolderReportingShell.h"
 #include "window/FramedPlacement.h"
 #include "window/Gauge.h"
 #include "window/MiddleElidedLabel.h"
@@ -40,16 +39,16 @@
 
 Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QWidget* parent)
     : QMainWindow(parent), m_settings(settings), m_platform(platform),
-      m_shell(std::make_unique<FolderReportingShell>(
-          *platform.shell, this, [this](const QString& folder, bool shown) { reportPictureFolder(folder, shown); })),
       m_store(std::make_unique<PictureStore>(platform.scratchFolder)),
       m_images(new ImageListModel(ImageListModel::Kind::ImageList, this)),
       m_bin(new ImageListModel(ImageListModel::Kind::RecycleBin, this)),
       m_deleteList(new ImageListModel(ImageListModel::Kind::DeleteList, this))
 {
-    m_platform.shell = m_shell.get();
-    m_images->setToolTipText(
-        [store = m_store.get()](const ImageEntry& row) { return PictureToolTip(store->find(row.address)); });
+    if (m_platform.loadExtractionRules)
+        m_rules = m_platform.loadExtractionRules();
+    m_images->setToolTipText([this](const ImageEntry& row) {
+        return PictureToolTip(m_store->find(row.address), m_origins.value(row.address));
+    });
     buildLayout();
     createCommands();
     bindEvents();
@@ -149,7 +148,7 @@ void Tfrmimgurl::enableOutsideCommands(bool enabled)
     // and looked through.
     for (QWidget* control : greyedDuringCommands())
         control->setEnabled(enabled);
-    for (QAction* action : {N10, N11, N15, N6, N1, N2})
+    for (QAction* action : {N10, N11, N16, N15, N6, N1, N2})
         action->setEnabled(enabled);
     m_listInput->setClosed(!enabled);
 }
@@ -202,6 +201,7 @@ void Tfrmimgurl::bindEvents()
     bind(N2, &QAction::triggered, &Tfrmimgurl::N2Click);
     bind(btn5, &QPushButton::clicked, &Tfrmimgurl::btn5Click);
     bind(N11, &QAction::triggered, &Tfrmimgurl::btn5Click);
+    bind(N16, &QAction::triggered, &Tfrmimgurl::N16Click);
     connect(lv1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { userInput([this, column] { lv1ColumnClick(column); }); });
 

@@ -5,6 +5,7 @@
 #include "window/Platform.h"
 #include "window/RepaintPace.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -17,7 +18,6 @@ class AddressEdit;
 class CommandInputGate;
 class EscapeKeyFilter;
 class BrowserPane;
-class FolderReportingShell;
 class FramedPlacement;
 class Gauge;
 class ImageListModel;
@@ -64,6 +64,7 @@ public:
     void btn9Click();
     void wb3DocumentComplete();
     void btn5Click();
+    void N16Click();
 
     // List editing
     void lv1Click();
@@ -90,8 +91,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class ExtractionHostAdapter;
-
     void buildLayout();
     void buildAddressBar(QWidget* parent);
     void buildCommandPanel(QFrame* panel);
@@ -126,7 +125,7 @@ private:
     void extractionEnded();
     void saveEnded();
 
-    static QString standardHint();
+    QString standardHint() const;
     void showPage(BrowserPane* pane, const QList<QByteArray>& lines);
     int selectedRow(const QTableView* view) const;
     QStringList imageAddresses() const;
@@ -136,9 +135,7 @@ private:
 
     AppSettings m_settings;
     Platform m_platform;
-    std::unique_ptr<FolderReportingShell> m_shell; // m_platform.shell, passing the desktop's on
     std::unique_ptr<PictureStore> m_store;
-    std::unique_ptr<ExtractionHost> m_extractionHost;
     PageImageExtraction* m_extraction = nullptr;
     SaveCommand* m_save = nullptr;
 
@@ -194,12 +191,15 @@ private:
     QAction* N11 = nullptr;
     QAction* N12 = nullptr;
     QAction* N15 = nullptr;
+    QAction* N16 = nullptr;
 
     // Dragging the delete-list panel
     bool m_dragging = false;
     QPoint m_grabOffset;
 
-    RepaintPace m_repaintPace; // how often progress repaints, from what the window's compositions cost
+    PictureRules m_rules;              // the extraction options
+    QHash<QString, QString> m_origins; // where the extractions found their listed pictures, by address
+    RepaintPace m_repaintPace;         // how often progress repaints, from what the window's compositions cost
 
     bool m_busy = false;
     std::function<void()> m_cancelRunning;   // set while a long command runs

@@ -5,13 +5,17 @@
 #include "extract/PageImageExtraction.h"
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Shell.h"
 #include "preview/PreviewFile.h"
 #include "preview/PreviewPages.h"
 #include "save/SaveCommand.h"
 #include "store/PictureStore.h"
+#include "window/CommandMessages.h"
 #include "window/EscapeKeyFilter.h"
-#include "window/FolderReportingShell.h"
+#include "window/ExtractionOptionsDialog.h"
 #include "window/Gauge.h"
+#include "window/PictureToolTip.h"
 #include "window/ProgressCounter.h"
 
 #include <QDir>
@@ -20,40 +24,20 @@
 #include <QTabWidget>
 #include <QTableView>
 
-class Tfrmimgurl::ExtractionHostAdapter final : public ExtractionHost
-{
-public:
-    explicit ExtractionHostAdapter(Tfrmimgurl& window) : m_window(window) {}
-
-    void bringPreviewToFront() override { m_window.pgc1->setCurrentWidget(m_window.ts2); }
-    QList<PictureElement> documentPictures() override { return m_window.wb1->documentPictures(); }
-    std::optional<DownloadContext> downloadContext() override { return m_window.wb1->downloadContext(); }
-    bool documentIsLocalFile() override { return m_window.wb1->currentUrl().isLocalFile(); }
-    void resetProgress() override { m_window.pb1->setPosition(0); }
-    void advanceProgress(int total) override
-    {
-        m_window.pb1->setRangeMaximum(total);
-        m_window.pb1->stepBy(1);
-        m_window.g1->setMaximum(m_window.pb1->rangeMaximum());
-        m_window.g1->setValue(m_window.pb1->position());
-    }
-    SizeMinimum minimumSize() override { return SizeMinimum::fromText(m_window.edtdaxiao->text()); }
-    void setPictureCount(const QString& countText) override { m_window.showCount(countText); }
-
-private:
-    Tfrmimgurl& m_window;
-};
-
 Tfrmimgurl::~Tfrmimgurl() = default;
 
 void Tfrmimgurl::createCommands()
 {
     m_escape = new EscapeKeyFilter([this] { cancelCommand(); }, this);
-    m_extractionHost = std::make_unique<ExtractionHostAdapter>(*this);
-    m_extraction =
-        new PageImageExtraction(*m_platform.downloader, *m_store, *m_platform.messages, m_platform.locale, this);
+    m_extraction = new PageImageExtraction(*m_platform.downloader, *m_store, m_platform.locale, this);
+    connect(m_extraction, &PageImageExtraction::progress, this, [this](int, int total) {
+        pb1->setRangeMaximum(total);
+        pb1->stepBy(1);
+        g1->setMaximum(pb1->rangeMaximum());
+        g1->setValue(pb1->position());
+    });
     connect(m_extraction, &PageImageExtraction::finished, this, &Tfrmimgurl::extractionEnded);
-    m_save = new SaveCommand(*m_platform.downloader, *m_platform.shell, *m_platform.messages, m_store.get(), this);
+    m_save = new SaveCommand(*m_platform.downloader, m_store.get(), this);
     connect(m_save, &SaveCommand::progress, this, [this](int done, int total) {
         g1->setMaximum(total);
         g1->setValue(done);
@@ -63,12 +47,24 @@ void Tfrmimgurl::createCommands()
 
 void Tfrmimgurl::btn2Click()
 {
+    pgc1->setCurrentWidget(ts2);
+    ExtractionRequest request;
+    request.pictures = m_rules.reading().any() ? wb1->readPictures(m_rules.reading()) : wb1->documentPictures();
     // Picture requests carry the browse page's address, the engine's user agent and the page's cookies.
-    m_extraction->setDownloadContext(wb1->downloadContext());
-    if (m_extraction->start(*m_extractionHost, *m_images))
+    request.context = wb1->downloadContext();
+    request.localFile = wb1->currentUrl().isLocalFile();
+    pb1->setPosition(0);
+    if (request.pictures.isEmpty()) {
+        pnl10->setText(QStringLiteral("当前页面中没有图片，图片列表没有改变。"));
+        return;
+    }
+    // Read before the first download, so a typing slip does not cost a whole round of downloads.
+    request.minimum = SizeMinimum::fromText(edtdaxiao->text());
+    m_extraction->setRules(m_rules);
+    if (m_extraction->start(std::move(request), *m_images))
         commandStarted([this] { m_extraction->cancel(); }, QStringLiteral("正在解析图片… 按 Esc 键停止"));
     else
-        pnl10->setText(QStringLiteral("当前页面中没有图片，图片列表没有改变。"));
+        pnl10->setText(QStringLiteral("提取选项排除了当前页面中的全部图片，图片列表没有改变。"));
 }
 
 void Tfrmimgurl::extractionEnded()
@@ -77,6 +73,19 @@ void Tfrmimgurl::extractionEnded()
     const bool cancelled = outcome.status == ExtractionOutcome::Status::Cancelled;
     QString error = outcome.error;
     if (outcome.status == ExtractionOutcome::Status::Done) {
+        for (const ManifestPicture& picture : m_extraction->manifest()->pictures()) {
+            if (!picture.kept)
+                continue;
+            if (const QString origin = PictureOrigin(picture); !origin.isEmpty())
+                m_origins.insert(picture.address, origin);
+            else
+                m_origins.remove(picture.address);
+        }
+        const QString countText = QString::number(outcome.result.kept);
+        showCount(countText);
+        m_platform.messages->show(
+            MessageRequest{ExtractionCountMessage(m_extraction->minimum().text, countText, outcome.result.failed),
+                           QStringLiteral("提示信息"), MessageButtons::OkCancel, MessageIcon::None});
         // After the count message: the kept pictures' gallery, each captioned with its fresh size.
         try {
             showPage(wb2, GalleryExtractionPage(m_images->rows(), edt3->text(), [this](const QString& address) {
@@ -124,8 +133,29 @@ QStringList Tfrmimgurl::imageAddresses() const
 
 void Tfrmimgurl::btn5Click()
 {
+    const QStringList addresses = imageAddresses();
+    if (addresses.isEmpty()) {
+        m_platform.messages->show(MessageRequest::notice(EmptyListNotice()));
+        return;
+    }
+    const std::optional<QString> chosen = m_platform.shell->chooseFolder();
+    if (!chosen)
+        return;
     m_save->setDownloadContext(wb1->downloadContext());
-    if (m_save->start(imageAddresses(), statDateText->text()))
+    const SaveStart start = m_save->start(addresses, *chosen, statDateText->text());
+    switch (start.step) {
+    case SaveStart::Step::AskReplace:
+        m_save->replaceEarlier(m_platform.messages->show(MessageRequest::question(ReplaceEarlierQuestion())));
+        break;
+    case SaveStart::Step::FolderNotMade:
+        throw AppError(FolderNotMadeError(start.folder, start.reason));
+    case SaveStart::Step::FolderInUse:
+        throw AppError(FolderInUseError(start.folder));
+    case SaveStart::Step::Saving:
+    case SaveStart::Step::NothingToSave:
+        break;
+    }
+    if (m_save->isRunning())
         commandStarted([this] { m_save->cancel(); }, QStringLiteral("正在保存图片… 按 Esc 键停止"));
 }
 
@@ -133,10 +163,27 @@ void Tfrmimgurl::saveEnded()
 {
     const SaveOutcome& outcome = m_save->outcome();
     QString endHint;
-    if (outcome.cancelled) {
+    if (!outcome.cancelled) {
+        m_platform.messages->show(MessageRequest::notice(CompletionMessage(outcome)));
+        m_platform.shell->openFolder(
+            outcome.folder, this, [this, folder = outcome.folder](bool shown) { reportPictureFolder(folder, shown); });
+    } else {
         endHint = QStringLiteral("已取消：已保存 %1 张图片到 %2")
                       .arg(outcome.saved)
                       .arg(QDir::toNativeSeparators(outcome.folder));
     }
     commandEnded({}, endHint);
+}
+
+void Tfrmimgurl::N16Click()
+{
+    const std::optional<PictureRules> chosen = m_platform.askExtractionRules
+                                                   ? m_platform.askExtractionRules(m_rules, this)
+                                                   : ExtractionOptionsDialog::ask(m_rules, this);
+    if (!chosen)
+        return;
+    m_rules = *chosen;
+    if (m_platform.storeExtractionRules)
+        m_platform.storeExtractionRules(m_rules);
+    pnl10->setText(standardHint());
 }

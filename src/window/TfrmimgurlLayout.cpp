@@ -4,6 +4,7 @@
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
 #include "window/AddressEdit.h"
+#include "window/ExtractionOptionTexts.h"
 #include "window/FramedPlacement.h"
 #include "window/Gauge.h"
 #include "window/KeepOverArea.h"
@@ -482,6 +483,7 @@ void Tfrmimgurl::buildMenus()
     file->menuAction()->setObjectName(QStringLiteral("N3"));
     N10 = named(file->addAction(QStringLiteral("解析图片")), "N10");
     N11 = named(file->addAction(QStringLiteral("下载保存")), "N11");
+    N16 = named(file->addAction(QStringLiteral("提取选项…")), "N16");
     N12 = named(file->addAction(QStringLiteral("退出关闭")), "N12");
     N15 = named(bar->addAction(QStringLiteral(" 下载地址")), "N15");
     N6 = named(bar->addAction(QStringLiteral("  使用帮助")), "N6");
@@ -523,7 +525,11 @@ QFrame#pnl12 { background: #f2f5f8; }
 )"));
 }
 
-QString Tfrmimgurl::standardHint()
+QString Tfrmimgurl::standardHint() const
 {
-    return QStringLiteral("提示信息：输入网址 → 跳转 → 键盘PgDn 按钮 直到页面底部 → 击解析地址 → 预览 → 保存！");
+    const QString steps =
+        QStringLiteral("提示信息：输入网址 → 跳转 → 键盘PgDn 按钮 直到页面底部 → 击解析地址 → 预览 → 保存！");
+    // Extraction options the user turned on are named, so that a list unlike the page's pictures is explained.
+    const QString inForce = RulesInForce(m_rules);
+    return inForce.isEmpty() ? steps : steps + QStringLiteral("　已启用：") + inForce;
 }

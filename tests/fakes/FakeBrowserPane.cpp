@@ -32,11 +32,19 @@ void FakeBrowserPane::styleSingleImageBody()
 QList<PictureElement> FakeBrowserPane::readPictures(const PictureReading& reading)
 {
     QList<PictureElement> result = documentPictures();
+    if (reading.lazy) {
+        for (auto it = lazyAddresses.cbegin(); it != lazyAddresses.cend(); ++it) {
+            result[it.key()].src = it.value();
+            result[it.key()].via = PictureVia::Lazy;
+        }
+    }
     if (reading.largestCandidates) {
         for (auto it = largestCandidates.cbegin(); it != largestCandidates.cend(); ++it)
             result[it.key()].src = it.value();
     }
     if (reading.backgrounds)
         result.append(backgrounds);
+    if (reading.links)
+        result.append(links);
     return result;
 }

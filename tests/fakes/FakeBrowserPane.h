@@ -17,7 +17,8 @@ public:
     void navigate(const QString& text) override;
     QUrl currentUrl() const override { return m_url; }
     QList<PictureElement> documentPictures() override;
-    // documentPictures() with the sources of largestCandidates in place, then the backgrounds, as asked.
+    // documentPictures() with the addresses of lazyAddresses and largestCandidates in place, then the backgrounds, then
+    // the links, as asked.
     QList<PictureElement> readPictures(const PictureReading& reading) override;
     DownloadContext downloadContext() const override { return context; }
     void styleSingleImageBody() override;
@@ -26,6 +27,8 @@ public:
     QList<PictureElement> pictures;
     QHash<int, QString> largestCandidates; // position in `pictures` → the address of its largest candidate
     QList<PictureElement> backgrounds;     // CSS background pictures
+    QHash<int, QString> lazyAddresses;     // position in `pictures` → the address a lazy-loading script would show
+    QList<PictureElement> links;           // link targets (via Link), each with the index of the picture it wraps
     bool documentIsHtml = true;
     bool refuseNavigation = false;
     bool failStyling = false;

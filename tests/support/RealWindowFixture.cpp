@@ -27,6 +27,7 @@ void RealWindowFixture::openWindow(const QString& homePage, const QString& downl
     platform = engine.platform(shell, messages);
     platform.locale = QLocale(QLocale::Chinese, QLocale::China);
     platform.today = [] { return QDate(2024, 1, 5); };
+    platform.askExtractionRules = [this](const PictureRules&, QWidget*) { return std::optional(platformRules); };
     settings = AppSettings{QStringLiteral("WebPix 网页图片采集"), QStringLiteral("V5.0"), homePage, homePage,
                            downloadPage, helpPage};
 

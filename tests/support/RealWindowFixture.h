@@ -4,6 +4,7 @@
 // serves on 127.0.0.1; the folder chooser and the message boxes are scripted.
 
 #include "app/AppSettings.h"
+#include "extract/PictureRules.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
 #include "support/RealEngine.h"
@@ -52,5 +53,7 @@ protected:
     FakeMessageBoxes messages;
     Platform platform;
     AppSettings settings;
+    // What the window's extraction options dialog answers with.
+    PictureRules platformRules;
     std::unique_ptr<Tfrmimgurl> window;
 };

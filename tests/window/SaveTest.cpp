@@ -1,5 +1,6 @@
 #include "window/WindowFixture.h"
 
+#include "save/PictureFolderLock.h"
 #include "window/Gauge.h"
 
 #include <QDir>
@@ -101,7 +102,66 @@ TEST_F(SaveWindowTest, CancellingTheFolderChooserEndsQuietly)
     shell.folderToChoose.reset();
     click("btn5");
     finishCommand();
+    EXPECT_EQ(shell.chooserCalls, 1);
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_TRUE(downloader.requestedAddresses().isEmpty());
     EXPECT_TRUE(shell.openedFolders.isEmpty());
+    EXPECT_TRUE(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(SaveWindowTest, AFolderThatCannotBeMadeIsNamedInTheErrorBoxAndNothingIsDownloaded)
+{
+    extract({{QStringLiteral("https://img.example.com/1.jpg"), 60000}});
+    messages.clear();
+    downloader.clearLog();
+    QFile blocker(target.filePath(QStringLiteral("QxImg202415")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("a file where the picture folder belongs");
+    blocker.close();
+
+    click("btn5");
+    finishCommand();
+
+    ASSERT_EQ(messages.shown().size(), 1);
+    const MessageRequest error = messages.shown().first();
+    const auto prefix = QStringLiteral("无法创建图片文件夹 \"%1\"：").arg(target.filePath(QStringLiteral("QxImg202415")));
+    EXPECT_EQ(error.icon, MessageIcon::Error);
+    EXPECT_TRUE(error.text.startsWith(prefix)) << error.text.toStdString();
+    EXPECT_GT(error.text.size(), prefix.size()) << "the system's reason is missing";
+    EXPECT_TRUE(downloader.requestedAddresses().isEmpty());
+    EXPECT_TRUE(shell.openedFolders.isEmpty());
+}
+
+TEST_F(SaveWindowTest, ASaveIntoAFolderAnotherSaveHoldsIsRefusedInPlainWords)
+{
+    extract({{QStringLiteral("https://img.example.com/1.jpg"), 60000}});
+    messages.clear();
+    downloader.clearLog();
+    const QString folder = target.filePath(QStringLiteral("QxImg202415"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const PictureFolderLock otherSave(folder);
+
+    click("btn5");
+    finishCommand();
+
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown().first().icon, MessageIcon::Error);
+    EXPECT_EQ(messages.shown().first().text,
+              QStringLiteral("另一个保存正在向图片文件夹 \"%1\" 写入图片，请等它结束后再保存。").arg(folder));
+    EXPECT_TRUE(downloader.requestedAddresses().isEmpty());
+}
+
+TEST_F(SaveWindowTest, ANoticeNamesTheCountsWhenARowWasNotSaved)
+{
+    // The second address's bytes are of no picture type: listed by their size, skipped by the save.
+    extract({{QStringLiteral("https://img.example.com/1.jpg"), 60000},
+             {QStringLiteral("https://img.example.com/2"), 60000}});
+    messages.clear();
+
+    click("btn5");
+    finishCommand();
+
+    EXPECT_EQ(messages.shown(), QList<MessageRequest>{MessageRequest::notice(
+                                    QStringLiteral("图片下载完成！\n已保存 1 张，失败 0 张，跳过 1 张。"))});
+    EXPECT_EQ(shell.openedFolders, QStringList{target.filePath(QStringLiteral("QxImg202415"))});
 }

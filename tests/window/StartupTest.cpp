@@ -168,7 +168,7 @@ TEST_F(WindowTest, TabsListsAndMenusAreLaidOutAsDesigned)
     auto* bar = find<QMenuBar>("mm1");
     EXPECT_EQ(actionTexts(bar->actions()), (QStringList{" 文件", " 下载地址", "  使用帮助"}));
     EXPECT_EQ(actionTexts(bar->actions().first()->menu()->actions()),
-              (QStringList{"解析图片", "下载保存", "退出关闭"}));
+              (QStringList{"解析图片", "下载保存", "提取选项…", "退出关闭"}));
     EXPECT_EQ(bar->actions().at(1)->menu(), nullptr);
     EXPECT_EQ(actionTexts(find<QMenu>("pm1")->actions()), QStringList{"删除此记录"});
     EXPECT_EQ(actionTexts(find<QMenu>("pm2")->actions()), QStringList{"删除本记录"});

@@ -393,6 +393,7 @@ struct RetryCase
     QString reason; // empty: the picture is saved
     qint64 leastPauseMs = 0; // between the first request and the second
     int retries = 3;
+    int retryAfterMaxMs = DownloadLimits().retryAfterMaxMs;
 };
 
 void PrintTo(const RetryCase& retry, std::ostream* out)
@@ -412,6 +413,7 @@ TEST_P(CurlMultiDownloaderRetryTest, PassingFailuresAreTriedAgainAndOthersEndAtO
     m_server.failNext(path, tried.faults, tried.fault());
     DownloadLimits limits = quickRetries();
     limits.retries = tried.retries;
+    limits.retryAfterMaxMs = tried.retryAfterMaxMs;
     limits.lowSpeedSeconds = 1; // a stall shows within a second
     makeDownloader(limits);
 
@@ -446,12 +448,25 @@ Fault unavailableUntilADate()
                            QStringLiteral(" GMT"));
 }
 
+// 503 with a Retry-After as the server writes it.
+std::function<Fault()> unavailableWith(const char* retryAfter)
+{
+    return [retryAfter] { return status(503, QString::fromLatin1(retryAfter)); };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CurlMultiDownloaderRetryTest,
     ::testing::Values(
         RetryCase{"Unavailable", [] { return status(503); }, 1, 2, {}},
         RetryCase{"UnavailableWithRetryAfterSeconds", [] { return status(503, QStringLiteral("1")); }, 1, 2, {}, 950},
         RetryCase{"UnavailableWithRetryAfterDate", unavailableUntilADate, 1, 2, {}, 950},
+        // A Retry-After no pause could hold waits as long as allowed; one that says nothing usable, the usual pause.
+        RetryCase{"RetryAfterInTheYear9999", unavailableWith("Fri, 31 Dec 9999 23:59:59 GMT"), 1, 2, {}, 300, 3, 300},
+        RetryCase{"RetryAfterPastEveryNumber", unavailableWith("99999999999999999999999"), 1, 2, {}, 0, 3, 300},
+        RetryCase{"RetryAfterOfTheLargestNumber", unavailableWith("9223372036854775807"), 1, 2, {}, 300, 3, 300},
+        RetryCase{"RetryAfterInThePast", unavailableWith("Thu, 01 Jan 1970 00:00:01 GMT"), 1, 2, {}, 0, 3, 300},
+        RetryCase{"RetryAfterNegative", unavailableWith("-5"), 1, 2, {}, 0, 3, 300},
+        RetryCase{"RetryAfterGarbage", unavailableWith("soon, maybe"), 1, 2, {}, 0, 3, 300},
         RetryCase{"TooManyRequests", [] { return status(429); }, 1, 2, {}},
         RetryCase{"BadGatewayTwice", [] { return status(502); }, 2, 3, {}},
         RetryCase{"ServerError", [] { return status(500); }, 1, 2, {}},

@@ -6,9 +6,9 @@
 // It writes into OUT_DIR: gallery.png (the README's docs/screenshot.png), full-size.png, single-image.png,
 // count-message.png, question-box.png, folder-chooser.png, edit-menu.png, tooltip.png, extracting.png,
 // extracting-edit-tab.png, cancelled.png, no-pictures.png, count-1000.png, count-message-10000.png, list-10000.png,
-// folder-columns.png and folder-notice.png, each a grab
-// of the window's area of the screen, and exits 0 when every step showed what it should. Run it on a 1366 × 768 screen
-// to see the window on a laptop.
+// folder-columns.png, folder-notice.png, extraction-options.png and extraction-options-error.png, each a grab of the
+// window's area of the screen, and exits 0 when every step showed what it should. Run it on a 1366 × 768 screen to see
+// the window on a laptop.
 #include "app/AppSettings.h"
 #include "app/QtTranslations.h"
 #include "platform/desktop/DesktopShell.h"
@@ -21,6 +21,7 @@
 #include "window/Tfrmimgurl.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -389,6 +390,20 @@ int main(int argc, char* argv[])
             90000))
         fail("no notice that the folder could not be shown");
     shoot("folder-notice.png");
+
+    // 文件 → 提取选项…: the options, then what OK says of a pattern that is no pattern; 取消 keeps the options.
+    onNextDialog<QDialog>("extraction-options.png", [](QDialog* dialog) {
+        auto* match = dialog->findChild<QLineEdit*>(QStringLiteral("match"));
+        match->setText(QStringLiteral("(unclosed"));
+        dialog->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        QTest::qWait(300);
+        const auto* error = dialog->findChild<QLabel*>(QStringLiteral("error"));
+        if (!error || !error->isVisible() || !dialog->isVisible())
+            fail("a bad pattern was taken");
+        shoot("extraction-options-error.png");
+        dialog->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    });
+    window.findChild<QAction*>(QStringLiteral("N16"))->trigger();
 
     window.close();
     return g_ok ? 0 : 1;

@@ -119,7 +119,7 @@ std::vector<ParseCase> parseCases()
         {"Version", {"--version"}, action(Action::Version)},
         {"OneConnection",
          {"--batch", kPage, "--connections", "1"},
-         run(kPage, [](BatchOptions& o) { o.connections = 1; })},
+         run(kPage, [](BatchOptions& o) { o.rules.connections = 1; })},
         {"NoConnections",
          {"--batch", kPage, "--connections", "0"},
          invalid("--connections takes a whole number from 1 to 64, got \"0\"")},
@@ -127,8 +127,8 @@ std::vector<ParseCase> parseCases()
          {"--batch", kPage, "--connections=six"},
          invalid("--connections takes a whole number from 1 to 64, got \"six\"")},
         {"MaxMegabytes", {"--batch", kPage, "--max-mb", "5"}, run(kPage, [](BatchOptions& o) { o.maxMegabytes = 5; })},
-        {"NoRetries", {"--batch", kPage, "--retries", "0"}, run(kPage, [](BatchOptions& o) { o.retries = 0; })},
-        {"MostRetries", {"--batch", kPage, "--retries=10"}, run(kPage, [](BatchOptions& o) { o.retries = 10; })},
+        {"NoRetries", {"--batch", kPage, "--retries", "0"}, run(kPage, [](BatchOptions& o) { o.rules.retries = 0; })},
+        {"MostRetries", {"--batch", kPage, "--retries=10"}, run(kPage, [](BatchOptions& o) { o.rules.retries = 10; })},
         {"TooManyRetries",
          {"--batch", kPage, "--retries", "11"},
          invalid("--retries takes a whole number from 0 to 10, got \"11\"")},
@@ -150,14 +150,14 @@ std::vector<ParseCase> parseCases()
           "--name", "{host}-{n:03}", "--srcset", "largest", "--backgrounds", "--lazy"},
          run(kPage,
              [](BatchOptions& o) {
-                 o.minWidth = 300;
-                 o.minHeight = 200;
-                 o.types = QStringList{"jpg", "png", "webp", "tif"};
-                 o.unique = true;
+                 o.rules.minWidth = 300;
+                 o.rules.minHeight = 200;
+                 o.rules.types = QStringList{"jpg", "png", "webp", "tif"};
+                 o.rules.unique = true;
                  o.nameTemplate = "{host}-{n:03}";
-                 o.largestCandidates = true;
-                 o.backgrounds = true;
-                 o.lazy = true;
+                 o.rules.largestCandidates = true;
+                 o.rules.backgrounds = true;
+                 o.rules.lazy = true;
              })},
         {"NegativeWidth",
          {"--batch", kPage, "--min-width", "-1"},
@@ -180,8 +180,8 @@ std::vector<ParseCase> parseCases()
          {"--batch", kPage, "--match", "/photos/", "--exclude", "thumb|\\.gif$"},
          run(kPage,
              [](BatchOptions& o) {
-                 o.addresses.match.setPattern("/photos/");
-                 o.addresses.exclude.setPattern("thumb|\\.gif$");
+                 o.rules.addresses.match.setPattern("/photos/");
+                 o.rules.addresses.exclude.setPattern("thumb|\\.gif$");
              })},
         {"BrokenPattern",
          {"--batch", kPage, "--exclude", "(jpg"},
@@ -201,17 +201,17 @@ std::vector<ParseCase> parseCases()
          invalid("--continue keeps the pictures that --overwrite would replace; give one of them")},
         {"LinksAfterThePictures",
          {"--batch", "--links", kPage},
-         run(kPage, [](BatchOptions& o) { o.links = LinkedPictures::Add; })},
+         run(kPage, [](BatchOptions& o) { o.rules.links = LinkedPictures::Add; })},
         {"OnlyLinks",
          {"--batch", kPage, "--links", "only", "--json"},
          run(kPage,
              [](BatchOptions& o) {
-                 o.links = LinkedPictures::Only;
+                 o.rules.links = LinkedPictures::Only;
                  o.json = true;
              })},
         {"OnlyLinksInOneArgument",
          {"--batch", "--links=only", kPage},
-         run(kPage, [](BatchOptions& o) { o.links = LinkedPictures::Only; })},
+         run(kPage, [](BatchOptions& o) { o.rules.links = LinkedPictures::Only; })},
         {"LinksWithAnotherValue",
          {"--batch", kPage, "--links=all"},
          invalid("--links takes nothing or \"only\", got \"all\"")},
@@ -226,7 +226,7 @@ std::vector<ParseCase> parseCases()
         {"FromAndAnAddress",
          {"--batch", "--from", "pages.txt", kPage},
          invalid("--from reads the addresses from its file; give no address besides")},
-        {"Frames", {"--batch", kPage, "--frames"}, run(kPage, [](BatchOptions& o) { o.frames = true; })},
+        {"Frames", {"--batch", kPage, "--frames"}, run(kPage, [](BatchOptions& o) { o.rules.frames = true; })},
         {"HeadersInOrderAndUserAgent",
          {"--batch", kPage, "--header", "X-Token: a b:c", "--header", "accept-language:zh-CN", "--user-agent",
           " Fetcher/1.0 "},
@@ -272,28 +272,28 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.loadPictures, parseCase.expected.loadPictures);
     EXPECT_EQ(actual.overwrite, parseCase.expected.overwrite);
     EXPECT_EQ(actual.json, parseCase.expected.json);
-    EXPECT_EQ(actual.connections, parseCase.expected.connections);
+    EXPECT_EQ(actual.rules.connections, parseCase.expected.rules.connections);
     EXPECT_EQ(actual.maxMegabytes, parseCase.expected.maxMegabytes);
-    EXPECT_EQ(actual.retries, parseCase.expected.retries);
+    EXPECT_EQ(actual.rules.retries, parseCase.expected.rules.retries);
     EXPECT_EQ(actual.loadTimeoutSeconds, parseCase.expected.loadTimeoutSeconds);
-    EXPECT_EQ(actual.minWidth, parseCase.expected.minWidth);
-    EXPECT_EQ(actual.minHeight, parseCase.expected.minHeight);
-    EXPECT_EQ(actual.types.join(','), parseCase.expected.types.join(',')) << actual.types.join(',').toStdString();
-    EXPECT_EQ(actual.unique, parseCase.expected.unique);
+    EXPECT_EQ(actual.rules.minWidth, parseCase.expected.rules.minWidth);
+    EXPECT_EQ(actual.rules.minHeight, parseCase.expected.rules.minHeight);
+    EXPECT_EQ(actual.rules.types.join(','), parseCase.expected.rules.types.join(',')) << actual.rules.types.join(',').toStdString();
+    EXPECT_EQ(actual.rules.unique, parseCase.expected.rules.unique);
     EXPECT_EQ(actual.nameTemplate.toStdString(), parseCase.expected.nameTemplate.toStdString());
-    EXPECT_EQ(actual.largestCandidates, parseCase.expected.largestCandidates);
-    EXPECT_EQ(actual.backgrounds, parseCase.expected.backgrounds);
-    EXPECT_EQ(actual.lazy, parseCase.expected.lazy);
-    EXPECT_EQ(int(actual.links), int(parseCase.expected.links));
+    EXPECT_EQ(actual.rules.largestCandidates, parseCase.expected.rules.largestCandidates);
+    EXPECT_EQ(actual.rules.backgrounds, parseCase.expected.rules.backgrounds);
+    EXPECT_EQ(actual.rules.lazy, parseCase.expected.rules.lazy);
+    EXPECT_EQ(int(actual.rules.links), int(parseCase.expected.rules.links));
     EXPECT_EQ(actual.fromFile.toStdString(), parseCase.expected.fromFile.toStdString());
-    EXPECT_EQ(actual.addresses.match.pattern().toStdString(),
-              parseCase.expected.addresses.match.pattern().toStdString());
-    EXPECT_EQ(actual.addresses.exclude.pattern().toStdString(),
-              parseCase.expected.addresses.exclude.pattern().toStdString());
+    EXPECT_EQ(actual.rules.addresses.match.pattern().toStdString(),
+              parseCase.expected.rules.addresses.match.pattern().toStdString());
+    EXPECT_EQ(actual.rules.addresses.exclude.pattern().toStdString(),
+              parseCase.expected.rules.addresses.exclude.pattern().toStdString());
     EXPECT_EQ(actual.archiveFile.toStdString(), parseCase.expected.archiveFile.toStdString());
     EXPECT_EQ(actual.continueSave, parseCase.expected.continueSave);
     EXPECT_TRUE(actual.headers == parseCase.expected.headers);
-    EXPECT_EQ(actual.frames, parseCase.expected.frames);
+    EXPECT_EQ(actual.rules.frames, parseCase.expected.rules.frames);
     EXPECT_EQ(actual.userAgent.toStdString(), parseCase.expected.userAgent.toStdString());
 }
 

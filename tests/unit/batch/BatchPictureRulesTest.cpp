@@ -251,13 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
     Options, BatchPictureRuleCaseTest,
     ::testing::Values(
         RuleCase{"minWidth",
-                 [](BatchOptions& o) { o.minWidth = 100; },
+                 [](BatchOptions& o) { o.rules.minWidth = 100; },
                  {{s("1.png"), kBig}, {s("2.jpg"), kPhoto}, {s("3.png"), kBig}, {s("4.jpg"), kPhoto},
                   {s("5.jpg"), kResponsiveSmall}, {s("6.jpg"), kNoFrame}},
                  {s("2:width"), s("8:width")},
                  {9}},
         RuleCase{"minHeight",
-                 [](BatchOptions& o) { o.minHeight = 300; },
+                 [](BatchOptions& o) { o.rules.minHeight = 300; },
                  {{s("1.png"), kBig}, {s("2.jpg"), kPhoto}, {s("3.png"), kBig}, {s("4.jpg"), kPhoto},
                   {s("5.jpg"), kNoFrame}},
                  {s("2:height"), s("6:height"), s("8:height")},
@@ -265,16 +265,16 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"minKbComesFirst",
                  [](BatchOptions& o) {
                      o.minimum = SizeMinimum::fromText(s("1"));
-                     o.minWidth = 1;
+                     o.rules.minWidth = 1;
                  },
                  {{s("1.png"), kBig}, {s("2.jpg"), kPhoto}, {s("3.png"), kBig}, {s("4.jpg"), kPhoto}},
                  {s("2:size"), s("6:size"), s("8:size"), s("9:size")}},
         RuleCase{"typeByContent",
-                 [](BatchOptions& o) { o.types = {s("png"), s("gif")}; },
+                 [](BatchOptions& o) { o.rules.types = {s("png"), s("gif")}; },
                  {{s("1.png"), kBig}, {s("2.png"), kSmall}, {s("3.png"), kBig}, {s("4.gif"), kAnimation}},
                  {s("3:type"), s("5:type"), s("6:type"), s("9:type")}},
         RuleCase{"unique",
-                 [](BatchOptions& o) { o.unique = true; },
+                 [](BatchOptions& o) { o.rules.unique = true; },
                  {{s("1.png"), kBig}, {s("2.png"), kSmall}, {s("3.jpg"), kPhoto}, {s("4.jpg"), kResponsiveSmall},
                   {s("5.gif"), kAnimation}, {s("6.jpg"), kNoFrame}},
                  {s("4:duplicate of 1"), s("5:duplicate of 3")}},
@@ -287,8 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"nameByNumberSizeAndHash",
                  [](BatchOptions& o) {
                      o.nameTemplate = s("{n:03}_{w}x{h}_{sha8}");
-                     o.types = {s("gif"), s("jpg")};
-                     o.unique = true;
+                     o.rules.types = {s("gif"), s("jpg")};
+                     o.rules.unique = true;
                  },
                  {{s("001_640x480_") + sha256(kPhoto).left(8) + s(".jpg"), kPhoto},
                   {s("002_100x50_") + sha256(kResponsiveSmall).left(8) + s(".jpg"), kResponsiveSmall},
@@ -304,16 +304,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         RuleCase{"largestCandidate",
                  [](BatchOptions& o) {
-                     o.largestCandidates = true;
-                     o.minWidth = 500;
+                     o.rules.largestCandidates = true;
+                     o.rules.minWidth = 500;
                  },
                  {{s("1.jpg"), kPhoto}, {s("2.jpg"), kPhoto}, {s("3.jpg"), kResponsiveLarge}, {s("4.jpg"), kNoFrame}},
                  {s("1:width"), s("2:width"), s("4:width"), s("8:width")},
                  {9}},
         RuleCase{"backgroundsAfterTheImages",
                  [](BatchOptions& o) {
-                     o.backgrounds = true;
-                     o.types = {s("webp")};
+                     o.rules.backgrounds = true;
+                     o.rules.types = {s("webp")};
                  },
                  {{s("1.webp"), kBackground}},
                  {s("1:type"), s("2:type"), s("3:type"), s("4:type"), s("5:type"), s("6:type"), s("8:type"),
@@ -323,8 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BatchPictureRulesTest, TheBackgroundPictureIsTheLastOfThePage)
 {
     m_options.json = true;
-    m_options.backgrounds = true;
-    m_options.largestCandidates = true;
+    m_options.rules.backgrounds = true;
+    m_options.rules.largestCandidates = true;
     run();
     ASSERT_EQ(m_summary.pictures.size(), 10);
     const QJsonObject last = m_summary.pictures.last().toObject();

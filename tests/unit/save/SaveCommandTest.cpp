@@ -1,10 +1,7 @@
 #include "save/PictureFolderLock.h"
 #include "save/SaveCommand.h"
 
-#include "common/AppError.h"
 #include "fakes/FakeDownloader.h"
-#include "fakes/FakeMessageBoxes.h"
-#include "fakes/FakeShell.h"
 #include "store/PictureStore.h"
 #include "support/Files.h"
 #include "unit/save/SamplePictures.h"
@@ -31,7 +28,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 const QString kDate = QStringLiteral("20240105");
-const QString kQuestion = QStringLiteral("图片文件夹中已有同名图片，是否覆盖？");
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -68,7 +64,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
-        m_shell.folderToChoose = m_root.path();
+        m_chosenFolder = m_root.path();
     }
 
     std::optional<SaveOutcome> save(const QStringList& addresses, const std::function<void(int, int)>& progress = {})
@@ -76,19 +72,29 @@ protected:
         return save(m_downloader, addresses, progress);
     }
 
-    // Runs the command to its end; nullopt when it ended before the first picture.
+    // Runs the command to its end, answering its question with m_replaceAnswer as a front end would; nullopt when
+    // it ended before the first picture (m_lastStart says why).
     std::optional<SaveOutcome> save(Downloader& downloader, const QStringList& addresses,
                                     const std::function<void(int, int)>& progress = {},
                                     const PictureStore* store = nullptr)
     {
-        SaveCommand command(downloader, m_shell, m_messages, store);
+        SaveCommand command(downloader, store);
         if (progress)
             QObject::connect(&command, &SaveCommand::progress, progress);
         QSignalSpy finished(&command, &SaveCommand::finished);
-        if (!command.start(addresses, kDate))
+        m_lastStart = command.start(addresses, m_chosenFolder, kDate);
+        if (m_lastStart.step == SaveStart::Step::AskReplace) {
+            ++m_questions;
+            command.replaceEarlier(m_replaceAnswer);
+        }
+        if (!command.isRunning()) {
+            EXPECT_FALSE(command.isAsking()) << "the answer was given";
+            EXPECT_TRUE(finished.isEmpty());
             return std::nullopt;
+        }
         EXPECT_TRUE(finished.wait(5000));
         EXPECT_FALSE(command.isRunning());
+        EXPECT_EQ(finished.size(), 1);
         return command.outcome();
     }
 
@@ -111,8 +117,10 @@ protected:
 
     QTemporaryDir m_root;
     FakeDownloader m_downloader;
-    FakeShell m_shell;
-    FakeMessageBoxes m_messages;
+    QString m_chosenFolder;
+    bool m_replaceAnswer = false; // the answer to the question whether an earlier save's pictures may go
+    int m_questions = 0;
+    SaveStart m_lastStart;
 };
 
 TEST(PictureFolderPathTest, JoinsAsPlainText)
@@ -121,19 +129,7 @@ TEST(PictureFolderPathTest, JoinsAsPlainText)
     EXPECT_EQ(PictureFolderPath(QStringLiteral("/home/me/"), kDate), QStringLiteral("/home/me//QxImg20240105"));
 }
 
-TEST(CompletionMessageTest, NamesTheCountsUnlessEveryRowWasSaved)
-{
-    const std::vector<std::pair<SaveOutcome, QString>> cases{
-        {{3, 0, 0, {}}, QStringLiteral("图片下载完成！")},
-        {{18, 2, 1, {}}, QStringLiteral("图片下载完成！\n已保存 18 张，失败 2 张，跳过 1 张。")},
-        {{0, 4, 0, {}}, QStringLiteral("图片下载完成！\n已保存 0 张，失败 4 张，跳过 0 张。")},
-        {{5, 0, 2, {}}, QStringLiteral("图片下载完成！\n已保存 5 张，失败 0 张，跳过 2 张。")},
-    };
-    for (const auto& [outcome, expected] : cases)
-        EXPECT_EQ(CompletionMessage(outcome), expected) << outcome.saved << outcome.failed << outcome.skipped;
-}
-
-TEST_F(SaveCommandTest, OneRowIsSavedAsNumberOneThenNoticeAndFolderOpens)
+TEST_F(SaveCommandTest, OneRowIsSavedAsNumberOne)
 {
     m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
 
@@ -143,8 +139,9 @@ TEST_F(SaveCommandTest, OneRowIsSavedAsNumberOneThenNoticeAndFolderOpens)
     EXPECT_EQ(*outcome, (SaveOutcome{1, 0, 0, folder()}));
     EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("1.jpg")));
     EXPECT_EQ(readFile(pathOf(QStringLiteral("1.jpg"))), SamplePictures::jpeg());
-    EXPECT_THAT(m_messages.shown(), ElementsAre(MessageRequest::notice(QStringLiteral("图片下载完成！"))));
-    EXPECT_THAT(m_shell.openedFolders, ElementsAre(folder()));
+    EXPECT_EQ(m_lastStart.step, SaveStart::Step::Saving);
+    EXPECT_EQ(m_lastStart.folder, folder());
+    EXPECT_EQ(m_questions, 0);
 }
 
 // Only the content tells the type: bytes of no known picture type are skipped with what they are, whatever the
@@ -171,12 +168,12 @@ TEST_F(SaveCommandTest, ContentOfNoKnownPictureTypeIsSkippedWhateverTheAddressSa
         addresses.append(address);
         m_downloader.serve(address, bytes);
     }
-    SaveCommand command(m_downloader, m_shell, m_messages);
+    SaveCommand command(m_downloader);
     QMap<int, QString> reasons;
     QObject::connect(&command, &SaveCommand::pictureSkipped,
                      [&reasons](int row, const QString& reason) { reasons.insert(row, reason); });
     QSignalSpy finished(&command, &SaveCommand::finished);
-    ASSERT_TRUE(command.start(addresses, kDate));
+    ASSERT_EQ(command.start(addresses, m_chosenFolder, kDate).step, SaveStart::Step::Saving);
     ASSERT_TRUE(finished.wait(5000));
 
     EXPECT_EQ(command.outcome(), (SaveOutcome{1, 0, 6, folder()}));
@@ -236,9 +233,9 @@ TEST_F(SaveCommandTest, NumbersFollowTheGivenOrderWhateverOrderDownloadsFinishIn
         m_downloader.serve(address, SamplePictures::jpeg() + address.toUtf8());
 
     m_downloader.hold(true);
-    SaveCommand command(m_downloader, m_shell, m_messages);
+    SaveCommand command(m_downloader);
     QSignalSpy finished(&command, &SaveCommand::finished);
-    ASSERT_TRUE(command.start(addresses, kDate));
+    ASSERT_EQ(command.start(addresses, m_chosenFolder, kDate).step, SaveStart::Step::Saving);
     // Every download is under way at once; they come back last first.
     ASSERT_EQ(m_downloader.pendingCount(), 3);
     while (m_downloader.finishNext(m_downloader.pendingCount() - 1))
@@ -268,9 +265,6 @@ TEST_F(SaveCommandTest, FailedAndSkippedRowsAreCountedAndKeepTheirNumbers)
     ASSERT_TRUE(outcome);
     EXPECT_EQ(*outcome, (SaveOutcome{2, 1, 1, folder()}));
     EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("1.jpg"), QStringLiteral("4.gif")));
-    EXPECT_THAT(m_messages.shown(), ElementsAre(MessageRequest::notice(
-                                        QStringLiteral("图片下载完成！\n已保存 2 张，失败 1 张，跳过 1 张。"))));
-    EXPECT_THAT(m_shell.openedFolders, ElementsAre(folder()));
 }
 
 TEST_F(SaveCommandTest, CutOffDownloadsLeaveNoFilesBehind)
@@ -283,8 +277,6 @@ TEST_F(SaveCommandTest, CutOffDownloadsLeaveNoFilesBehind)
     ASSERT_TRUE(outcome);
     EXPECT_EQ(*outcome, (SaveOutcome{0, 2, 0, folder()}));
     EXPECT_THAT(folderEntries(), IsEmpty());
-    EXPECT_EQ(m_messages.texts(), QStringList{QStringLiteral("图片下载完成！\n已保存 0 张，失败 2 张，跳过 0 张。")});
-    EXPECT_THAT(m_shell.openedFolders, ElementsAre(folder()));
 }
 
 TEST_F(SaveCommandTest, ReportsProgressBeforeTheFirstRowAndAfterEachRow)
@@ -305,19 +297,19 @@ TEST_F(SaveCommandTest, EarlierPicturesAskOnceAndCancelChangesNothing)
     makeFolderWith({{QStringLiteral("1.jpg"), "old one"}, {QStringLiteral("2.gif"), "old two"}});
     m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
     m_downloader.serve(QStringLiteral("http://h.example/b.gif"), SamplePictures::gif());
-    m_messages.answerNext(false);
+    m_replaceAnswer = false;
     int progressCalls = 0;
 
     const auto outcome = save({QStringLiteral("http://h.example/a.jpg"), QStringLiteral("http://h.example/b.gif")},
                               [&progressCalls](int, int) { ++progressCalls; });
 
     EXPECT_FALSE(outcome);
-    EXPECT_THAT(m_messages.shown(), ElementsAre(MessageRequest::question(kQuestion)));
+    EXPECT_EQ(m_lastStart.step, SaveStart::Step::AskReplace);
+    EXPECT_EQ(m_questions, 1);
     EXPECT_THAT(m_downloader.requestedAddresses(), IsEmpty());
     EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("1.jpg"), QStringLiteral("2.gif")));
     EXPECT_EQ(readFile(pathOf(QStringLiteral("1.jpg"))), "old one");
     EXPECT_EQ(readFile(pathOf(QStringLiteral("2.gif"))), "old two");
-    EXPECT_THAT(m_shell.openedFolders, IsEmpty());
     EXPECT_EQ(progressCalls, 0);
 }
 
@@ -325,14 +317,13 @@ TEST_F(SaveCommandTest, OkReplacesEarlierPicturesButAFailedDownloadKeepsItsOldFi
 {
     makeFolderWith({{QStringLiteral("1.jpg"), "old one"}, {QStringLiteral("2.jpg"), "old two"}});
     m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
-    m_messages.answerNext(true);
+    m_replaceAnswer = true;
 
     const auto outcome = save({QStringLiteral("http://h.example/a.jpg"), QStringLiteral("http://h.example/gone.jpg")});
 
     ASSERT_TRUE(outcome);
     EXPECT_EQ(*outcome, (SaveOutcome{1, 1, 0, folder()}));
-    EXPECT_EQ(m_messages.texts(),
-              (QStringList{kQuestion, QStringLiteral("图片下载完成！\n已保存 1 张，失败 1 张，跳过 0 张。")}));
+    EXPECT_EQ(m_questions, 1);
     EXPECT_EQ(readFile(pathOf(QStringLiteral("1.jpg"))), SamplePictures::jpeg());
     EXPECT_EQ(readFile(pathOf(QStringLiteral("2.jpg"))), "old two");
     EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("1.jpg"), QStringLiteral("2.jpg")));
@@ -352,14 +343,12 @@ TEST_F(SaveCommandTest, OnlyASavedPictureCountsAsAClash)
     for (const auto& [existing, asks] : cases) {
         ASSERT_TRUE(QDir(folder()).removeRecursively());
         makeFolderWith({{existing, "earlier"}});
-        m_messages.clear();
-        m_messages.answerNext(false);
+        m_questions = 0;
+        m_replaceAnswer = false;
 
         const auto outcome = save({QStringLiteral("http://h.example/a.jpg"), QStringLiteral("http://h.example/b.jpg")});
 
-        EXPECT_EQ(!m_messages.shown().isEmpty() && m_messages.shown().first() == MessageRequest::question(kQuestion),
-                  asks)
-            << existing.toStdString();
+        EXPECT_EQ(m_questions == 1, asks) << existing.toStdString();
         EXPECT_EQ(outcome.has_value(), !asks) << existing.toStdString();
     }
 }
@@ -375,7 +364,7 @@ TEST_F(SaveCommandTest, AnAcceptedOverwriteLeavesOneFilePerNumberAndNothingPastT
     makeFolderWith(earlier);
     m_downloader.serve(QStringLiteral("http://h.example/a.png"), SamplePictures::jpeg());
     m_downloader.serve(QStringLiteral("http://h.example/b.gif"), SamplePictures::webp());
-    m_messages.answerNext(true);
+    m_replaceAnswer = true;
 
     const auto outcome = save({QStringLiteral("http://h.example/a.png"), QStringLiteral("http://h.example/b.gif")});
 
@@ -391,18 +380,14 @@ TEST_F(SaveCommandTest, ASecondSaveIntoAFolderInUseIsRefusedAndChangesNothing)
 {
     makeFolderWith({{QStringLiteral("1.jpg"), "being written"}});
     m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
-    m_messages.answerNext(true);
+    m_replaceAnswer = true;
     {
         const PictureFolderLock firstSave(folder());
-        try {
-            save({QStringLiteral("http://h.example/a.jpg")});
-            ADD_FAILURE() << "no error";
-        } catch (const AppError& error) {
-            EXPECT_EQ(error.message(), PictureFolderLock::busyMessage(folder()));
-            EXPECT_TRUE(error.message().startsWith(QStringLiteral("另一个保存正在向图片文件夹")));
-        }
+        EXPECT_FALSE(save({QStringLiteral("http://h.example/a.jpg")}));
+        EXPECT_EQ(m_lastStart.step, SaveStart::Step::FolderInUse);
+        EXPECT_EQ(m_lastStart.folder, folder());
         EXPECT_THAT(m_downloader.requestedAddresses(), IsEmpty());
-        EXPECT_THAT(m_messages.shown(), IsEmpty());
+        EXPECT_EQ(m_questions, 0);
         EXPECT_EQ(readFile(pathOf(QStringLiteral("1.jpg"))), "being written");
     }
 
@@ -414,7 +399,7 @@ TEST_F(SaveCommandTest, ASecondSaveIntoAFolderInUseIsRefusedAndChangesNothing)
 
 TEST_F(SaveCommandTest, MissingParentFoldersAreMade)
 {
-    m_shell.folderToChoose = m_root.filePath(QStringLiteral("new/deeper"));
+    m_chosenFolder = m_root.filePath(QStringLiteral("new/deeper"));
     m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
 
     const auto outcome = save({QStringLiteral("http://h.example/a.jpg")});
@@ -430,44 +415,21 @@ TEST_F(SaveCommandTest, AFolderThatCannotBeMadeIsAnErrorAndNothingIsDownloaded)
     writeFile(folder(), "a file where the picture folder belongs");
     m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
 
-    try {
-        save({QStringLiteral("http://h.example/a.jpg")});
-        FAIL() << "no error";
-    } catch (const AppError& error) {
-        const auto prefix = QStringLiteral("无法创建图片文件夹 \"%1\"：").arg(folder());
-        EXPECT_TRUE(error.message().startsWith(prefix)) << error.what();
-        EXPECT_GT(error.message().size(), prefix.size()) << "the system's reason is missing";
-    }
+    EXPECT_FALSE(save({QStringLiteral("http://h.example/a.jpg")}));
+
+    EXPECT_EQ(m_lastStart.step, SaveStart::Step::FolderNotMade);
+    EXPECT_EQ(m_lastStart.folder, folder());
+    EXPECT_FALSE(m_lastStart.reason.isEmpty()) << "the system's reason is missing";
     EXPECT_THAT(m_downloader.requestedAddresses(), IsEmpty());
-    EXPECT_THAT(m_messages.shown(), IsEmpty());
-    EXPECT_THAT(m_shell.openedFolders, IsEmpty());
     EXPECT_EQ(readFile(folder()), "a file where the picture folder belongs");
 }
 
-TEST_F(SaveCommandTest, CancellingTheChooserEndsQuietly)
-{
-    m_shell.folderToChoose.reset();
-    m_downloader.serve(QStringLiteral("http://h.example/a.jpg"), SamplePictures::jpeg());
-
-    const auto outcome = save({QStringLiteral("http://h.example/a.jpg")});
-
-    EXPECT_FALSE(outcome);
-    EXPECT_EQ(m_shell.chooserCalls, 1);
-    EXPECT_THAT(m_messages.shown(), IsEmpty());
-    EXPECT_THAT(m_downloader.requestedAddresses(), IsEmpty());
-    EXPECT_THAT(m_shell.openedFolders, IsEmpty());
-    EXPECT_THAT(QDir(m_root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), IsEmpty());
-}
-
-TEST_F(SaveCommandTest, AnEmptyListOnlyGivesTheNotice)
+TEST_F(SaveCommandTest, AnEmptyListMakesNoFolder)
 {
     const auto outcome = save({});
 
     EXPECT_FALSE(outcome);
-    EXPECT_THAT(m_messages.shown(),
-                ElementsAre(MessageRequest::notice(QStringLiteral("图片列表为空，没有可保存的图片！"))));
-    EXPECT_EQ(m_shell.chooserCalls, 0);
-    EXPECT_THAT(m_shell.openedFolders, IsEmpty());
+    EXPECT_EQ(m_lastStart.step, SaveStart::Step::NothingToSave);
     EXPECT_THAT(QDir(m_root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), IsEmpty());
 }
 
@@ -501,16 +463,16 @@ TEST_F(SaveCommandTest, KeptPicturesAreWrittenFromTheirBytesAndOnlyTheOthersDown
     EXPECT_TRUE(QFileInfo::exists(keptPath)) << "the kept bytes serve a later save too";
 }
 
-TEST_F(SaveCommandTest, CancelKeepsWhatWasSavedLeavesNothingHalfWrittenAndDoesNotOpenTheFolder)
+TEST_F(SaveCommandTest, CancelKeepsWhatWasSavedAndLeavesNothingHalfWritten)
 {
     const QStringList addresses{QStringLiteral("http://h.example/a.jpg"), QStringLiteral("http://h.example/b.jpg"),
                                 QStringLiteral("http://h.example/c.jpg")};
     for (const auto& address : addresses)
         m_downloader.serve(address, SamplePictures::jpeg());
     m_downloader.hold(true);
-    SaveCommand command(m_downloader, m_shell, m_messages);
+    SaveCommand command(m_downloader);
     QSignalSpy finished(&command, &SaveCommand::finished);
-    ASSERT_TRUE(command.start(addresses, kDate));
+    ASSERT_EQ(command.start(addresses, m_chosenFolder, kDate).step, SaveStart::Step::Saving);
     ASSERT_TRUE(m_downloader.finishNext(1));
 
     command.cancel();
@@ -521,7 +483,4 @@ TEST_F(SaveCommandTest, CancelKeepsWhatWasSavedLeavesNothingHalfWrittenAndDoesNo
     EXPECT_EQ(m_downloader.cancelledCount(), 2);
     EXPECT_EQ(m_downloader.pendingCount(), 0);
     EXPECT_THAT(folderEntries(), ElementsAre(QStringLiteral("2.jpg")));
-    QTest::qWait(20);
-    EXPECT_THAT(m_messages.shown(), IsEmpty());
-    EXPECT_THAT(m_shell.openedFolders, IsEmpty());
 }

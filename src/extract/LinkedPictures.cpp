@@ -1,0 +1,39 @@
+#include "extract/LinkedPictures.h"
+
+#include <QHash>
+#include <QSet>
+
+ArrangedPictures ArrangePictures(const QList<PictureElement>& read, const AddressPatterns& addresses,
+                                 LinkedPictures links)
+{
+    ArrangedPictures arranged;
+    QHash<int, int> newIndexes; // of the page's pictures, by their index in `read`
+    QSet<QString> listed;
+    for (int index = 0; index < read.size(); ++index) {
+        const PictureElement& picture = read.at(index);
+        if (picture.isLink())
+            continue;
+        ++arranged.read;
+        if (!addresses.admits(picture.src)) {
+            ++arranged.leftOut;
+            continue;
+        }
+        if (links == LinkedPictures::Only)
+            continue;
+        newIndexes.insert(index, int(arranged.pictures.size()));
+        arranged.pictures.append(picture);
+        listed.insert(picture.src);
+    }
+    if (links == LinkedPictures::None)
+        return arranged;
+    for (const PictureElement& picture : read) {
+        if (!picture.isLink() || listed.contains(picture.src) || !addresses.admits(picture.src))
+            continue;
+        PictureElement link = picture;
+        link.thumbnail = newIndexes.value(picture.thumbnail, -1);
+        arranged.pictures.append(link);
+        listed.insert(link.src);
+        ++arranged.links;
+    }
+    return arranged;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+// Where a reading of the page found a picture's address.
+enum class PictureVia
+{
+    Element, // what the element shows (its src, a srcset candidate, a CSS background)
+    Lazy,    // a lazy-loading attribute or a <noscript> fallback
+    Link,    // the target of a link (<a href>, <area href>)
+};
+
+// "lazy", "link"; empty for Element: the names the reading script and the picture manifest use.
+QString PictureViaName(PictureVia via);
+PictureVia PictureViaFromName(const QString& name);
+
+// A picture element of the loaded document, as its DOM reports it.
+struct PictureElement
+{
+    QString name;
+    QString src; // resolved, absolute
+    PictureVia via = PictureVia::Element;
+    int thumbnail = -1; // of a link: the index in the list of the picture the link wraps; -1 for none
+    QString frame;      // the address of the frame's document that holds it; empty for the page's own document
+
+    bool isLink() const { return via == PictureVia::Link; }
+
+    friend bool operator==(const PictureElement&, const PictureElement&) = default;
+};
+
+// What a reading of a document looks at beyond its <img> elements' src.
+struct PictureReading
+{
+    bool largestCandidates = false; // a picture with srcset or inside <picture>: its largest candidate
+    bool backgrounds = false;       // then the CSS background pictures of visible elements, in document order
+    bool lazy = false; // the address a lazy-loading script would put in place (data-src …, <noscript> fallbacks)
+    // Last, the http, https and file targets of the page's links (<a href>, <area href>) in document order, with
+    // via Link and the picture each wraps.
+    bool links = false;
+
+    bool any() const { return largestCandidates || backgrounds || lazy || links; }
+};

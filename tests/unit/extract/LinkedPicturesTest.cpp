@@ -1,0 +1,80 @@
+// The list a run measures from the page's pictures and the targets of its links.
+#include "extract/LinkedPictures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+PictureElement picture(const char* address)
+{
+    PictureElement element;
+    element.src = QString::fromLatin1(address);
+    return element;
+}
+
+PictureElement link(const char* address, int thumbnail)
+{
+    PictureElement element = picture(address);
+    element.via = PictureVia::Link;
+    element.thumbnail = thumbnail;
+    return element;
+}
+
+// "address" for a picture of the page, "address>thumbnail" for a link.
+QStringList shown(const QList<PictureElement>& pictures)
+{
+    QStringList lines;
+    for (const PictureElement& element : pictures) {
+        lines.append(!element.isLink() ? element.src
+                                           : element.src + QLatin1Char('>') + QString::number(element.thumbnail));
+    }
+    return lines;
+}
+
+// Two thumbnails, each linked to its full size; the first full size linked twice, a link to the first thumbnail
+// itself, and a link around no picture.
+const QList<PictureElement> kRead{
+    picture("t/a.jpg"),     picture("t/b.jpg"),  link("full/a.jpg", 0),  link("full/b.jpg", 1),
+    link("full/a.jpg", -1), link("t/a.jpg", -1), link("about.html", -1),
+};
+
+TEST(LinkedPicturesTest, PicturesThenEachLinkTargetOnceWithItsThumbnail)
+{
+    AddressPatterns noThumbB;
+    ASSERT_TRUE(ReadAddressPattern(QStringLiteral("exclude"), QStringLiteral("t/b"), noThumbB.exclude).isEmpty());
+    AddressPatterns onlyFull;
+    ASSERT_TRUE(ReadAddressPattern(QStringLiteral("match"), QStringLiteral("full/"), onlyFull.match).isEmpty());
+    const struct
+    {
+        const char* name;
+        LinkedPictures links;
+        AddressPatterns patterns;
+        QStringList expected;
+        int leftOut;
+    } cases[] = {
+        {"without links", LinkedPictures::None, {}, {"t/a.jpg", "t/b.jpg"}, 0},
+        {"with links",
+         LinkedPictures::Add,
+         {},
+         {"t/a.jpg", "t/b.jpg", "full/a.jpg>0", "full/b.jpg>1", "about.html>-1"},
+         0},
+        {"a thumbnail left out",
+         LinkedPictures::Add,
+         noThumbB,
+         {"t/a.jpg", "full/a.jpg>0", "full/b.jpg>-1", "about.html>-1"},
+         1},
+        {"patterns choose links too", LinkedPictures::Add, onlyFull, {"full/a.jpg>-1", "full/b.jpg>-1"}, 2},
+        {"only links", LinkedPictures::Only, {}, {"full/a.jpg>-1", "full/b.jpg>-1", "t/a.jpg>-1", "about.html>-1"}, 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const ArrangedPictures arranged = ArrangePictures(kRead, row.patterns, row.links);
+        EXPECT_EQ(shown(arranged.pictures), row.expected);
+        EXPECT_EQ(arranged.read, 2);
+        EXPECT_EQ(arranged.leftOut, row.leftOut);
+        EXPECT_EQ(arranged.links, int(std::count_if(row.expected.begin(), row.expected.end(),
+                                                    [](const QString& line) { return line.contains(QLatin1Char('>')); })));
+    }
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "window/WindowFixture.h"
+
+#include "extract/PictureRules.h"
+#include "lists/ImageListModel.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTableView>
+
+#include <optional>
+
+namespace {
+
+// The window whose extraction options come from, and go to, a store of the test's own, and whose options dialog
+// answers as the test scripts it.
+class ExtractionOptionsTest : public ExtractionWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        platform.loadExtractionRules = [this] { return stored; };
+        platform.storeExtractionRules = [this](const PictureRules& rules) {
+            stored = rules;
+            ++stores;
+        };
+        platform.askExtractionRules = [this](const PictureRules& current, QWidget*) {
+            shownRules = current;
+            ++asks;
+            return answer;
+        };
+    }
+
+    void open()
+    {
+        openWindow();
+        wb1().setCurrentUrl(QUrl(QStringLiteral("https://shop.example.com/gallery")));
+    }
+
+    // A gallery of two thumbnails, each linked to its full-size picture, and a logo.
+    void loadGallery()
+    {
+        loadPage({{QStringLiteral("https://img.example.com/thumb1.jpg"), 60000},
+                  {QStringLiteral("https://img.example.com/thumb2.jpg"), 60000},
+                  {QStringLiteral("https://img.example.com/logo.png"), 80000}});
+        wb1().links = {PictureElement{{}, QStringLiteral("https://img.example.com/full1.jpg"), PictureVia::Link, 0},
+                       PictureElement{{}, QStringLiteral("https://img.example.com/full2.jpg"), PictureVia::Link, 1}};
+        downloader.serveSize(QStringLiteral("https://img.example.com/full1.jpg"), 900000);
+        downloader.serveSize(QStringLiteral("https://img.example.com/full2.jpg"), 800000);
+    }
+
+    QString toolTipOfRow(int row) const
+    {
+        auto* view = find<QTableView>("lv1");
+        return view->model()->index(row, 1).data(Qt::ToolTipRole).toString();
+    }
+
+    PictureRules stored;
+    int stores = 0;
+    std::optional<PictureRules> answer;
+    PictureRules shownRules;
+    int asks = 0;
+};
+
+PictureRules linksOnly()
+{
+    PictureRules rules;
+    rules.links = LinkedPictures::Only;
+    return rules;
+}
+
+} // namespace
+
+TEST_F(ExtractionOptionsTest, ByDefaultTheWindowExtractsWhatThePageShowsAndTheHintIsTheUsualOne)
+{
+    open();
+    loadGallery();
+    click("btn2");
+    finishCommand();
+    EXPECT_EQ(column("lv1", 1), (QStringList{"https://img.example.com/thumb1.jpg", "https://img.example.com/thumb2.jpg",
+                                             "https://img.example.com/logo.png"}));
+    EXPECT_EQ(textOf("pnl10"),
+              QStringLiteral("提示信息：输入网址 → 跳转 → 键盘PgDn 按钮 直到页面底部 → 击解析地址 → 预览 → 保存！"));
+}
+
+TEST_F(ExtractionOptionsTest, OptionsChosenInTheDialogAreStoredNamedInTheHintAndRunThroughTheExtraction)
+{
+    open();
+    answer = linksOnly();
+    trigger("N16");
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(shownRules, PictureRules());
+    EXPECT_EQ(stores, 1);
+    EXPECT_EQ(stored, linksOnly());
+    EXPECT_TRUE(textOf("pnl10").endsWith(QStringLiteral("　已启用：只取链接图片"))) << textOf("pnl10").toStdString();
+
+    loadGallery();
+    click("btn2");
+    finishCommand();
+    EXPECT_EQ(column("lv1", 1),
+              (QStringList{"https://img.example.com/full1.jpg", "https://img.example.com/full2.jpg"}));
+    EXPECT_EQ(column("lv1", 2), (QStringList{"879K", "781K"}));
+    EXPECT_TRUE(toolTipOfRow(0).endsWith(QStringLiteral("来源：链接指向的图片"))) << toolTipOfRow(0).toStdString();
+    EXPECT_TRUE(textOf("pnl10").endsWith(QStringLiteral("已启用：只取链接图片")));
+}
+
+TEST_F(ExtractionOptionsTest, StoredOptionsHoldFromTheStartAndTheDialogShowsThem)
+{
+    stored.lazy = true;
+    stored.types = {QStringLiteral("png")};
+    open();
+    EXPECT_TRUE(textOf("pnl10").endsWith(QStringLiteral("已启用：懒加载、类型 png"))) << textOf("pnl10").toStdString();
+
+    loadGallery();
+    wb1().lazyAddresses.insert(0, QStringLiteral("https://img.example.com/lazy.png"));
+    downloader.serveSize(QStringLiteral("https://img.example.com/lazy.png"), 70000);
+    click("btn2");
+    finishCommand();
+    EXPECT_EQ(column("lv1", 1), (QStringList{"https://img.example.com/lazy.png", "https://img.example.com/logo.png"}));
+    EXPECT_TRUE(toolTipOfRow(0).endsWith(QStringLiteral("来源：懒加载地址"))) << toolTipOfRow(0).toStdString();
+    EXPECT_FALSE(toolTipOfRow(1).contains(QStringLiteral("来源")));
+
+    answer.reset();
+    trigger("N16");
+    EXPECT_EQ(shownRules, stored);
+}
+
+TEST_F(ExtractionOptionsTest, ACancelledDialogChangesAndStoresNothing)
+{
+    stored = linksOnly();
+    open();
+    answer.reset();
+    trigger("N16");
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(stores, 0);
+    EXPECT_TRUE(textOf("pnl10").endsWith(QStringLiteral("已启用：只取链接图片")));
+}
+
+TEST_F(ExtractionOptionsTest, TheOptionsCannotBeOpenedWhileACommandRuns)
+{
+    open();
+    loadGallery();
+    downloader.hold(true);
+    click("btn2");
+    ASSERT_TRUE(window->isBusy());
+    EXPECT_FALSE(find<QAction>("N16")->isEnabled());
+    trigger("N16");
+    downloader.hold(false);
+    downloader.finishAll();
+    finishCommand();
+    EXPECT_EQ(asks, 0);
+    EXPECT_TRUE(find<QAction>("N16")->isEnabled());
+}
