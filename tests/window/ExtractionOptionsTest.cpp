@@ -151,3 +151,15 @@ TEST_F(ExtractionOptionsTest, TheOptionsCannotBeOpenedWhileACommandRuns)
     EXPECT_EQ(asks, 0);
     EXPECT_TRUE(find<QAction>("N16")->isEnabled());
 }
+
+TEST_F(ExtractionOptionsTest, APageWhosePicturesTheOptionsAllLeaveOutSaysSoInTheHintLine)
+{
+    stored = linksOnly();
+    open();
+    loadPage({{QStringLiteral("https://img.example.com/logo.png"), 80000}});
+    click("btn2");
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_EQ(textOf("pnl10"), QStringLiteral("提取选项排除了当前页面中的全部图片，图片列表没有改变。"));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_TRUE(downloader.requestedAddresses().isEmpty());
+}
