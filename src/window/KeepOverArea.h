@@ -13,7 +13,7 @@ class QWidget;
 class KeepOverArea final : public QObject
 {
 public:
-    // `child` and `area` have the same parent.
+    // `area` lies inside `child`'s parent (the image list's rows, below its header and beside its scroll bar).
     KeepOverArea(QWidget* child, QWidget* area);
 
 protected:
@@ -21,6 +21,7 @@ protected:
 
 private:
     void fit();
+    QRect areaInParent() const;
 
     QWidget* m_child;
     QWidget* m_area;

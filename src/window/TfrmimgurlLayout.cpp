@@ -439,8 +439,9 @@ void Tfrmimgurl::buildEditTab(QWidget* tab)
     lv2->setFixedHeight(150);
     // 150 high as designed; on a short screen the bin gives the image list the room the delete panel needs over
     // it, down to its header and three rows.
-    OnResize(pnl15, [pnl15, listBar, binBar, bin = lv2, panelHeight = 225] {
-        const int room = pnl15->contentsRect().height() - listBar->height() - binBar->height() - panelHeight;
+    OnResize(pnl15, [pnl15, listBar, binBar, images = lv1, bin = lv2, panelHeight = 225] {
+        const int room = pnl15->contentsRect().height() - listBar->height() - binBar->height() -
+                         images->horizontalHeader()->height() - panelHeight;
         bin->setFixedHeight(std::clamp(room, 100, 150));
     });
     lv2->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -471,9 +472,9 @@ void Tfrmimgurl::buildEditTab(QWidget* tab)
     deleteButtonRow->addStretch(1);
     deleteColumn->addLayout(deleteButtonRow);
     pnl12->raise();
-    // On a small screen the image list is too small for the panel's place: the panel stays over the list, whole in
-    // sight, and leaves the bin's buttons free.
-    new KeepOverArea(pnl12, lv1);
+    // On a small screen the image list is too small for the panel's place: the panel stays over the list's rows,
+    // whole in sight, and leaves the bin's buttons and the list's scroll bar free.
+    new KeepOverArea(pnl12, lv1->viewport());
 }
 
 void Tfrmimgurl::buildMenus()

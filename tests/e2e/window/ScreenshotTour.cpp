@@ -11,6 +11,7 @@
 // the window on a laptop.
 #include "app/AppSettings.h"
 #include "app/QtTranslations.h"
+#include "common/AppError.h"
 #include "platform/desktop/DesktopShell.h"
 #include "platform/desktop/QtMessageBoxes.h"
 #include "platform/engine/WebEnginePane.h"
@@ -308,14 +309,20 @@ int main(int argc, char* argv[])
     const auto load = [&](const char* path) {
         address->setText(server.url(QLatin1String(path)));
         QTest::keyClick(address, Qt::Key_Return);
+        const auto read = [&] {
+            try {
+                return panes.at(0)
+                    ->evaluate(QStringLiteral("location.pathname + ' ' + document.readyState"))
+                    .toString();
+            } catch (const AppError&) {
+                return QString(); // a busy page answers later
+            }
+        };
         return QTest::qWaitFor(
             [&] {
-                return panes.at(0)
-                           ->evaluate(QStringLiteral("location.pathname + ' ' + document.readyState"))
-                           .toString()
-                           .startsWith(QLatin1String(path) + QLatin1Char(' ')) &&
-                       panes.at(0)->evaluate(QStringLiteral("document.readyState")).toString() !=
-                           QLatin1String("loading");
+                const QString state = read();
+                return state.startsWith(QLatin1String(path) + QLatin1Char(' ')) &&
+                       !state.endsWith(QLatin1String(" loading"));
             },
             180000);
     };

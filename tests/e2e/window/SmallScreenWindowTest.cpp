@@ -106,13 +106,16 @@ bool IsControl(const QWidget* widget)
 class SmallScreenWindowTest : public ::testing::Test
 {
 protected:
+    static constexpr int PictureCount = 12;
+
     void SetUp() override
     {
         ASSERT_TRUE(workDir.isValid());
         previousDir = QDir::currentPath();
         QDir::setCurrent(workDir.path());
         QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>店铺</title></head><body>";
-        for (int seed = 0; seed < 4; ++seed) {
+        // More than a small screen shows in the image list, so that it scrolls.
+        for (int seed = 0; seed < PictureCount; ++seed) {
             const QString path = QStringLiteral("/img/%1.jpg").arg(seed);
             server.serve(path, EncodedPicture(ColourfulImage(QSize(320, 240), seed), "jpg", 60 * 1024),
                          QStringLiteral("image/jpeg"));
@@ -177,6 +180,10 @@ protected:
             for (const char* button : {"btn4", "btn12", "btn3", "btn11"}) {
                 const auto* covered = window->findChild<QWidget*>(QLatin1String(button));
                 EXPECT_FALSE(OnScreen(deletePanel).intersects(OnScreen(covered))) << "pnl12 covers " << button;
+            }
+            const auto* scrollBar = window->findChild<QTableView*>(QStringLiteral("lv1"))->verticalScrollBar();
+            if (scrollBar->isVisible()) {
+                EXPECT_FALSE(OnScreen(deletePanel).intersects(OnScreen(scrollBar))) << "pnl12 covers lv1's scroll bar";
             }
         }
         // The lists show their columns without scrolling sideways.
@@ -243,7 +250,7 @@ TEST_F(SmallScreenWindowTest, TheWholeWindowIsOnScreenAsOpenedMaximisedAndAtItsS
     // Some rows in the lists, so that the edit tab shows them.
     QTest::mouseClick(window->findChild<QAbstractButton*>(QStringLiteral("btn2")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, 60000));
-    ASSERT_EQ(window->findChild<QTableView*>(QStringLiteral("lv1"))->model()->rowCount(), 4);
+    ASSERT_EQ(window->findChild<QTableView*>(QStringLiteral("lv1"))->model()->rowCount(), PictureCount);
 
     expectEveryTabWhole(QStringLiteral("opened"));
 
