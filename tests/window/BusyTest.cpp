@@ -1,5 +1,7 @@
 #include "window/WindowFixture.h"
 
+#include "support/PendingEvents.h"
+
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLineEdit>
@@ -80,7 +82,7 @@ TEST_F(BusyWindowTest, SixClicksOnExtractGiveOneExtraction)
         QTest::mouseClick(find<QAbstractButton>("btn2"), Qt::LeftButton);
     trigger("N10");
     finishHeld();
-    QTest::qWait(20); // anything replayed would run now
+    ASSERT_TRUE(RunPendingEvents()); // anything replayed would have run now
 
     EXPECT_EQ(downloader.requestedAddresses(), (QStringList{picture(1), picture(2), picture(3)}));
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("成功解析大于 50 KB, 的图片为 3 张！")});
@@ -97,7 +99,7 @@ TEST_F(BusyWindowTest, ClicksOnTheOtherCommandsDuringAnExtractionAreDroppedNotRe
     find<QLineEdit>("edt1")->setFocus();
     QTest::keyClick(find<QLineEdit>("edt1"), Qt::Key_Return);
     finishHeld();
-    QTest::qWait(20);
+    ASSERT_TRUE(RunPendingEvents());
 
     EXPECT_EQ(shell.chooserCalls, 0) << "no folder chooser after the extraction";
     EXPECT_EQ(wb1().navigations, QStringList{settings.homePage}) << "no navigation";
@@ -133,7 +135,7 @@ TEST_F(BusyWindowTest, CommandStartersAreGreyedWhileACommandRunsAndComeBackAtIts
     EXPECT_EQ(textOf("pnl10"), kSavingHint);
     QTest::mouseClick(find<QAbstractButton>("btn5"), Qt::LeftButton);
     finishHeld();
-    QTest::qWait(20);
+    ASSERT_TRUE(RunPendingEvents());
     EXPECT_EQ(shell.chooserCalls, 1);
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("图片下载完成！")});
     EXPECT_EQ(enabledStarters(), kAllStarters);

@@ -2,6 +2,9 @@
 // time its message shows, standing where Esc stopped it; and it repaints at a pace the window can afford.
 #include "window/WindowFixture.h"
 
+#include "support/Eventually.h"
+#include "support/PendingEvents.h"
+
 #include "lists/ImageListModel.h"
 #include "window/Gauge.h"
 #include "window/RepaintPace.h"
@@ -9,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -19,13 +23,19 @@ QString picture(int number)
     return QStringLiteral("https://img.example.com/p%1.jpg").arg(number);
 }
 
-// Counts the gauge's repaints and keeps the text of the last one.
+// Counts the gauge's repaints and keeps the text of the last one and when it was painted.
 class PaintCounter final : public QObject
 {
 public:
-    explicit PaintCounter(Gauge* gauge) : m_gauge(gauge) { gauge->installEventFilter(this); }
+    explicit PaintCounter(Gauge* gauge) : m_gauge(gauge)
+    {
+        gauge->installEventFilter(this);
+        clock.start();
+    }
     int count = 0;
     QString lastPainted;
+    QElapsedTimer clock;
+    qint64 lastPaintMs = -1; // on `clock`
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -33,6 +43,7 @@ protected:
         if (event->type() == QEvent::Paint) {
             ++count;
             lastPainted = m_gauge->text();
+            lastPaintMs = clock.elapsed();
         }
         return false;
     }
@@ -92,38 +103,40 @@ TEST_F(GaugeWindowTest, TheGaugeRepaintsAtAHumanRateHoweverFastPicturesComeIn)
     EXPECT_EQ(paints().lastPainted, QStringLiteral("100%"));
 }
 
+// A gauge of its own, so that no composition of the window sets its interval meanwhile.
 TEST_F(GaugeWindowTest, TheGaugeWaitsAnIntervalAfterAnyCompositionButIsNeverHeldOffForGood)
 {
-    // A gauge of its own: the window would set the interval from its own compositions.
-    Gauge own;
-    own.resize(123, 18);
-    own.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
-    PaintCounter ownPaints(&own);
-    const auto gauge = [&own] { return &own; };
-    const auto paints = [&ownPaints]() -> const PaintCounter& { return ownPaints; };
-    gauge()->setRepaintInterval(200);
-    gauge()->setMaximum(100);
-    QTest::qWait(300);
+    constexpr int Interval = 200;
+    Gauge gauge;
+    gauge.setMaximum(100);
+    gauge.setRepaintInterval(Interval);
+    gauge.resize(200, 20);
+    gauge.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gauge));
+    PaintCounter paints(&gauge);
+    ASSERT_TRUE(RunPendingEvents());
 
     // Something else composed the window just now: the bar's change waits for the rest of the interval.
-    gauge()->windowComposed();
-    gauge()->setValue(50);
-    const int before = paints().count;
-    QTest::qWait(100);
-    EXPECT_EQ(paints().count, before) << "repainted within the interval of a composition";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paints().lastPainted == QStringLiteral("50%"); }, 1000));
+    const qint64 composedMs = paints.clock.elapsed();
+    gauge.windowComposed();
+    gauge.setValue(50);
+    const int before = paints.count;
+    ASSERT_TRUE(RunPendingEvents());
+    EXPECT_EQ(paints.count, before) << "repainted at once after a composition";
+    ASSERT_EVENTUALLY(paints.lastPainted == QStringLiteral("50%"));
+    // A waiting machine makes the wait longer, never shorter; Qt's timers may fire up to 5 % early.
+    EXPECT_GE(paints.lastPaintMs - composedMs, Interval * 95 / 100) << "repainted within the interval";
 
     // A window that composes all the time (a page's animation) still lets the bar move.
-    QElapsedTimer elapsed;
-    elapsed.start();
+    QTimer animation;
     int value = 50;
-    while (elapsed.elapsed() < 900) {
-        gauge()->windowComposed();
-        gauge()->setValue(++value);
-        QTest::qWait(20);
-    }
-    EXPECT_GE(paints().count, before + 3) << "the bar was held off by the window's other compositions";
+    QObject::connect(&animation, &QTimer::timeout, &gauge, [&gauge, &value] {
+        gauge.windowComposed();
+        gauge.setValue(++value);
+    });
+    animation.start(20);
+    const int moving = paints.count;
+    EXPECT_EVENTUALLY(paints.count >= moving + 3) << "; the bar was held off by the window's other compositions";
 }
 
 TEST_F(GaugeWindowTest, EachCommandCountsFromZeroAndShowsAHundredByTheTimeItsMessageOpens)
