@@ -126,6 +126,8 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
     }
     PageImageExtraction extraction(m_downloader, m_store);
     extraction.setRules(options.rules);
+    if (options.rules.followPages)
+        extraction.setPhotoPages(m_photoPages);
     extraction.setManifestNeeds(needsOf(options, names, archive ? &*archive : nullptr));
     // However the run ends, the summary gets the manifest.
     const auto manifestToSummary = qScopeGuard([&extraction, &summary, &options] {
@@ -183,6 +185,9 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
         if (done == total)
             m_progress.phase(QStringLiteral("every picture is in"));
     });
+    QObject::connect(&extraction, &PageImageExtraction::followingPages, &extraction, [this](int count) {
+        m_progress.phase(QStringLiteral("opening %1 photo pages for their main pictures").arg(count));
+    });
     if (m_cancelled) {
         summary.cancelled = true;
         return false;
@@ -205,6 +210,11 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
     summary.extractSeconds = secondsSince(timer);
     const ExtractionOutcome& outcome = extraction.outcome();
     if (started) {
+        if (outcome.result.pages > 0) {
+            m_progress.phase(QStringLiteral("%1 of %2 photo pages showed a main picture")
+                                 .arg(outcome.result.pagePictures)
+                                 .arg(outcome.result.pages));
+        }
         if (outcome.result.skippedLinks > 0) {
             m_progress.phase(
                 QStringLiteral("%1 links led to no picture and were left out").arg(outcome.result.skippedLinks));

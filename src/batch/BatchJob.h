@@ -14,6 +14,7 @@ class BrowserPane;
 class Downloader;
 class ImageListModel;
 class PageImageExtraction;
+class PhotoPages;
 class PictureManifest;
 class PictureNameTemplate;
 class PictureStore;
@@ -42,6 +43,8 @@ public:
     using PictureSource = std::function<QList<PictureElement>(const PictureReading& reading)>;
     // Where extraction takes the page's pictures from; by default the pane's own reading.
     void setPictureSource(PictureSource source) { m_pictureSource = std::move(source); }
+    // Where --follow-pages opens the photo pages; null: nowhere, and such links hold no picture.
+    void setPhotoPages(PhotoPages* pages) { m_photoPages = pages; }
 
 private:
     QList<PictureElement> readPictures(const PictureReading& reading);
@@ -58,6 +61,7 @@ private:
     PictureStore& m_store;
     BatchProgress& m_progress;
     PictureSource m_pictureSource;
+    PhotoPages* m_photoPages = nullptr;
     std::function<void()> m_cancelRunning;
     bool m_cancelled = false;
 };

@@ -383,6 +383,12 @@ const QList<BatchOptionRow>& BatchOptionTable()
          QStringLiteral("add the pictures the page's links point to, after its own (only: just those);\n"
                         "a link whose first bytes show no picture is left out, its transfer stopped"),
          readLinks, QStringList{QStringLiteral("only")}},
+        {names("follow-pages"),
+         {},
+         Block::Pictures,
+         QStringLiteral("with --links: a link to a page of the page's own site (a photo page) stands for\n"
+                        "that page's main picture, its largest <img>; two pages load at a time"),
+         ruleOn(&PictureRules::followPages)},
         {names("frames"),
          {},
          Block::Pictures,

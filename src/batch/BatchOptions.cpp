@@ -155,6 +155,8 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
                 return invalid(error);
         }
     }
+    if (options.rules.followPages && options.rules.links == LinkedPictures::None)
+        return invalid(QStringLiteral("--follow-pages follows the page's links: give --links or --links only too"));
     options.action = BatchOptions::Action::Run;
     return options;
 }

@@ -66,6 +66,7 @@ PictureRules ReadExtractionRules(const QSettings& settings)
     PictureRules rules;
     rules.lazy = readSwitch(settings, "lazy", defaults.lazy);
     rules.links = linksOf(settings.value(key("links")).toString().trimmed()).value_or(defaults.links);
+    rules.followPages = readSwitch(settings, "followPages", defaults.followPages);
     rules.frames = readSwitch(settings, "frames", defaults.frames);
     rules.largestCandidates = settings.value(key("srcset")).toString().trimmed() == QLatin1String("largest");
     rules.backgrounds = readSwitch(settings, "backgrounds", defaults.backgrounds);
@@ -92,6 +93,7 @@ void WriteExtractionRules(QSettings& settings, const PictureRules& rules)
     const auto boolText = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
     settings.setValue(key("lazy"), boolText(rules.lazy));
     settings.setValue(key("links"), linksText(rules.links));
+    settings.setValue(key("followPages"), boolText(rules.followPages));
     settings.setValue(key("frames"), boolText(rules.frames));
     settings.setValue(key("srcset"), rules.largestCandidates ? QStringLiteral("largest") : QStringLiteral("src"));
     settings.setValue(key("backgrounds"), boolText(rules.backgrounds));

@@ -41,6 +41,12 @@ QString pictures(const PictureReading& reading)
     return script("document-referrer-policy.js") + QLatin1Char('(') + pictures + QLatin1Char(')');
 }
 
+QString mainPicture(const PictureReading& reading)
+{
+    return script("main-picture.js") + QLatin1Char('(') + script("read-pictures.js") +
+           QStringLiteral(", %1, %2)").arg(jsBoolean(reading.largestCandidates), jsBoolean(reading.lazy));
+}
+
 QString referrerPolicyHeader()
 {
     return script("referrer-policy-header.js");

@@ -20,6 +20,8 @@ QString frameReferrerPolicyHeader();
 QString frameReports(const QString& token);
 // Asks every frame of the page for its pictures, read as `reading` asks, in the round `round`.
 QString askFrames(const QString& round, const PictureReading& reading);
+// The address of the document's main picture (scripts/main-picture.js), read as `reading` asks.
+QString mainPicture(const PictureReading& reading);
 // Puts a lone picture in the top-left corner.
 QString singleImageStyle();
 
