@@ -109,6 +109,7 @@ bool PageImageExtraction::followPages()
     PictureReading reading;
     reading.lazy = m_rules.lazy;
     reading.largestCandidates = m_rules.largestCandidates;
+    reading.shownCandidates = m_rules.shownCandidates;
     m_pageQueue->start(pages, m_page, reading);
     return true;
 }

@@ -42,6 +42,9 @@ struct PictureReading
     // Then the pictures of the page's frames, read alike, depth first in frame order (a pane reads frames only for
     // the documents it loads once told to, BrowserPane::setReadsFrames()).
     bool frames = false;
+    // A picture with srcset or inside <picture>: the candidate the engine would show at the pane's size, <source>
+    // media and type included (largestCandidates goes first).
+    bool shownCandidates = false;
 
-    bool any() const { return largestCandidates || backgrounds || lazy || links || frames; }
+    bool any() const { return largestCandidates || backgrounds || lazy || links || frames || shownCandidates; }
 };
