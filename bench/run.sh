@@ -6,7 +6,8 @@
 #     each picture once over 6 parallel connections in one process; times, ratios and peak memory;
 #   - what one download costs in libcurl alone, in the download service and in a size probe;
 #   - the list-editing micro-benchmarks;
-#   - then whole batch runs, start to exit, and a run over many pages against wget (bench/whole_run.sh).
+#   - then whole batch runs, start to exit, and a run over many pages against wget (bench/whole_run.sh);
+#   - a gallery of thumbnails linked to photo pages, --follow-pages against wget -r -l2 (bench/photo_pages.sh).
 # Everything talks to 127.0.0.1 only. BENCH_RUNS (default 3) sets the rounds of each measure; the table shows medians.
 # BENCH_LATENCIES (default 0,2,5) sets the latencies, in whole milliseconds. BENCH_DISPLAY (say :0) runs the window on
 # that X display instead of a new Xvfb.
@@ -147,5 +148,11 @@ whole_status=0
 "$here/whole_run.sh" "$build" || whole_status=$?
 if [[ $status -eq 0 ]]; then
     status=$whole_status
+fi
+echo
+photo_status=0
+"$here/photo_pages.sh" "$build" || photo_status=$?
+if [[ $status -eq 0 ]]; then
+    status=$photo_status
 fi
 exit "$status"
