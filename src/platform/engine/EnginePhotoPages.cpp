@@ -38,12 +38,15 @@ public:
         m_timer.setInterval(setup.loadTimeoutMs);
         connect(&m_timer, &QTimer::timeout, this, [this, seconds = setup.loadTimeoutMs / 1000] {
             m_pane->view()->stop();
+            // The end of the stopped load may still come; the pane takes no other page.
+            m_spent = true;
             done({m_address, {}, QStringLiteral("the page did not load within %1 seconds").arg(seconds)});
         });
         connect(m_pane, &BrowserPane::documentComplete, this, &Slot::loaded);
     }
 
     bool isBusy() const { return !m_address.isEmpty(); }
+    bool isSpent() const { return m_spent; }
 
     void open(const QString& address, const PictureReading& reading)
     {
@@ -90,6 +93,7 @@ private:
     QString m_address; // of the page under way; empty when none
     PictureReading m_reading;
     quint64 m_load = 0;
+    bool m_spent = false;
 };
 
 EnginePhotoPages::EnginePhotoPages(Setup setup, QObject* parent) : PhotoPages(parent), m_setup(std::move(setup)) {}
@@ -102,6 +106,7 @@ void EnginePhotoPages::open(const QString& address, const QString& from, const P
         answerLater({address, {}, QStringLiteral("a page of another site")});
         return;
     }
+    std::erase_if(m_slots, [](const auto& slot) { return slot->isSpent() && !slot->isBusy(); });
     auto idle = std::find_if(m_slots.begin(), m_slots.end(), [](const auto& slot) { return !slot->isBusy(); });
     if (idle == m_slots.end()) {
         m_slots.push_back(std::make_unique<Slot>(m_setup, *this));
