@@ -291,9 +291,9 @@
         if (lazy) {
             // An element that shows a placeholder may still show a real address through its srcset.
             if (!pictureAddress(src)) {
-                var shown = [];
-                candidates(image.getAttribute("srcset") || "", shown);
-                src = fromSrcset(shown) || src;
+                var ownCandidates = [];
+                candidates(image.getAttribute("srcset") || "", ownCandidates);
+                src = fromSrcset(ownCandidates) || src;
             }
             var lazyAddress = lazyAddressOf(image);
             if (lazyAddress && lazyAddress !== src) {
