@@ -47,6 +47,7 @@ struct PageShape
     int pagePictures = 20; // on each small page, a quarter of them large
     int linked = 0;        // pictures of /linked.html whose thumbnail links to a full size of their own
     int linkedKb = 200;    // size of a full-size picture
+    int photoPages = 0;    // thumbnails of /gallery.html, each linked to a photo page of its own
 };
 
 // Links of /linked.html to pages, each this large, which a run with --links looks into and leaves.
@@ -133,8 +134,8 @@ bool parseShape(const QCommandLineParser& parser, PageShape& shape)
     if (!number("pictures", shape.pictures) || !number("large", shape.large) || !number("large-kb", shape.largeKb) ||
         !number("small-kb", shape.smallKb) || !number("pages", shape.pages) ||
         !number("page-pictures", shape.pagePictures) || !number("linked", shape.linked) ||
-        !number("linked-kb", shape.linkedKb) || shape.large > shape.pictures || shape.linked > shape.pictures ||
-        shape.pictures == 0) {
+        !number("linked-kb", shape.linkedKb) || !number("photo-pages", shape.photoPages) ||
+        shape.large > shape.pictures || shape.linked > shape.pictures || shape.pictures == 0) {
         std::fprintf(stderr, "bench_server: the page's numbers do not fit together\n");
         return false;
     }
@@ -287,6 +288,45 @@ bool serveKindPages(BenchHttpServer& server, std::chrono::milliseconds latency, 
     return serveKindPage(server, shop, latency, folder) && serveKindPage(server, manual, latency, folder);
 }
 
+// /gallery.html: `photoPages` thumbnails /thumbs/<n>.jpg, each linked to its photo page /photo/<n> (no extension),
+// which shows the photo /photos/<n>.jpg among the site's logo, an advertisement and the photographer's avatar, with
+// links to the next and the previous photo. Pages and pictures wait `latency` before they answer.
+void serveGallery(BenchHttpServer& server, const PageShape& shape, std::chrono::milliseconds latency)
+{
+    if (shape.photoPages == 0)
+        return;
+    server.serve(QStringLiteral("/site/logo.png"), pictureBytes(300001, 8 * 1024), QStringLiteral("image/png"),
+                 latency);
+    server.serve(QStringLiteral("/site/ad.jpg"), pictureBytes(300002, 30 * 1024), QStringLiteral("image/jpeg"),
+                 latency);
+    server.serve(QStringLiteral("/site/avatar.jpg"), pictureBytes(300003, 3 * 1024), QStringLiteral("image/jpeg"),
+                 latency);
+    const QByteArray furniture = "<header><img src=\"/site/logo.png\" width=\"120\" height=\"40\" alt=\"site\">"
+                                 "</header><aside><img src=\"/site/ad.jpg\" width=\"300\" height=\"250\"></aside>\n";
+    QByteArray gallery =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>gallery</title></head><body>\n" + furniture;
+    for (int number = 1; number <= shape.photoPages; ++number) {
+        const QByteArray n = QByteArray::number(number);
+        server.serve(QStringLiteral("/thumbs/%1.jpg").arg(number), pictureBytes(310000 + number, 6 * 1024),
+                     QStringLiteral("image/jpeg"), latency);
+        server.serve(QStringLiteral("/photos/%1.jpg").arg(number), pictureBytes(320000 + number, 150 * 1024),
+                     QStringLiteral("image/jpeg"), latency);
+        const QByteArray previous = QByteArray::number(number == 1 ? shape.photoPages : number - 1);
+        const QByteArray next = QByteArray::number(number % shape.photoPages + 1);
+        server.serve(QStringLiteral("/photo/%1").arg(number),
+                     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>photo " + n +
+                         "</title></head><body>\n" + furniture + "<main><img src=\"/photos/" + n +
+                         ".jpg\" width=\"1024\" height=\"768\" alt=\"photo " + n +
+                         "\"><p><img src=\"/site/avatar.jpg\" width=\"48\" height=\"48\"> by Kim</p><a href=\"/photo/" +
+                         previous + "\">previous</a> <a href=\"/photo/" + next + "\">next</a></main></body></html>\n",
+                     QStringLiteral("text/html; charset=utf-8"), latency);
+        gallery +=
+            "<a href=\"/photo/" + n + "\"><img src=\"/thumbs/" + n + ".jpg\" width=\"150\" height=\"100\"></a>\n";
+    }
+    gallery += "</body></html>\n";
+    server.serve(QStringLiteral("/gallery.html"), gallery, QStringLiteral("text/html; charset=utf-8"));
+}
+
 void waitForStop()
 {
     struct sigaction action = {};
@@ -339,6 +379,9 @@ int main(int argc, char* argv[])
                       QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("linked-kb"), QStringLiteral("size of a full-size picture"), QStringLiteral("KB"),
                       QStringLiteral("200")});
+    parser.addOption({QStringLiteral("photo-pages"),
+                      QStringLiteral("thumbnails of /gallery.html, each linked to a photo page of its own"),
+                      QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("latency-ms"),
                       QStringLiteral("the wait before each picture's answer, one server per value"),
                       QStringLiteral("MS[,MS...]"), QStringLiteral("0")});
@@ -373,6 +416,7 @@ int main(int argc, char* argv[])
         }
         server->serve(QStringLiteral("/page.html"), page, QStringLiteral("text/html; charset=utf-8"));
         serveLinkedPage(*server, shape, paths, std::chrono::milliseconds(latency));
+        serveGallery(*server, shape, std::chrono::milliseconds(latency));
         const QDir latencyFolder(folder.filePath(QStringLiteral("latency-%1").arg(latency)));
         if (!writeConfigs(latencyFolder, *server, paths) ||
             !serveKindPages(*server, std::chrono::milliseconds(latency), latencyFolder))

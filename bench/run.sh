@@ -10,6 +10,7 @@
 #     long manual, and runs over many pages (from a file and streamed on standard input) against wget
 #     (bench/whole_run.sh);
 #   - then memory at 1,000 to 50,000 pictures against the minimal engine program (bench/memory_scale.sh).
+#   - a gallery of thumbnails linked to photo pages, --follow-pages against wget -r -l2 (bench/photo_pages.sh).
 # Everything talks to 127.0.0.1 only. BENCH_RUNS (default 3) sets the rounds of each measure; the table shows medians.
 # BENCH_LATENCIES (default 0,2,5) sets the latencies, in whole milliseconds. BENCH_DISPLAY (say :0) runs the window on
 # that X display instead of a new Xvfb.
@@ -161,6 +162,12 @@ whole_status=0
 "$here/whole_run.sh" "$build" || whole_status=$?
 if [[ $status -eq 0 ]]; then
     status=$whole_status
+fi
+echo
+photo_status=0
+"$here/photo_pages.sh" "$build" || photo_status=$?
+if [[ $status -eq 0 ]]; then
+    status=$photo_status
 fi
 echo
 memory_status=0

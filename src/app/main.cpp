@@ -7,6 +7,7 @@
 #include "platform/desktop/QtMessageBoxes.h"
 #include "platform/desktop/UserSettings.h"
 #include "platform/downloads/CurlMultiDownloader.h"
+#include "platform/engine/EnginePhotoPages.h"
 #include "platform/engine/WebEnginePane.h"
 #include "store/ScratchFile.h"
 #include "window/CloseOnStopSignal.h"
@@ -36,6 +37,7 @@ int main(int argc, char* argv[])
 
     Platform platform;
     platform.createBrowserPane = [](QWidget* parent, PaneKind kind) { return new WebEnginePane(parent, kind); };
+    platform.createPhotoPages = [](QObject* parent) { return new EnginePhotoPages({}, parent); };
     platform.downloader = &downloader;
     platform.shell = &shell;
     platform.messages = &messages;

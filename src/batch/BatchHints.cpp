@@ -89,29 +89,30 @@ QString noAddressHint(const PictureRules& rules, int count)
     return hint + QStringLiteral(": --lazy reads the address a lazy-loading script would give %1").arg(them(count));
 }
 
-// What brings in the full pictures of the photo pages a gallery's links lead to. No option reads the linked pages
-// yet; the one that will (--follow-pages) is named here, and both hints that meet photo pages then say so.
-QString photoPagesAdvice()
+// What brings in the full pictures of the photo pages a gallery's links lead to, unless the run already reads them.
+QString photoPagesAdvice(const PictureRules& rules)
 {
-    return {};
+    if (rules.followPages)
+        return {};
+    return QStringLiteral("--follow-pages takes the main picture of each photo page of the site");
 }
 
 // With --links, the targets that answered with something else than a picture: mostly the photo pages of a gallery,
 // which show the full picture among the site's own.
-QString linkTargetsHint(int count)
+QString linkTargetsHint(const PictureRules& rules, int count)
 {
     const QString hint =
         count == 1
             ? QStringLiteral("1 link led to no picture (a web page or another file) and was left out")
             : QStringLiteral("%1 links led to no picture (web pages or other files) and were left out").arg(count);
-    const QString advice = photoPagesAdvice();
+    const QString advice = photoPagesAdvice(rules);
     return advice.isEmpty() ? hint : hint + QStringLiteral(": ") + advice;
 }
 
 // Without --links, when nothing was kept: a gallery of thumbnails keeps its pictures behind its links. Links around
 // the page's pictures that name no picture type are photo pages or pictures at addresses without an extension;
 // --links brings in the latter.
-QString pageLinksHint(const PageLinks& links)
+QString pageLinksHint(const PictureRules& rules, const PageLinks& links)
 {
     QStringList parts;
     if (links.pictures > 0)
@@ -126,7 +127,7 @@ QString pageLinksHint(const PageLinks& links)
     QString option = links.aroundPictures > 0
                          ? QStringLiteral("--links adds those that are pictures")
                          : QStringLiteral("--links adds %1 (--links only: just those)").arg(them(links.pictures));
-    const QString advice = photoPagesAdvice();
+    const QString advice = photoPagesAdvice(rules);
     if (links.aroundPictures > 0 && !advice.isEmpty())
         option += QStringLiteral("; ") + advice;
     return QStringLiteral("nothing was kept, but %1: %2").arg(parts.join(QStringLiteral(" and ")), option);
@@ -166,8 +167,8 @@ QStringList BatchHints(const BatchOptions& options, const HintFacts& facts)
     if (facts.withoutAddress > 0)
         hints.append(noAddressHint(rules, facts.withoutAddress));
     if (facts.linksWithoutPicture > 0)
-        hints.append(linkTargetsHint(facts.linksWithoutPicture));
+        hints.append(linkTargetsHint(rules, facts.linksWithoutPicture));
     if (facts.kept == 0 && rules.links == LinkedPictures::None && facts.pageLinks.any())
-        hints.append(pageLinksHint(facts.pageLinks));
+        hints.append(pageLinksHint(rules, facts.pageLinks));
     return hints;
 }

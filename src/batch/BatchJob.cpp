@@ -133,6 +133,8 @@ void BatchJob::prepare(const BatchOptions& options)
     }
     m_extraction = std::make_unique<PageImageExtraction>(m_downloader, m_store);
     m_extraction->setRules(options.rules);
+    if (options.rules.followPages)
+        m_extraction->setPhotoPages(m_photoPages);
     m_extraction->setManifestNeeds(needsOf(options, m_names.get(), m_archive.get()));
 }
 
@@ -232,6 +234,9 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
         if (done == total)
             m_progress.phase(QStringLiteral("every picture is in"));
     });
+    QObject::connect(&extraction, &PageImageExtraction::followingPages, &extraction, [this](int count) {
+        m_progress.phase(QStringLiteral("opening %1 photo pages for their main pictures").arg(count));
+    });
     if (m_cancelled) {
         summary.cancelled = true;
         return false;
@@ -251,6 +256,11 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
     summary.extractSeconds = secondsSince(timer);
     const ExtractionOutcome& outcome = extraction.outcome();
     if (started) {
+        if (outcome.result.pages > 0) {
+            m_progress.phase(QStringLiteral("%1 of %2 photo pages showed a main picture")
+                                 .arg(outcome.result.pagePictures)
+                                 .arg(outcome.result.pages));
+        }
         if (outcome.result.skippedLinks > 0) {
             m_progress.phase(
                 QStringLiteral("%1 links led to no picture and were left out").arg(outcome.result.skippedLinks));

@@ -16,6 +16,8 @@ class BatchProgress;
 class BrowserPane;
 class Downloader;
 class ImageListModel;
+class PageImageExtraction;
+class PhotoPages;
 class PictureManifest;
 class PictureStore;
 struct BatchOptions;
@@ -53,6 +55,8 @@ public:
     using PictureSource = std::function<QList<PictureElement>(const PictureReading& reading)>;
     // Where extraction takes the page's pictures from; by default the pane's own reading.
     void setPictureSource(PictureSource source) { m_pictureSource = std::move(source); }
+    // Where --follow-pages opens the photo pages; null: nowhere, and such links hold no picture.
+    void setPhotoPages(PhotoPages* pages) { m_photoPages = pages; }
 
 private:
     QList<PictureElement> readPictures(const PictureReading& reading);
@@ -76,6 +80,7 @@ private:
     std::unique_ptr<PictureNameTemplate> m_names;
     std::unique_ptr<DownloadArchive> m_archive;
     std::unique_ptr<PageImageExtraction> m_extraction;
+    PhotoPages* m_photoPages = nullptr;
     std::function<void()> m_cancelRunning;
     bool m_cancelled = false;
 };

@@ -154,8 +154,12 @@ QString readNameTemplate(const QString& value, const QString&, BatchOptions& opt
 
 QString readSrcset(const QString& value, const QString&, BatchOptions& options)
 {
+    if (value == QLatin1String("shown")) {
+        options.rules.shownCandidates = true;
+        return {};
+    }
     if (value != QLatin1String("largest"))
-        return QStringLiteral("--srcset takes \"largest\", got \"%1\"").arg(value);
+        return QStringLiteral("--srcset takes \"largest\" or \"shown\", got \"%1\"").arg(value);
     options.rules.largestCandidates = true;
     return {};
 }
@@ -383,8 +387,10 @@ const QList<BatchOptionRow>& BatchOptionTable()
          QStringLiteral("name the files: {n} {n:03} {stem} {host} {sha8} {w} {h} (default {n});\n"
                         "the extension comes from the content"),
          readNameTemplate},
-        {names("srcset"), QStringLiteral("largest"), Block::Pictures,
-         QStringLiteral("measure the largest candidate of responsive pictures instead of their src"), readSrcset},
+        {names("srcset"), QStringLiteral("largest|shown"), Block::Pictures,
+         QStringLiteral("measure the largest candidate of responsive pictures instead of their src, or\n"
+                        "the one the browser shows at a 1366-pixel-wide window (<source> media and type too)"),
+         readSrcset},
         {names("backgrounds"),
          {},
          Block::Pictures,
@@ -401,6 +407,12 @@ const QList<BatchOptionRow>& BatchOptionTable()
          QStringLiteral("add the pictures the page's links point to, after its own (only: just those);\n"
                         "a link whose first bytes show no picture is left out, its transfer stopped"),
          readLinks, QStringList{QStringLiteral("only")}},
+        {names("follow-pages"),
+         {},
+         Block::Pictures,
+         QStringLiteral("with --links: a link to a page of the page's own site (a photo page) stands for\n"
+                        "that page's main picture, its largest <img>; two pages load at a time"),
+         ruleOn(&PictureRules::followPages)},
         {names("frames"),
          {},
          Block::Pictures,

@@ -137,6 +137,8 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
     if (given.isSet(QStringLiteral("continue")) && given.isSet(QStringLiteral("overwrite")))
         return invalid(
             QStringLiteral("--continue keeps the pictures that --overwrite would replace; give one of them"));
+    if (options.rules.followPages && options.rules.links == LinkedPictures::None)
+        return invalid(QStringLiteral("--follow-pages follows the page's links: give --links or --links only too"));
 
     const bool fromFile = given.isSet(QStringLiteral("from"));
     const QString misread = misreadOptionalValue(given, fromFile ? 0 : 1, currentDirectory);

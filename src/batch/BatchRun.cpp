@@ -14,6 +14,7 @@
 #include "common/PrintableText.h"
 #include "common/SecondsSince.h"
 #include "platform/downloads/CurlMultiDownloader.h"
+#include "platform/engine/EnginePhotoPages.h"
 #include "platform/engine/GuardedPage.h"
 #include "platform/engine/WebEnginePane.h"
 #include "save/SaveCommand.h"
@@ -116,6 +117,22 @@ public:
         return *slot;
     }
     Downloader& downloader() { return m_downloader; }
+    // The panes of --follow-pages, on the profile of the run's panes; made with the first page that needs them.
+    PhotoPages* photoPages(WebEnginePane& pagePane)
+    {
+        if (!m_options.rules.followPages)
+            return nullptr;
+        if (!m_photoPages) {
+            EnginePhotoPages::Setup setup;
+            setup.profile = pagePane.view()->page()->profile();
+            setup.viewSize = QSize(kViewWidth, kViewHeight);
+            setup.loadTimeoutMs = m_options.loadTimeoutSeconds * 1000;
+            setup.headers = m_options.headers;
+            setup.reportDialog = [this](const QString& line) { m_progress.phase(line); };
+            m_photoPages = std::make_unique<EnginePhotoPages>(std::move(setup));
+        }
+        return m_photoPages.get();
+    }
     // A folder of its own for the pictures of page `index`.
     QString pageScratchFolder(int index) const
     {
@@ -142,6 +159,7 @@ private:
     const ScratchFile m_scratch; // first made, last gone: everything below keeps files in it
     CurlMultiDownloader m_downloader;
     std::array<std::unique_ptr<PageSlot>, 2> m_slots;
+    std::unique_ptr<EnginePhotoPages> m_photoPages;
     bool m_profileReady = false;
 };
 
@@ -291,6 +309,7 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         job.setPictureSource([&slot, asked = options.reading()](const PictureReading& reading) {
             return reading.links && !asked.links ? slot.pane().readPictures(reading) : slot.pictures().read();
         });
+        job.setPhotoPages(shared.photoPages(slot.pane()));
         m_running = &job;
         const auto noLongerRunning = qScopeGuard([this] { m_running = nullptr; });
         // The pictures a loading page shows start downloading as they are reported; the job takes them over once

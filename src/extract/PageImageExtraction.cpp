@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "extract/LinkedPictures.h"
+#include "extract/PhotoPageQueue.h"
 #include "lists/ImageListModel.h"
 #include "save/PictureType.h"
 
@@ -28,6 +29,16 @@ PageImageExtraction::~PageImageExtraction()
         m_store.setObserver(nullptr);
 }
 
+void PageImageExtraction::setPhotoPages(PhotoPages* pages)
+{
+    delete m_pageQueue;
+    m_pageQueue = nullptr;
+    if (pages == nullptr)
+        return;
+    m_pageQueue = new PhotoPageQueue(*pages, this);
+    connect(m_pageQueue, &PhotoPageQueue::finished, this, &PageImageExtraction::measurePagePictures);
+}
+
 bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& images)
 {
     ArrangedPictures arranged = ArrangePictures(request.pictures, m_rules.addresses, m_rules.links);
@@ -40,6 +51,8 @@ bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& image
         return false;
 
     m_images = &images;
+    m_stage = Stage::Probing;
+    m_page = request.context.referer;
     m_pictures = std::move(arranged.pictures);
     m_minimum = request.minimum;
     m_outcome.result.found = int(m_pictures.size());
@@ -92,17 +105,74 @@ void PageImageExtraction::startEarly(const ExtractionRequest& request)
 
 void PageImageExtraction::cancel()
 {
-    if (!m_probe.isRunning()) {
+    if (!isRunning()) {
         m_probe.cancel(); // the downloads started early
         return;
     }
     m_probe.cancel();
+    if (m_pageQueue)
+        m_pageQueue->cancel();
     end(ExtractionOutcome::Status::Cancelled);
+}
+
+bool PageImageExtraction::followPages()
+{
+    if (!m_rules.followPages || m_rules.links == LinkedPictures::None || !m_pageQueue)
+        return false;
+    // A link whose first bytes began a web page leads to a photo page, perhaps.
+    QStringList pages;
+    for (const PictureElement& picture : std::as_const(m_pictures)) {
+        const StoredPicture* stored = picture.isLink() ? m_store.find(picture.src) : nullptr;
+        if (stored && !stored->measured() && RefusedAsWebPage(stored->failure))
+            pages.append(picture.src);
+    }
+    if (pages.isEmpty())
+        return false;
+    m_stage = Stage::Following;
+    m_outcome.result.pages = int(pages.size());
+    Q_EMIT followingPages(int(pages.size()));
+    PictureReading reading;
+    reading.lazy = m_rules.lazy;
+    reading.largestCandidates = m_rules.largestCandidates;
+    reading.shownCandidates = m_rules.shownCandidates;
+    m_pageQueue->start(pages, m_page, reading);
+    return true;
+}
+
+void PageImageExtraction::measurePagePictures()
+{
+    if (!isRunning() || m_stage != Stage::Following)
+        return;
+    m_stage = Stage::ProbingPages;
+    const QHash<QString, PhotoPageAnswer>& answers = m_pageQueue->answers();
+    QSet<QString> listed;
+    for (const PictureElement& picture : std::as_const(m_pictures))
+        listed.insert(picture.src);
+    // Each link that led to a page's picture stands for that picture; a picture already in the run is not measured
+    // twice, and its link holds none of its own.
+    QStringList addresses;
+    for (PictureElement& picture : m_pictures) {
+        const auto answer = picture.isLink() ? answers.constFind(picture.src) : answers.cend();
+        if (answer == answers.cend() || answer->picture.isEmpty() || listed.contains(answer->picture))
+            continue;
+        listed.insert(answer->picture);
+        picture.page = picture.src;
+        picture.src = answer->picture;
+        picture.via = PictureVia::Page;
+        ++m_outcome.result.pagePictures;
+        if (m_manifest->wantsMeasuring(picture.src))
+            addresses.append(picture.src);
+        else
+            m_unmeasured.insert(picture.src);
+    }
+    m_probe.start(addresses);
 }
 
 void PageImageExtraction::complete()
 {
     if (!isRunning())
+        return;
+    if (m_stage == Stage::Probing && followPages())
         return;
     try {
         fillList();

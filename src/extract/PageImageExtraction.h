@@ -15,6 +15,8 @@
 #include <memory>
 
 class ImageListModel;
+class PhotoPageQueue;
+class PhotoPages;
 
 // What one extraction works on: the page's pictures as its reading found them, the minimum, and what the picture
 // requests carry.
@@ -45,6 +47,8 @@ struct ExtractionResult
     int skippedLinks = 0;          // link targets that held no picture or could not be read: not counted above
     int withoutAddress = 0;        // elements without an address (an <img> without src): skipped, no failure
     LeftOutPictures dropped;       // what each rule left out, the address rules' `leftOut` included
+    int pages = 0;                 // link targets that were photo pages of the site, opened for their main picture
+    int pagePictures = 0;          // of those, the ones that showed one
 };
 
 // How a run of the command ended.
@@ -84,6 +88,9 @@ public:
     // Set before start(): what the manifest learns beyond what the rules need (batch mode's --json, --name,
     // --archive).
     void setManifestNeeds(const ManifestNeeds& needs) { m_needs = needs; }
+    // Where the rule followPages opens the photo pages the links lead to; null: the rule has nothing to open them
+    // with, and such links hold no picture. Set while no run is under way; `pages` must outlive the runs.
+    void setPhotoPages(PhotoPages* pages);
 
     // Arranges the request's pictures by the rules and starts measuring them: progress() follows as they come in,
     // then finished(). Returns false, and no signal follows, when the rules leave nothing to measure. The list
@@ -110,12 +117,16 @@ public:
     QString sizeText(const QString& address) const { return m_probe.ProbeSizeText(address); }
 
 Q_SIGNALS:
-    // `done` of the `total` pictures of the run have come in.
+    // `done` of the `total` pictures of the run have come in; counted anew for the pictures of photo pages.
     void progress(int done, int total);
+    // The run opens `count` photo pages for their main pictures (PictureRules::followPages).
+    void followingPages(int count);
     void finished();
 
 private:
     void complete();
+    bool followPages();
+    void measurePagePictures();
     void fillList();
     void end(ExtractionOutcome::Status status, const QString& error = {});
 
@@ -127,6 +138,15 @@ private:
     ImageListModel* m_images = nullptr;
     QList<PictureElement> m_pictures;
     SizeMinimum m_minimum;
-    QSet<QString> m_unmeasured; // addresses the manifest did not want downloaded
+    QSet<QString> m_unmeasured;            // addresses the manifest did not want downloaded
+    PhotoPageQueue* m_pageQueue = nullptr; // a child; null without photo pages
+    QString m_page;                        // the page's address, whose site its photo pages share
+    enum class Stage
+    {
+        Probing,      // the page's pictures and links
+        Following,    // the photo pages its links lead to
+        ProbingPages, // the main pictures of those pages
+    };
+    Stage m_stage = Stage::Probing;
     ExtractionOutcome m_outcome;
 };

@@ -37,6 +37,8 @@ QJsonObject ManifestPicture::toJson() const
     };
     if (!via.isEmpty())
         object.insert(QStringLiteral("via"), via);
+    if (!page.isEmpty())
+        object.insert(QStringLiteral("page"), page);
     if (thumbnail > 0)
         object.insert(QStringLiteral("thumbnail"), thumbnail);
     if (!frame.isEmpty())
@@ -144,6 +146,7 @@ bool PictureManifest::keep(int position, const PictureElement& element, const St
     entry.position = position + 1;
     entry.address = address;
     entry.via = PictureViaName(element.via);
+    entry.page = element.page;
     entry.thumbnail = element.thumbnail + 1;
     entry.frame = element.frame;
     bool kept = false;

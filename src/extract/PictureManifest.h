@@ -36,7 +36,8 @@ struct ManifestPicture
     QString file;                // the saved file's name in the picture folder
     QString unsavedReason;       // why a kept picture was not saved
     bool unsavedSkipped = false; // it was not saved because its bytes are no picture
-    QString via;                 // "lazy", "link"; empty for the address the element shows
+    QString via;                 // "lazy", "link", "page"; empty for the address the element shows
+    QString page;                // of a photo page's main picture: that page's address
     int thumbnail = 0;           // of a link: the position of the picture it wraps; 0 for none
     bool rulesAdmit = false;     // not above the minimum, but the type and pixel rules would keep it
 

@@ -111,6 +111,14 @@ QWidget* ExtractionOptionsDialog::buildWhere()
     m_links->addItem(QStringLiteral("与网页中的图片一并提取"), int(LinkedPictures::Add));
     m_links->addItem(QStringLiteral("只提取链接指向的图片"), int(LinkedPictures::Only));
     form->addRow(QStringLiteral("链接指向的图片："), m_links);
+    m_followPages = checkBox("followPages", QStringLiteral("打开链接指向的网页，取其中的大图"));
+    form->addRow(m_followPages);
+    // Pages are followed only through the links.
+    const auto followsLinks = [this] {
+        m_followPages->setEnabled(LinkedPictures(m_links->currentData().toInt()) != LinkedPictures::None);
+    };
+    connect(m_links, &QComboBox::currentIndexChanged, this, followsLinks);
+    followsLinks();
     m_lazy = checkBox("lazy", QStringLiteral("读取懒加载图片的真实地址（data-src 等）"));
     form->addRow(m_lazy);
     m_largest = checkBox("largest", QStringLiteral("响应式图片取最大的尺寸（srcset）"));
@@ -172,6 +180,7 @@ void ExtractionOptionsDialog::fill(const ExtractionOptionTexts& texts)
 {
     m_lazy->setChecked(texts.lazy);
     m_links->setCurrentIndex(m_links->findData(int(texts.links)));
+    m_followPages->setChecked(texts.followPages);
     m_frames->setChecked(texts.frames);
     m_largest->setChecked(texts.largestCandidates);
     m_backgrounds->setChecked(texts.backgrounds);
@@ -192,6 +201,7 @@ ExtractionOptionTexts ExtractionOptionsDialog::texts() const
     ExtractionOptionTexts texts;
     texts.lazy = m_lazy->isChecked();
     texts.links = LinkedPictures(m_links->currentData().toInt());
+    texts.followPages = m_followPages->isChecked();
     texts.frames = m_frames->isChecked();
     texts.largestCandidates = m_largest->isChecked();
     texts.backgrounds = m_backgrounds->isChecked();

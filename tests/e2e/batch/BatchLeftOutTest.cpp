@@ -194,7 +194,8 @@ TEST_F(BatchLeftOutTest, AnAlbumOfSmallPhotosSaysWhatLeftThemOutAndWhatBringsThe
     EXPECT_EQ(strings(linked.value(QStringLiteral("hints"))),
               (QStringList{"6 pictures of 50 KB or less left out by the default minimum, which applies beside "
                            "--min-width: --min-kb 0 keeps them",
-                           "3 links led to no picture (web pages or other files) and were left out"}));
+                           "3 links led to no picture (web pages or other files) and were left out: --follow-pages "
+                           "takes the main picture of each photo page of the site"}));
 
     // As the hint says.
     const QJsonObject kept =
@@ -219,14 +220,16 @@ TEST_F(BatchLeftOutTest, AGalleryOfPhotoPagesSaysWhereItsPicturesAre)
     EXPECT_THAT(strings(plain.value(QStringLiteral("hints"))),
                 ::testing::Contains(QStringLiteral("nothing was kept, but 4 of the page's pictures link to other "
                                                    "addresses (photo pages, or pictures without an extension): --links "
-                                                   "adds those that are pictures")));
+                                                   "adds those that are pictures; --follow-pages takes the main "
+                                                   "picture of each photo page of the site")));
 
     const QJsonObject linked = summaryOf(run({QStringLiteral("--batch"), gallery, QStringLiteral("--links"),
                                               QStringLiteral("only"), QStringLiteral("--json")}));
     EXPECT_EQ(linked.value(QStringLiteral("exitCode")).toInt(-1), 0);
     EXPECT_EQ(linked.value(QStringLiteral("found")).toInt(-1), 0);
     EXPECT_EQ(strings(linked.value(QStringLiteral("hints"))),
-              QStringList{QStringLiteral("7 links led to no picture (web pages or other files) and were left out")});
+              QStringList{QStringLiteral("7 links led to no picture (web pages or other files) and were left out: "
+                                         "--follow-pages takes the main picture of each photo page of the site")});
 }
 
 // An <img> without src, as lazy-loading pages write them, is skipped with its reason in the manifest, counted as

@@ -119,17 +119,27 @@ TEST(BatchHintsTest, EachRuleSaysHowManyItLeftOutAndWhatKeepsThem)
          HintFacts{bySize(12, 12), 0, 0, 0, PageLinks{1, 12}},
          {"12 pictures of 50 KB or less left out: --min-kb 0 keeps them",
           "nothing was kept, but the page links to 1 picture and 12 of its pictures link to other addresses (photo "
-          "pages, or pictures without an extension): --links adds those that are pictures"}},
+          "pages, or pictures without an extension): --links adds those that are pictures; --follow-pages takes the main "
+          "picture of each photo page of the site"}},
         {"NothingKeptButOnePhotoPage",
          options(),
          HintFacts{{}, 0, 0, 0, PageLinks{0, 1}},
          {"nothing was kept, but 1 of the page's pictures links to other addresses (photo pages, or pictures without "
-          "an extension): --links adds those that are pictures"}},
+          "an extension): --links adds those that are pictures; --follow-pages takes the main picture of each photo "
+          "page of the site"}},
         {"LinksDoNotMatterWhenSomethingWasKept", options(), HintFacts{{}, 0, 1, 0, PageLinks{3, 3}}, {}},
         {"LinksThatLedToNoPicture",
          options([](BatchOptions& o) { o.rules.links = LinkedPictures::Only; }),
          HintFacts{{}, 0, 0, 12, {}},
-         {"12 links led to no picture (web pages or other files) and were left out"}},
+         {"12 links led to no picture (web pages or other files) and were left out: --follow-pages takes the main "
+          "picture of each photo page of the site"}},
+        {"LinksThatLedToNoPictureWhilePhotoPagesAreFollowed",
+         options([](BatchOptions& o) {
+             o.rules.links = LinkedPictures::Only;
+             o.rules.followPages = true;
+         }),
+         HintFacts{{}, 0, 0, 3, {}},
+         {"3 links led to no picture (web pages or other files) and were left out"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -218,7 +218,7 @@ std::vector<ParseCase> parseCases()
          invalid("--name: unknown field {title}; the fields are {n}, {n:03}, {stem}, {host}, {sha8}, {w} and {h}")},
         {"SrcsetOtherThanLargest",
          {"--batch", kPage, "--srcset", "smallest"},
-         invalid("--srcset takes \"largest\", got \"smallest\"")},
+         invalid("--srcset takes \"largest\" or \"shown\", got \"smallest\"")},
         {"AddressPatterns",
          {"--batch", kPage, "--match", "/photos/", "--exclude", "thumb|\\.gif$"},
          run(kPage,
@@ -288,19 +288,26 @@ std::vector<ParseCase> parseCases()
                  o.headers = {{"X-Token", "a b:c"}, {"accept-language", "zh-CN"}};
                  o.userAgent = "Fetcher/1.0";
              })},
-        {"HeaderWithoutColon", {"--batch", kPage, "--header", "X-Token secret"},
+        {"HeaderWithoutColon",
+         {"--batch", kPage, "--header", "X-Token secret"},
          invalid("--header takes \"Name: value\": a name of letters, digits and -, a colon and a value")},
-        {"HeaderWithoutValue", {"--batch", kPage, "--header", "X-Token:  "},
+        {"HeaderWithoutValue",
+         {"--batch", kPage, "--header", "X-Token:  "},
          invalid("--header takes \"Name: value\": a name of letters, digits and -, a colon and a value")},
-        {"HeaderNameWithSpace", {"--batch", kPage, "--header", "X Token: 1"},
+        {"HeaderNameWithSpace",
+         {"--batch", kPage, "--header", "X Token: 1"},
          invalid("--header takes \"Name: value\": a name of letters, digits and -, a colon and a value")},
-        {"HeaderWithLineBreak", {"--batch", kPage, "--header", "X-Token: 1\r\nX-Admin: yes"},
+        {"HeaderWithLineBreak",
+         {"--batch", kPage, "--header", "X-Token: 1\r\nX-Admin: yes"},
          invalid("--header X-Token: a header may not hold a line break")},
-        {"HeaderTheRunSetsItself", {"--batch", kPage, "--header", "Cookie: sid=1"},
+        {"HeaderTheRunSetsItself",
+         {"--batch", kPage, "--header", "Cookie: sid=1"},
          invalid("--header cannot set Cookie: give the cookies with --cookies")},
-        {"UserAgentOnTwoLines", {"--batch", kPage, "--user-agent", "A\nB"},
+        {"UserAgentOnTwoLines",
+         {"--batch", kPage, "--user-agent", "A\nB"},
          invalid("--user-agent needs a text on one line")},
-        {"CookieFileMissing", {"--batch", kPage, "--cookies", "/nonexistent/cookies.txt"},
+        {"CookieFileMissing",
+         {"--batch", kPage, "--cookies", "/nonexistent/cookies.txt"},
          invalid("--cookies: cannot read /nonexistent/cookies.txt: No such file or directory")},
     };
 }
@@ -330,7 +337,8 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.loadTimeoutSeconds, parseCase.expected.loadTimeoutSeconds);
     EXPECT_EQ(actual.rules.minWidth, parseCase.expected.rules.minWidth);
     EXPECT_EQ(actual.rules.minHeight, parseCase.expected.rules.minHeight);
-    EXPECT_EQ(actual.rules.types.join(','), parseCase.expected.rules.types.join(',')) << actual.rules.types.join(',').toStdString();
+    EXPECT_EQ(actual.rules.types.join(','), parseCase.expected.rules.types.join(','))
+        << actual.rules.types.join(',').toStdString();
     EXPECT_EQ(actual.rules.unique, parseCase.expected.rules.unique);
     EXPECT_EQ(actual.nameTemplate.toStdString(), parseCase.expected.nameTemplate.toStdString());
     EXPECT_EQ(actual.rules.largestCandidates, parseCase.expected.rules.largestCandidates);

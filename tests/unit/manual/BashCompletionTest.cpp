@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"--min-kb", "--min-width", "--min-height"}},
                       CompletionCase{"AFolderForOut", {"webpix", "--out", "my"}, {"my pictures"}},
                       CompletionCase{"AFileForFrom", {"webpix", "--batch", "--from", "p"}, {"pages list.txt"}},
-                      CompletionCase{"TheOneWordOfSrcset", {"webpix", "--srcset", ""}, {"largest"}},
+                      CompletionCase{"TheOneWordOfSrcset", {"webpix", "--srcset", ""}, {"largest", "shown"}},
                       CompletionCase{"TheWordOfLinksOrTheNextOption", {"webpix", "--links", "o"}, {"only"}},
                       CompletionCase{"TheOptionsAfterLinks", {"webpix", "--links", "--ov"}, {"--overwrite"}},
                       CompletionCase{"NothingForANumber", {"webpix", "--min-kb", ""}, {}}),
