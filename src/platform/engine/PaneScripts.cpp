@@ -41,6 +41,11 @@ QString pictures(const PictureReading& reading)
     return script("document-referrer-policy.js") + QLatin1Char('(') + pictures + QLatin1Char(')');
 }
 
+QString documentReferrerPolicy()
+{
+    return script("document-referrer-policy.js") + QStringLiteral("({ start: performance.timeOrigin })");
+}
+
 QString referrerPolicyHeader()
 {
     return script("referrer-policy-header.js");
