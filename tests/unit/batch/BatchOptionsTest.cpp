@@ -235,19 +235,54 @@ std::vector<ParseCase> parseCases()
                  o.headers = {{"X-Token", "a b:c"}, {"accept-language", "zh-CN"}};
                  o.userAgent = "Fetcher/1.0";
              })},
-        {"HeaderWithoutColon", {"--batch", kPage, "--header", "X-Token secret"},
+        {"HeaderWithoutColon",
+         {"--batch", kPage, "--header", "X-Token secret"},
          invalid("--header takes \"Name: value\": a name of letters, digits and -, a colon and a value")},
-        {"HeaderWithoutValue", {"--batch", kPage, "--header", "X-Token:  "},
+        {"HeaderWithoutValue",
+         {"--batch", kPage, "--header", "X-Token:  "},
          invalid("--header takes \"Name: value\": a name of letters, digits and -, a colon and a value")},
-        {"HeaderNameWithSpace", {"--batch", kPage, "--header", "X Token: 1"},
+        {"HeaderNameWithSpace",
+         {"--batch", kPage, "--header", "X Token: 1"},
          invalid("--header takes \"Name: value\": a name of letters, digits and -, a colon and a value")},
-        {"HeaderWithLineBreak", {"--batch", kPage, "--header", "X-Token: 1\r\nX-Admin: yes"},
+        {"HeaderWithLineBreak",
+         {"--batch", kPage, "--header", "X-Token: 1\r\nX-Admin: yes"},
          invalid("--header X-Token: a header may not hold a line break")},
-        {"HeaderTheRunSetsItself", {"--batch", kPage, "--header", "Cookie: sid=1"},
+        {"HeaderTheRunSetsItself",
+         {"--batch", kPage, "--header", "Cookie: sid=1"},
          invalid("--header cannot set Cookie: give the cookies with --cookies")},
-        {"UserAgentOnTwoLines", {"--batch", kPage, "--user-agent", "A\nB"},
+        // Control characters reach whatever logs or shows the request; a tab is whitespace a header may hold.
+        {"HeaderWithEscape",
+         {"--batch", kPage, "--header", "X-Token: a\x1b]0;title\x07"},
+         invalid("--header X-Token: a header may not hold a control character")},
+        {"HeaderWithStartOfHeading",
+         {"--batch", kPage, "--header",
+          "X-Token: a\x01"
+          "b"},
+         invalid("--header X-Token: a header may not hold a control character")},
+        {"HeaderWithDelete",
+         {"--batch", kPage, "--header", "X-Token: a\x7f"},
+         invalid("--header X-Token: a header may not hold a control character")},
+        {"HeaderWithAControlOfTheUpperHalf",
+         {"--batch", kPage, "--header", QStringLiteral("X-Token: a\u009bb")},
+         invalid("--header X-Token: a header may not hold a control character")},
+        {"HeaderWithATab",
+         {"--batch", kPage, "--header", "X-Token: a\tb"},
+         run(kPage,
+             [](BatchOptions& o) {
+                 o.headers = {{"X-Token", "a\tb"}};
+             })},
+        {"HeadersEverywhere",
+         {"--batch", kPage, "--header", "X-Token: 1", "--header-everywhere"},
+         run(kPage,
+             [](BatchOptions& o) {
+                 o.headers = {{"X-Token", "1"}};
+                 o.headersEverywhere = true;
+             })},
+        {"UserAgentOnTwoLines",
+         {"--batch", kPage, "--user-agent", "A\nB"},
          invalid("--user-agent needs a text on one line")},
-        {"CookieFileMissing", {"--batch", kPage, "--cookies", "/nonexistent/cookies.txt"},
+        {"CookieFileMissing",
+         {"--batch", kPage, "--cookies", "/nonexistent/cookies.txt"},
          invalid("--cookies: cannot read /nonexistent/cookies.txt: No such file or directory")},
     };
 }
@@ -293,6 +328,7 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.archiveFile.toStdString(), parseCase.expected.archiveFile.toStdString());
     EXPECT_EQ(actual.continueSave, parseCase.expected.continueSave);
     EXPECT_TRUE(actual.headers == parseCase.expected.headers);
+    EXPECT_EQ(actual.headersEverywhere, parseCase.expected.headersEverywhere);
     EXPECT_EQ(actual.rules.frames, parseCase.expected.rules.frames);
     EXPECT_EQ(actual.userAgent.toStdString(), parseCase.expected.userAgent.toStdString());
 }
