@@ -16,6 +16,7 @@ packages=(
     wget # the many-pages benchmark compares a batch run with wget -p
     parallel # the end-to-end test of pages split into shards run side by side
     dpkg-dev file # the Debian package (cpack -G DEB) takes its dependencies from dpkg-shlibdeps
+    lintian desktop-file-utils # the install tests check the package and the desktop entry as Debian does
 )
 
 missing=()

@@ -43,10 +43,12 @@ Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QW
 {
     if (m_platform.loadExtractionRules)
         m_rules = m_platform.loadExtractionRules();
+    m_platform.downloader->setPace(DownloadPace{m_rules.retries, m_rules.connections});
     m_images->setToolTipText([this](const ImageEntry& row) {
         return PictureToolTip(m_store->find(row.address), m_origins.value(row.address));
     });
     buildLayout();
+    wb1->setReadsFrames(m_rules.frames);
     createCommands();
     bindEvents();
     guarded([this] { FormCreate(); });

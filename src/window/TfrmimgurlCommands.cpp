@@ -181,5 +181,7 @@ void Tfrmimgurl::N16Click()
     m_rules = *chosen;
     if (m_platform.storeExtractionRules)
         m_platform.storeExtractionRules(m_rules);
+    m_platform.downloader->setPace(DownloadPace{m_rules.retries, m_rules.connections});
+    wb1->setReadsFrames(m_rules.frames);
     pnl10->setText(standardHint());
 }

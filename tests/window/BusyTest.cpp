@@ -1,5 +1,7 @@
 #include "window/WindowFixture.h"
 
+#include "support/Eventually.h"
+#include "support/PendingEvents.h"
 #include "window/Gauge.h"
 
 #include <QAbstractButton>
@@ -10,6 +12,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 
 #include <memory>
 
@@ -25,13 +28,19 @@ QString picture(int number)
     return QStringLiteral("https://img.example.com/p%1.jpg").arg(number);
 }
 
-// Counts the gauge's repaints and keeps the text of the last one.
+// Counts the gauge's repaints and keeps the text of the last one and when it was painted.
 class PaintCounter final : public QObject
 {
 public:
-    explicit PaintCounter(Gauge* gauge) : m_gauge(gauge) { gauge->installEventFilter(this); }
+    explicit PaintCounter(Gauge* gauge) : m_gauge(gauge)
+    {
+        gauge->installEventFilter(this);
+        clock.start();
+    }
     int count = 0;
     QString lastPainted;
+    QElapsedTimer clock;
+    qint64 lastPaintMs = -1; // on `clock`
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -39,6 +48,7 @@ protected:
         if (event->type() == QEvent::Paint) {
             ++count;
             lastPainted = m_gauge->text();
+            lastPaintMs = clock.elapsed();
         }
         return false;
     }
@@ -104,7 +114,7 @@ TEST_F(BusyWindowTest, SixClicksOnExtractGiveOneExtraction)
         QTest::mouseClick(find<QAbstractButton>("btn2"), Qt::LeftButton);
     trigger("N10");
     finishHeld();
-    QTest::qWait(20); // anything replayed would run now
+    ASSERT_TRUE(RunPendingEvents()); // anything replayed would have run now
 
     EXPECT_EQ(downloader.requestedAddresses(), (QStringList{picture(1), picture(2), picture(3)}));
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("成功解析大于 50 KB, 的图片为 3 张！")});
@@ -120,7 +130,7 @@ TEST_F(BusyWindowTest, ClicksOnTheOtherCommandsDuringAnExtractionAreDroppedNotRe
     find<QLineEdit>("edt1")->setFocus();
     QTest::keyClick(find<QLineEdit>("edt1"), Qt::Key_Return);
     finishHeld();
-    QTest::qWait(20);
+    ASSERT_TRUE(RunPendingEvents());
 
     EXPECT_EQ(shell.chooserCalls, 0) << "no folder chooser after the extraction";
     EXPECT_EQ(wb1().navigations, QStringList{settings.homePage}) << "no navigation";
@@ -156,7 +166,7 @@ TEST_F(BusyWindowTest, CommandStartersAreGreyedWhileACommandRunsAndComeBackAtIts
     EXPECT_EQ(textOf("pnl10"), kSavingHint);
     QTest::mouseClick(find<QAbstractButton>("btn5"), Qt::LeftButton);
     finishHeld();
-    QTest::qWait(20);
+    ASSERT_TRUE(RunPendingEvents());
     EXPECT_EQ(shell.chooserCalls, 1);
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("图片下载完成！")});
     EXPECT_EQ(enabledStarters(), kAllStarters);
@@ -239,34 +249,41 @@ TEST_F(BusyWindowTest, TheGaugeRepaintsAtAHumanRateHoweverFastPicturesComeIn)
         << paints.count << " repaints in " << milliseconds << " ms";
 
     // The last value reaches the screen once the pace allows it.
-    QTest::qWait(3 * gauge->repaintInterval());
-    EXPECT_EQ(paints.lastPainted, QStringLiteral("100%"));
+    EXPECT_EVENTUALLY_EQ(paints.lastPainted, QStringLiteral("100%"));
 }
 
+// A gauge of its own, so that no composition of the window sets its interval meanwhile.
 TEST_F(BusyWindowTest, TheGaugeWaitsAnIntervalAfterAnyCompositionButIsNeverHeldOffForGood)
 {
-    auto* gauge = find<Gauge>("g1");
-    PaintCounter paints(gauge);
-    gauge->setRepaintInterval(200);
-    gauge->setMaximum(100);
-    QTest::qWait(300);
+    constexpr int Interval = 200;
+    Gauge gauge;
+    gauge.setMaximum(100);
+    gauge.setRepaintInterval(Interval);
+    gauge.resize(200, 20);
+    gauge.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gauge));
+    PaintCounter paints(&gauge);
+    ASSERT_TRUE(RunPendingEvents());
 
     // Something else composed the window just now: the bar's change waits for the rest of the interval.
-    gauge->windowComposed();
-    gauge->setValue(50);
+    const qint64 composedMs = paints.clock.elapsed();
+    gauge.windowComposed();
+    gauge.setValue(50);
     const int before = paints.count;
-    QTest::qWait(100);
-    EXPECT_EQ(paints.count, before) << "repainted within the interval of a composition";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.lastPainted == QStringLiteral("50%"); }, 1000));
+    ASSERT_TRUE(RunPendingEvents());
+    EXPECT_EQ(paints.count, before) << "repainted at once after a composition";
+    ASSERT_EVENTUALLY(paints.lastPainted == QStringLiteral("50%"));
+    // A waiting machine makes the wait longer, never shorter; Qt's timers may fire up to 5 % early.
+    EXPECT_GE(paints.lastPaintMs - composedMs, Interval * 95 / 100) << "repainted within the interval";
 
     // A window that composes all the time (a page's animation) still lets the bar move.
-    QElapsedTimer elapsed;
-    elapsed.start();
+    QTimer animation;
     int value = 50;
-    while (elapsed.elapsed() < 900) {
-        gauge->windowComposed();
-        gauge->setValue(++value);
-        QTest::qWait(20);
-    }
-    EXPECT_GE(paints.count, before + 3) << "the bar was held off by the window's other compositions";
+    QObject::connect(&animation, &QTimer::timeout, &gauge, [&gauge, &value] {
+        gauge.windowComposed();
+        gauge.setValue(++value);
+    });
+    animation.start(20);
+    const int moving = paints.count;
+    EXPECT_EVENTUALLY(paints.count >= moving + 3) << "; the bar was held off by the window's other compositions";
 }

@@ -68,8 +68,15 @@ bool CurlHostLoop::setUp(const DownloadLimits& limits)
     };
     return set(CURLMOPT_SOCKETFUNCTION, &CurlHostLoop::onSocketChange) && set(CURLMOPT_SOCKETDATA, this) &&
            set(CURLMOPT_TIMERFUNCTION, &CurlHostLoop::onTimerChange) && set(CURLMOPT_TIMERDATA, this) &&
-           set(CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX)) &&
-           set(CURLMOPT_MAX_HOST_CONNECTIONS, long(qMax(0, limits.connectionsPerHost))) &&
+           set(CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX)) && setConnections(limits);
+}
+
+bool CurlHostLoop::setConnections(const DownloadLimits& limits)
+{
+    const auto set = [this](CURLMoption option, long value) {
+        return curlMultiOk(curl_multi_setopt(m_multi, option, value), "curl_multi_setopt");
+    };
+    return set(CURLMOPT_MAX_HOST_CONNECTIONS, long(qMax(0, limits.connectionsPerHost))) &&
            set(CURLMOPT_MAX_TOTAL_CONNECTIONS, long(qMax(0, limits.connections))) &&
            // Idle connections stay open for the next downloads, also after a command has ended.
            set(CURLMOPT_MAXCONNECTS, long(std::max({16, limits.transfersAtOnce(), limits.connectionsPerHost})));

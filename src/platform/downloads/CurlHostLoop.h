@@ -38,6 +38,9 @@ public:
     // The transfers that ended since the last call, each with curl's result; they are still in the multi handle.
     std::vector<std::pair<CURL*, CURLcode>> takeFinished();
 
+    // The connections the multi handle keeps to one host and over all hosts; false when curl refused them.
+    bool setConnections(const DownloadLimits& limits);
+
     // What a failed call of the multi interface means for the transfers it hits.
     static QString failureText(CURLMcode code);
 

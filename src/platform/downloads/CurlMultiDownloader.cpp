@@ -20,6 +20,11 @@ Download* CurlMultiDownloader::start(const std::shared_ptr<DownloadSession>& ses
     return m_queue->start(session, item, parent);
 }
 
+void CurlMultiDownloader::setPace(const DownloadPace& pace)
+{
+    m_queue->setPace(pace);
+}
+
 const DownloadLimits& CurlMultiDownloader::limits() const
 {
     return m_queue->limits();

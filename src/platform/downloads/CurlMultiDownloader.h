@@ -27,6 +27,8 @@ public:
     Download* start(const std::shared_ptr<DownloadSession>& session, const DownloadItem& item,
                     QObject* parent) override;
 
+    void setPace(const DownloadPace& pace) override;
+
     const DownloadLimits& limits() const;
 
 private:

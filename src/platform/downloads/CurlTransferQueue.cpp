@@ -28,6 +28,16 @@ CurlMultiDownloader::TransferQueue::TransferQueue(CurlMultiDownloader& owner, Do
     QObject::connect(&m_retryTimer, &QTimer::timeout, &m_retryTimer, [this] { retryDue(); });
 }
 
+void CurlMultiDownloader::TransferQueue::setPace(const DownloadPace& pace)
+{
+    const DownloadLimits paced = DownloadLimitsFor({m_limits.maxBytes, pace.connectionsPerHost, pace.retries});
+    m_limits.retries = paced.retries;
+    m_limits.connectionsPerHost = paced.connectionsPerHost;
+    m_limits.connections = paced.connections;
+    if (m_hostLoop.isReady() && !m_hostLoop.setConnections(m_limits))
+        qWarning("webpix: curl refused the connections per host; the earlier ones stay");
+}
+
 CurlMultiDownloader::TransferQueue::~TransferQueue()
 {
     // Handles that outlive the downloader never finish and no longer reach it.

@@ -33,6 +33,7 @@ public:
     std::shared_ptr<CurlSession> openSession(const DownloadContext& context);
     Download* start(const std::shared_ptr<DownloadSession>& session, const DownloadItem& item, QObject* parent);
     const DownloadLimits& limits() const { return m_limits; }
+    void setPace(const DownloadPace& pace);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -75,7 +76,7 @@ private:
     void leaveMulti(std::unique_ptr<EasyHandle> easy);
 
     CurlMultiDownloader& m_owner;
-    const DownloadLimits m_limits;
+    DownloadLimits m_limits; // the pool's and the host loop's too
     EasyHandlePool m_pool;
     CurlHostLoop m_hostLoop; // after the pool: it goes first, with the connections
     LocalFileReads m_localReads;

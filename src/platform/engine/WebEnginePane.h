@@ -88,7 +88,7 @@ public:
     // From the next document on, every frame of a page gets a script in the program's own world that reads its
     // pictures when readFramePictures() asks. Its report carries a random token that only the program's scripts
     // know, on the frame's console in the program's world, so the page's scripts can neither read nor forge it.
-    void setReadsFrames(bool reads);
+    void setReadsFrames(bool reads) override;
     // Asks every frame of the page, same-origin or not, for its pictures read as `reading` asks, and waits for their
     // answers at most `timeoutMs`. In frame order: the frames' document order, depth first; a frame that did not
     // answer in time is listed with `answered` false. Empty when frames are not read or the page did not answer.
@@ -96,6 +96,20 @@ public:
     QList<FrameAnswer> readFramePictures(const PictureReading& reading, int timeoutMs);
     // The Referers of the frames' pictures for downloadContext(), until the next document.
     void setPictureFrames(QHash<QString, FrameReferer> frames);
+
+    // What appendFramePictures() found.
+    struct FrameReading
+    {
+        int frames = 0;   // frames of the page
+        int answered = 0; // of those, the ones that answered in time
+        int pictures = 0; // their pictures
+        QList<FrameAnswer> silent; // the frames that did not answer, left out
+    };
+    static constexpr int kFrameAnswerMs = 2000; // how long the frames of a page get to report their pictures
+    // Appends the pictures of every frame that answers within `timeoutMs` after the document's own `pictures`, a
+    // link's thumbnail counted in the whole list, and keeps the frames' Referers for downloadContext() (a picture the
+    // document shows too is requested as the document's; one that several frames show, as the first's).
+    FrameReading appendFramePictures(QList<PictureElement>& pictures, const PictureReading& reading, int timeoutMs);
     bool lastLoadSucceeded() const { return m_lastLoadOk; }
     QWebEngineView* view() const { return m_view; }
 

@@ -34,7 +34,45 @@ QList<PictureElement> WebEnginePane::readPictures(const PictureReading& reading)
                                    .toMap();
     QList<PictureElement> pictures = picturesFromAnswer(answer);
     keepReferrerPolicies(answer);
+    if (reading.frames)
+        appendFramePictures(pictures, reading, kFrameAnswerMs);
     return pictures;
+}
+
+WebEnginePane::FrameReading WebEnginePane::appendFramePictures(QList<PictureElement>& pictures,
+                                                               const PictureReading& reading, int timeoutMs)
+{
+    FrameReading found;
+    const QList<FrameAnswer> frames = readFramePictures(reading, timeoutMs);
+    found.frames = int(frames.size());
+    if (frames.isEmpty())
+        return found;
+    QSet<QString> ownAddresses;
+    for (const PictureElement& picture : std::as_const(pictures))
+        ownAddresses.insert(picture.src);
+    QHash<QString, FrameReferer> referers;
+    for (const FrameAnswer& frame : frames) {
+        if (!frame.answered) {
+            found.silent.append(frame);
+            continue;
+        }
+        ++found.answered;
+        found.pictures += int(frame.pictures.size());
+        const QString scheme = QUrl(frame.address).scheme();
+        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+        const int offset = int(pictures.size());
+        for (PictureElement picture : frame.pictures) {
+            if (picture.thumbnail >= 0)
+                picture.thumbnail += offset;
+            pictures.append(picture);
+            if (web && !ownAddresses.contains(picture.src) && !referers.contains(picture.src)) {
+                referers.insert(picture.src, FrameReferer{frame.address, frame.pictureReferrerPolicies.value(
+                                                                             picture.src, frame.referrerPolicy)});
+            }
+        }
+    }
+    setPictureFrames(referers);
+    return found;
 }
 
 // Frames. A page's script cannot reach into a frame of another origin, and this Qt has no API for frames: each

@@ -160,18 +160,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchLoginTest, ::testing::ValuesIn(loginCases()
                          [](const auto& tested) { return std::string(tested.param.name); });
 
 // A header meant for the page's server (a token) goes to the page's own site and to no other one, whoever asks: the
-// engine loading a script of another site, a picture download from another site, or a picture of the page's site that
-// redirects to another. --header-everywhere sends it to every host.
+// engine loading a frame or a script of another site, a picture download from another site, or a picture of the
+// page's site that redirects to another. A frame of the page's site gets it. --header-everywhere sends it to every
+// host.
 TEST(BatchHeaderScopeTest, AHeaderGoesToThePagesSiteAloneUnlessToldToGoEverywhere)
 {
     TestHttpServer server;
     const QString other = QStringLiteral("http://localhost:%1").arg(server.port());
     server.serve(kPage,
                  page(QStringLiteral("<script src=\"%1/members/tracker.js\"></script><img src=\"p1.jpg\">"
-                                     "<img src=\"%1/members/p2.jpg\"><img src=\"moved.jpg\">")
+                                     "<img src=\"%1/members/p2.jpg\"><img src=\"moved.jpg\">"
+                                     "<iframe src=\"own-frame.html\"></iframe>"
+                                     "<iframe src=\"%1/members/ad.html\"></iframe>")
                           .arg(other)),
                  QStringLiteral("text/html"));
     server.serve(QStringLiteral("/members/tracker.js"), "var seen = 1;", QStringLiteral("text/javascript"));
+    for (const char* frame : {"/members/own-frame.html", "/members/ad.html"})
+        server.serve(QString::fromLatin1(frame), "<html><body>frame</body></html>", QStringLiteral("text/html"));
     server.redirect(QStringLiteral("/members/moved.jpg"), other + QStringLiteral("/members/p3.jpg"));
     const QList<QByteArray> bytes{jpegBytes(60 * 1024, 'a'), jpegBytes(70 * 1024, 'b'), jpegBytes(80 * 1024, 'c')};
     for (int i = 0; i < 3; ++i)
@@ -179,9 +184,10 @@ TEST(BatchHeaderScopeTest, AHeaderGoesToThePagesSiteAloneUnlessToldToGoEverywher
     server.requireHeader(kPage, QStringLiteral("X-Token"), kSecret);
     server.requireHeader(QStringLiteral("/members/p1.jpg"), QStringLiteral("X-Token"), kSecret);
 
-    const QStringList ownSite{kPage, QStringLiteral("/members/p1.jpg"), QStringLiteral("/members/moved.jpg")};
+    const QStringList ownSite{kPage, QStringLiteral("/members/p1.jpg"), QStringLiteral("/members/moved.jpg"),
+                              QStringLiteral("/members/own-frame.html")};
     const QStringList otherSite{QStringLiteral("/members/tracker.js"), QStringLiteral("/members/p2.jpg"),
-                                QStringLiteral("/members/p3.jpg")};
+                                QStringLiteral("/members/p3.jpg"), QStringLiteral("/members/ad.html")};
     for (const bool everywhere : {false, true}) {
         SCOPED_TRACE(everywhere ? "everywhere" : "the page's site");
         QHash<QString, int> before;

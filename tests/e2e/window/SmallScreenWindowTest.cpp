@@ -5,6 +5,7 @@
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
 #include "platform/engine/WebEnginePane.h"
+#include "support/PendingEvents.h"
 #include "support/QtPrinters.h"
 #include "support/RealEngine.h"
 #include "support/TestHttpServer.h"
@@ -181,7 +182,8 @@ protected:
         auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("pgc1"));
         for (int tab = 0; tab < tabs->count(); ++tab) {
             tabs->setCurrentIndex(tab);
-            QTest::qWait(300);
+            // The tab in front is laid out by events the window posts to itself.
+            ASSERT_TRUE(RunPendingEvents());
             const QString shot = QStringLiteral("%1-%2x%3-tab%4.png")
                                      .arg(state)
                                      .arg(available().width())
@@ -197,6 +199,9 @@ protected:
         const QString folder = qEnvironmentVariable("WEBPIX_SCREENSHOTS");
         if (folder.isEmpty() || !QDir().mkpath(folder))
             return;
+        // The browser panes show their frames on the engine's own time. The picture is for people to look at;
+        // nothing is asserted on it.
+        QTest::qWait(300);
         const QRect screen = window->screen()->geometry();
         window->screen()
             ->grabWindow(0, screen.x(), screen.y(), screen.width(), screen.height())
