@@ -1,5 +1,6 @@
 #include "batch/BatchJob.h"
 
+#include "batch/BatchHints.h"
 #include "batch/BatchOptions.h"
 #include "batch/BatchProgress.h"
 #include "batch/BatchSummary.h"
@@ -127,27 +128,47 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
     PageImageExtraction extraction(m_downloader, m_store);
     extraction.setRules(options.rules);
     extraction.setManifestNeeds(needsOf(options, names, archive ? &*archive : nullptr));
-    // However the run ends, the summary gets the manifest.
-    const auto manifestToSummary = qScopeGuard([&extraction, &summary, &options] {
+    PageLinks pageLinks;
+    // However the run ends, the summary gets the manifest, and counts each picture as the manifest's status says.
+    const auto manifestToSummary = qScopeGuard([&extraction, &summary, &options, &pageLinks] {
         const PictureManifest* manifest = extraction.manifest();
         summary.manifestSeconds = manifest ? manifest->seconds() : 0;
         if (options.json) {
             summary.hasPictures = true;
             summary.pictures = manifest ? manifest->toJson() : QJsonArray();
         }
+        if (manifest)
+            summary.countStatuses(manifest->pictures());
+        summary.exitCode = std::max(summary.exitCode, summary.countsExitCode());
+        const ExtractionResult& result = extraction.outcome().result;
+        summary.dropped = result.dropped;
+        summary.hints = BatchHints(
+            options, HintFacts{result.dropped, summary.withoutAddress, summary.kept, result.skippedLinks, pageLinks});
     });
 
     if (!extract(options, extraction, images, summary))
         return;
-    summary.exitCode = summary.countsExitCode();
     if (images.count() == 0) {
         m_progress.phase(summary.found == 0 ? QStringLiteral("the page holds no pictures")
                          : archive ? QStringLiteral("no picture to save: each is below the minimum or recorded in "
                                                     "the archive")
                                    : QStringLiteral("no picture is larger than the minimum"));
+        if (options.rules.links == LinkedPictures::None)
+            pageLinks = readPageLinks(options.reading());
         return;
     }
     save(options, dateText, names, *extraction.manifest(), images, summary, archive ? &*archive : nullptr);
+}
+
+PageLinks BatchJob::readPageLinks(PictureReading reading)
+{
+    reading.links = true;
+    try {
+        return CountPageLinks(readPictures(reading));
+    } catch (const AppError&) {
+        // Only a hint depends on it.
+        return {};
+    }
 }
 
 QList<PictureElement> BatchJob::readPictures(const PictureReading& reading)
@@ -211,9 +232,6 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
         }
         summary.found = outcome.result.found;
         summary.kept = outcome.result.kept;
-        summary.failed = outcome.result.failed;
-        for (const FailedPicture& picture : outcome.result.failures)
-            summary.unsaved.append(UnsavedPicture{picture.address, false, picture.reason});
     }
     if (m_cancelled || outcome.status == ExtractionOutcome::Status::Cancelled) {
         summary.cancelled = true;
@@ -222,8 +240,12 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
     if (outcome.status == ExtractionOutcome::Status::Failed)
         throw AppError(outcome.error);
     if (started && outcome.status == ExtractionOutcome::Status::Done) {
+        // The other rules leave out some of the pictures above the minimum; the summary counts them.
+        const bool otherRules = options.rules.choosesByContent() || !options.archiveFile.isEmpty();
         m_progress.phase(
-            QStringLiteral("%1 pictures larger than %2 KB").arg(outcome.result.kept).arg(options.minimum.text));
+            QStringLiteral("%1 pictures larger than %2 KB%3")
+                .arg(outcome.result.kept)
+                .arg(options.minimum.text, otherRules ? QStringLiteral(" that the rules keep") : QString()));
     }
     return true;
 }
@@ -259,8 +281,7 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText,
         if (row < manifest.rowCount())
             manifest.row(row).file = fileName;
     });
-    const auto notSaved = [&manifest, &summary, &images](int row, bool skipped, const QString& reason) {
-        summary.unsaved.append(UnsavedPicture{images.rows().at(row).address, skipped, reason});
+    const auto notSaved = [&manifest](int row, bool skipped, const QString& reason) {
         if (row < manifest.rowCount()) {
             manifest.row(row).unsavedReason = reason;
             manifest.row(row).unsavedSkipped = skipped;
@@ -299,11 +320,8 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText,
     }
     const SaveOutcome& outcome = save.outcome();
     summary.saved = outcome.saved;
-    summary.failed += outcome.failed;
-    summary.skipped = outcome.skipped;
     summary.folder = outcome.folder;
     summary.cancelled = outcome.cancelled;
-    summary.exitCode = summary.countsExitCode();
     if (archive)
         recordSaved(manifest, *archive, summary);
 }

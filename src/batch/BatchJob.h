@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extract/LinkedPictures.h"
 #include "platform/PictureElement.h"
 
 #include <QList>
@@ -30,7 +31,7 @@ public:
     BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, BatchProgress& progress);
 
     // Extracts the pane's pictures larger than the minimum and saves them into <out>/QxImg<dateText>. Fills the
-    // counts, the folder, the two phases' times and the exit code of `summary` as far as the run gets.
+    // counts, the folder, the two phases' times, the hints and the exit code of `summary` as far as the run gets.
     // Throws AppError when a command ends with an error or when the save would replace earlier pictures without
     // --overwrite. Returns early, with `summary.cancelled` set, when cancel() was called meanwhile.
     void run(const BatchOptions& options, const QString& dateText, BatchSummary& summary);
@@ -45,6 +46,8 @@ public:
 
 private:
     QList<PictureElement> readPictures(const PictureReading& reading);
+    // What the page's links lead to, read once more with its links; nothing when the page does not answer.
+    PageLinks readPageLinks(PictureReading reading);
     // Fills `images` with the kept pictures and the summary's counts; false when the run was cancelled meanwhile.
     bool extract(const BatchOptions& options, PageImageExtraction& extraction, ImageListModel& images,
                  BatchSummary& summary);

@@ -264,7 +264,10 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         PictureStore store(scratch);
         PageSlot& slot = shared.slot(index);
         BatchJob job(slot.pane(), shared.downloader(), store, m_progress);
-        job.setPictureSource([&slot](const PictureReading&) { return slot.pictures().read(); });
+        // The slot reads the page as the options ask; a reading for the links alone asks the pane itself.
+        job.setPictureSource([&slot, asked = options.reading()](const PictureReading& reading) {
+            return reading.links && !asked.links ? slot.pane().readPictures(reading) : slot.pictures().read();
+        });
         m_running = &job;
         const auto noLongerRunning = qScopeGuard([this] { m_running = nullptr; });
         load(slot, address, summary);

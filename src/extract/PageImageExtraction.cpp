@@ -35,6 +35,7 @@ bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& image
     m_outcome.result.read = arranged.read;
     m_outcome.result.leftOut = arranged.leftOut;
     m_outcome.result.links = arranged.links;
+    m_outcome.result.dropped.address = arranged.leftOut;
     if (arranged.pictures.isEmpty())
         return false;
 
@@ -111,7 +112,9 @@ void PageImageExtraction::fillList()
         const bool selected = m_manifest->keep(position, picture, m_store.find(picture.src), aboveMinimum);
         if (!size) {
             // An element without an address holds no picture; it is no failure of the page.
-            if (!picture.src.trimmed().isEmpty()) {
+            if (picture.src.trimmed().isEmpty()) {
+                ++result.withoutAddress;
+            } else {
                 ++result.failed;
                 const StoredPicture* stored = m_store.find(picture.src);
                 result.failures.append(FailedPicture{picture.src, stored && !stored->failure.isEmpty()
@@ -129,6 +132,8 @@ void PageImageExtraction::fillList()
         if (!keptAddresses.contains(picture.src))
             m_store.dropBytes(picture.src);
     }
+
+    result.dropped = CountLeftOutPictures(m_manifest->pictures(), result.leftOut);
 
     m_images->clear();
     m_images->appendRows(rows);

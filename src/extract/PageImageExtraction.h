@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extract/LeftOutPictures.h"
 #include "extract/PictureManifest.h"
 #include "extract/PictureRules.h"
 #include "extract/SizeMinimum.h"
@@ -42,6 +43,8 @@ struct ExtractionResult
     int failed = 0;                // pictures that could not be downloaded
     QList<FailedPicture> failures; // those pictures, in document order
     int skippedLinks = 0;          // link targets that held no picture or could not be read: not counted above
+    int withoutAddress = 0;        // elements without an address (an <img> without src): skipped, no failure
+    LeftOutPictures dropped;       // what each rule left out, the address rules' `leftOut` included
 };
 
 // How a run of the command ended.

@@ -3,13 +3,12 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 
-
 QString ManifestPicture::status() const
 {
     if (!kept && !dropped.isEmpty())
         return QStringLiteral("dropped");
     if (!measured())
-        return QStringLiteral("failed");
+        return hasAddress() ? QStringLiteral("failed") : QStringLiteral("skipped");
     if (!kept)
         return QStringLiteral("dropped");
     if (!file.isEmpty())
@@ -86,7 +85,10 @@ bool PictureManifest::readsContent() const
 
 bool PictureManifest::wantsPixels(bool aboveMinimum) const
 {
-    return m_needs.describeAll || (aboveMinimum && (m_rules.minWidth > 0 || m_rules.minHeight > 0 || m_needs.pixels));
+    // Below the minimum too when the pixel rules are given: the summary tells how many of those pictures the byte
+    // minimum alone left out.
+    const bool pixelRules = m_rules.minWidth > 0 || m_rules.minHeight > 0;
+    return m_needs.describeAll || pixelRules || (aboveMinimum && m_needs.pixels);
 }
 
 bool PictureManifest::wantsHash(bool aboveMinimum) const
@@ -148,10 +150,13 @@ bool PictureManifest::keep(int position, const PictureElement& element, const St
         entry.type = facts.type;
         entry.size = facts.size;
         entry.sha256 = facts.sha256;
-        if (!aboveMinimum)
+        if (!aboveMinimum) {
             entry.dropped = QStringLiteral("size");
-        else
+            ManifestPicture alone = entry;
+            entry.rulesAdmit = contentRefusal(alone).isEmpty();
+        } else {
             kept = passes(entry);
+        }
     }
     if (kept) {
         entry.kept = true;
@@ -176,21 +181,9 @@ bool PictureManifest::passes(ManifestPicture& entry)
         entry.dropped = QStringLiteral("archived");
         return false;
     }
-    if (!m_rules.types.isEmpty() && !m_rules.types.contains(entry.type)) {
-        entry.dropped = QStringLiteral("type");
+    entry.dropped = contentRefusal(entry);
+    if (!entry.dropped.isEmpty())
         return false;
-    }
-    if (m_rules.minWidth > 0 || m_rules.minHeight > 0) {
-        if (!entry.size.isValid()) {
-            entry.sizeUnknown = true;
-        } else if (entry.size.width() < m_rules.minWidth) {
-            entry.dropped = QStringLiteral("width");
-            return false;
-        } else if (entry.size.height() < m_rules.minHeight) {
-            entry.dropped = QStringLiteral("height");
-            return false;
-        }
-    }
     if (m_rules.unique && !entry.sha256.isEmpty()) {
         const auto first = m_firstByHash.constFind(entry.sha256);
         if (first != m_firstByHash.constEnd()) {
@@ -201,6 +194,21 @@ bool PictureManifest::passes(ManifestPicture& entry)
         m_firstByHash.insert(entry.sha256, entry.position);
     }
     return true;
+}
+
+QString PictureManifest::contentRefusal(ManifestPicture& entry) const
+{
+    if (!m_rules.types.isEmpty() && !m_rules.types.contains(entry.type))
+        return QStringLiteral("type");
+    if (m_rules.minWidth > 0 || m_rules.minHeight > 0) {
+        if (!entry.size.isValid())
+            entry.sizeUnknown = true;
+        else if (entry.size.width() < m_rules.minWidth)
+            return QStringLiteral("width");
+        else if (entry.size.height() < m_rules.minHeight)
+            return QStringLiteral("height");
+    }
+    return {};
 }
 
 QJsonArray PictureManifest::toJson() const

@@ -38,9 +38,13 @@ struct ManifestPicture
     bool unsavedSkipped = false; // it was not saved because its bytes are no picture
     QString via;                 // "lazy", "link"; empty for the address the element shows
     int thumbnail = 0;           // of a link: the position of the picture it wraps; 0 for none
+    bool rulesAdmit = false;     // not above the minimum, but the type and pixel rules would keep it
 
     bool measured() const { return bytes >= 0; }
-    // "saved", "dropped" (not kept: `dropped` says why), "failed" or "skipped" (`reason()` says why).
+    // An element without an address (an <img> without src) holds no picture to download.
+    bool hasAddress() const { return !address.trimmed().isEmpty(); }
+    // "saved", "dropped" (not kept: `dropped` says why), "failed" or "skipped" (`reason()` says why). A picture
+    // without an address is skipped.
     QString status() const;
     QString reason() const;
     QJsonObject toJson() const;
@@ -109,6 +113,8 @@ private:
     bool wantsHash(bool aboveMinimum) const;
     PictureFacts factsOf(const QString& address, const StoredPicture& picture, bool aboveMinimum);
     bool passes(ManifestPicture& entry);
+    // The content rule (type, pixels) that leaves the picture out, or empty; marks a picture of unknown size.
+    QString contentRefusal(ManifestPicture& entry) const;
 
     PictureRules m_rules;
     qint64 m_threshold = 0;

@@ -44,6 +44,8 @@ QString BashCompletion()
     QStringList actions;
     QList<QStringList> optionsOfAction;
     for (const BatchOptionRow& row : BatchOptionTable()) {
+        if (row.refused)
+            continue;
         QStringList names;
         for (const QString& name : row.names)
             names.append(dashed(name));

@@ -12,7 +12,32 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The groups show whole where the screen has room for them, the buttons, the window manager's title bar and an error
+// of two lines; on a shorter screen they scroll, so that the buttons stay on it.
+void ScrollOnShortScreens(QDialog* dialog, QScrollArea* scroll)
+{
+    const QSize content = scroll->widget()->sizeHint();
+    scroll->setMinimumSize(content);
+    const int lineSpacing = dialog->fontMetrics().lineSpacing();
+    const int reserve = dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog) + 2 * lineSpacing;
+    const int excess = dialog->sizeHint().height() + reserve - dialog->screen()->availableGeometry().height();
+    if (excess <= 0)
+        return;
+    const int scrollBar = scroll->verticalScrollBar()->sizeHint().width();
+    scroll->setMinimumSize(content.width() + scrollBar, std::max(content.height() - excess, 4 * lineSpacing));
+}
+
+} // namespace
 
 ExtractionOptionsDialog::ExtractionOptionsDialog(const PictureRules& rules, QWidget* parent)
     : QDialog(parent), m_rules(rules)
@@ -20,9 +45,18 @@ ExtractionOptionsDialog::ExtractionOptionsDialog(const PictureRules& rules, QWid
     setObjectName(QStringLiteral("extractionOptions"));
     setWindowTitle(QStringLiteral("提取选项"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(buildWhere());
-    layout->addWidget(buildWhich());
-    layout->addWidget(buildDownloads());
+    auto* groups = new QWidget(this);
+    auto* column = new QVBoxLayout(groups);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildWhere());
+    column->addWidget(buildWhich());
+    column->addWidget(buildDownloads());
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(groups);
+    layout->addWidget(scroll);
 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("error"));
@@ -42,6 +76,7 @@ ExtractionOptionsDialog::ExtractionOptionsDialog(const PictureRules& rules, QWid
     layout->addWidget(buttons);
 
     fill(ExtractionOptionTexts::of(rules));
+    ScrollOnShortScreens(this, scroll);
 }
 
 std::optional<PictureRules> ExtractionOptionsDialog::ask(const PictureRules& rules, QWidget* parent)

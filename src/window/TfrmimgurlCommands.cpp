@@ -54,13 +54,17 @@ void Tfrmimgurl::btn2Click()
     request.context = wb1->downloadContext();
     request.localFile = wb1->currentUrl().isLocalFile();
     pb1->setPosition(0);
-    if (request.pictures.isEmpty())
+    if (request.pictures.isEmpty()) {
+        pnl10->setText(QStringLiteral("当前页面中没有图片，图片列表没有改变。"));
         return;
+    }
     // Read before the first download, so a typing slip does not cost a whole round of downloads.
     request.minimum = SizeMinimum::fromText(edtdaxiao->text());
     m_extraction->setRules(m_rules);
     if (m_extraction->start(std::move(request), *m_images))
         commandStarted([this] { m_extraction->cancel(); }, QStringLiteral("正在解析图片… 按 Esc 键停止"));
+    else
+        pnl10->setText(QStringLiteral("提取选项排除了当前页面中的全部图片，图片列表没有改变。"));
 }
 
 void Tfrmimgurl::extractionEnded()

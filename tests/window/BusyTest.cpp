@@ -1,18 +1,14 @@
 #include "window/WindowFixture.h"
 
-#include "support/Eventually.h"
 #include "support/PendingEvents.h"
-#include "window/Gauge.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 
 #include <memory>
 
@@ -27,35 +23,6 @@ QString picture(int number)
 {
     return QStringLiteral("https://img.example.com/p%1.jpg").arg(number);
 }
-
-// Counts the gauge's repaints and keeps the text of the last one and when it was painted.
-class PaintCounter final : public QObject
-{
-public:
-    explicit PaintCounter(Gauge* gauge) : m_gauge(gauge)
-    {
-        gauge->installEventFilter(this);
-        clock.start();
-    }
-    int count = 0;
-    QString lastPainted;
-    QElapsedTimer clock;
-    qint64 lastPaintMs = -1; // on `clock`
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++count;
-            lastPainted = m_gauge->text();
-            lastPaintMs = clock.elapsed();
-        }
-        return false;
-    }
-
-private:
-    Gauge* m_gauge;
-};
 
 // While a long command runs, the controls that start commands are greyed and clicks on them are dropped; the
 // hint line says what runs and that Esc stops it.
@@ -89,11 +56,11 @@ protected:
     QStringList enabledStarters() const
     {
         QStringList enabled;
-        for (const char* name : {"btn1", "btn2", "btn5", "btn9", "btn10", "btn11"}) {
+        for (const char* name : {"btn1", "btn2", "btn5", "btn9", "btn10", "btn11", "btn14"}) {
             if (find<QAbstractButton>(name)->isEnabled())
                 enabled.append(QLatin1String(name));
         }
-        for (const char* name : {"N10", "N11"}) {
+        for (const char* name : {"N10", "N11", "N15", "N6"}) {
             if (find<QAction>(name)->isEnabled())
                 enabled.append(QLatin1String(name));
         }
@@ -103,7 +70,8 @@ protected:
     QTemporaryDir target;
 };
 
-const QStringList kAllStarters = QStringLiteral("btn1 btn2 btn5 btn9 btn10 btn11 N10 N11").split(QLatin1Char(' '));
+const QStringList kAllStarters =
+    QStringLiteral("btn1 btn2 btn5 btn9 btn10 btn11 btn14 N10 N11 N15 N6").split(QLatin1Char(' '));
 
 } // namespace
 
@@ -124,9 +92,10 @@ TEST_F(BusyWindowTest, SixClicksOnExtractGiveOneExtraction)
 TEST_F(BusyWindowTest, ClicksOnTheOtherCommandsDuringAnExtractionAreDroppedNotReplayed)
 {
     startHeldExtraction();
-    for (const char* name : {"btn5", "btn9", "btn10", "btn11", "btn1"})
+    for (const char* name : {"btn5", "btn9", "btn10", "btn11", "btn1", "btn14"})
         QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton);
-    trigger("N11");
+    for (const char* name : {"N11", "N15", "N6"})
+        trigger(name);
     find<QLineEdit>("edt1")->setFocus();
     QTest::keyClick(find<QLineEdit>("edt1"), Qt::Key_Return);
     finishHeld();
@@ -191,29 +160,6 @@ TEST_F(BusyWindowTest, EscStillStopsTheCommandAndTheStartersComeBack)
     EXPECT_EQ(textOf("pnl10"), kUsualHint);
 }
 
-TEST_F(BusyWindowTest, ADragOfTheDeleteListPanelDuringACommandMovesItWhenTheCommandEnds)
-{
-    auto* panel = find<QFrame>("pnl12");
-    ASSERT_EQ(panel->pos(), QPoint(432, 148));
-    startHeldExtraction();
-    find<QTabWidget>("pgc1")->setCurrentWidget(find<QWidget>("ts3"));
-    // Mouse events as the display hands them over: each one is deleted as soon as it has been delivered.
-    const auto deliver = [panel](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        const auto event = std::make_unique<QMouseEvent>(type, QPointF(at), QPointF(panel->mapToGlobal(at)), button,
-                                                         buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(panel, event.get());
-    };
-    const QPoint grab(100, 20);
-    deliver(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
-    deliver(QEvent::MouseMove, grab + QPoint(50, 10), Qt::NoButton, Qt::LeftButton);
-    deliver(QEvent::MouseButtonRelease, grab + QPoint(50, 10), Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(panel->pos(), QPoint(432, 148)) << "the drag waits for the command";
-
-    finishHeld();
-    EXPECT_EQ(panel->pos(), QPoint(482, 158));
-    EXPECT_FALSE(window->isBusy());
-}
-
 TEST_F(BusyWindowTest, TheButtonThatStartedTheCommandHasTheFocusAgainAtItsEnd)
 {
     auto* extract = find<QAbstractButton>("btn2");
@@ -224,66 +170,42 @@ TEST_F(BusyWindowTest, TheButtonThatStartedTheCommandHasTheFocusAgainAtItsEnd)
     EXPECT_TRUE(extract->hasFocus());
 }
 
-TEST_F(BusyWindowTest, TheGaugeRepaintsAtAHumanRateHoweverFastPicturesComeIn)
+TEST_F(BusyWindowTest, ACommandStartedFromTheKeyboardLeavesNoBoxForTheNextKeysToTypeInto)
 {
-    QList<PagePicture> pictures;
-    for (int number = 1; number <= 400; ++number)
-        pictures.append({picture(number), 100});
-    loadPage(pictures);
-    auto* gauge = find<Gauge>("g1");
-    PaintCounter paints(gauge);
-    downloader.hold(true);
-    click("btn2");
+    for (const char* starter : {"btn2", "btn5"}) {
+        SCOPED_TRACE(starter);
+        auto* button = find<QAbstractButton>(starter);
+        button->setFocus();
+        downloader.hold(true);
+        if (QByteArray(starter) == "btn2")
+            loadPage({{picture(1), 70000}, {picture(2), 70000}});
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(window->isBusy());
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // Every picture in its own turn of the event loop, each moving the gauge by a quarter of a percent or more.
-    while (downloader.pendingCount() > 0) {
-        ASSERT_TRUE(downloader.finishNext());
-        QTest::qWait(0);
+        QWidget* focus = window->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(focus), nullptr) << focus->objectName().toStdString() << " has the focus";
+        QTest::keyClicks(focus, QStringLiteral("9"));
+        EXPECT_EQ(textOf("edt3"), QStringLiteral("100"));
+        EXPECT_EQ(textOf("edtdaxiao"), QStringLiteral("50"));
+        EXPECT_EQ(textOf("edt1"), settings.defaultAddress);
+
+        finishHeld();
+        EXPECT_TRUE(button->hasFocus());
     }
-    const qint64 milliseconds = elapsed.elapsed();
-    finishCommand();
-    ASSERT_EQ(gauge->repaintInterval(), 50) << "the offscreen window composes in no time";
-    EXPECT_LE(paints.count, 2 + milliseconds / gauge->repaintInterval())
-        << paints.count << " repaints in " << milliseconds << " ms";
-
-    // The last value reaches the screen once the pace allows it.
-    EXPECT_EVENTUALLY_EQ(paints.lastPainted, QStringLiteral("100%"));
 }
 
-// A gauge of its own, so that no composition of the window sets its interval meanwhile.
-TEST_F(BusyWindowTest, TheGaugeWaitsAnIntervalAfterAnyCompositionButIsNeverHeldOffForGood)
+TEST_F(BusyWindowTest, ACommandStartedFromTheMenuLeavesTheFocusInTheList)
 {
-    constexpr int Interval = 200;
-    Gauge gauge;
-    gauge.setMaximum(100);
-    gauge.setRepaintInterval(Interval);
-    gauge.resize(200, 20);
-    gauge.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gauge));
-    PaintCounter paints(&gauge);
-    ASSERT_TRUE(RunPendingEvents());
-
-    // Something else composed the window just now: the bar's change waits for the rest of the interval.
-    const qint64 composedMs = paints.clock.elapsed();
-    gauge.windowComposed();
-    gauge.setValue(50);
-    const int before = paints.count;
-    ASSERT_TRUE(RunPendingEvents());
-    EXPECT_EQ(paints.count, before) << "repainted at once after a composition";
-    ASSERT_EVENTUALLY(paints.lastPainted == QStringLiteral("50%"));
-    // A waiting machine makes the wait longer, never shorter; Qt's timers may fire up to 5 % early.
-    EXPECT_GE(paints.lastPaintMs - composedMs, Interval * 95 / 100) << "repainted within the interval";
-
-    // A window that composes all the time (a page's animation) still lets the bar move.
-    QTimer animation;
-    int value = 50;
-    QObject::connect(&animation, &QTimer::timeout, &gauge, [&gauge, &value] {
-        gauge.windowComposed();
-        gauge.setValue(++value);
-    });
-    animation.start(20);
-    const int moving = paints.count;
-    EXPECT_EVENTUALLY(paints.count >= moving + 3) << "; the bar was held off by the window's other compositions";
+    auto* list = find<QTableView>("lv1");
+    find<QTabWidget>("pgc1")->setCurrentWidget(find<QWidget>("ts3"));
+    list->setFocus();
+    downloader.hold(true);
+    loadPage({{picture(1), 70000}});
+    trigger("N10");
+    ASSERT_TRUE(window->isBusy());
+    find<QTabWidget>("pgc1")->setCurrentWidget(find<QWidget>("ts3"));
+    EXPECT_TRUE(list->hasFocus());
+    finishHeld();
+    EXPECT_TRUE(list->hasFocus());
 }

@@ -187,3 +187,15 @@ TEST_F(ExtractionOptionsTest, FramesAreReadFromThePagesLoadedOnceTheOptionIsOn)
     EXPECT_TRUE(toolTipOfRow(3).endsWith(QStringLiteral("来源：框架 https://ads.example.com/frame.html")))
         << toolTipOfRow(3).toStdString();
 }
+
+TEST_F(ExtractionOptionsTest, APageWhosePicturesTheOptionsAllLeaveOutSaysSoInTheHintLine)
+{
+    stored = linksOnly();
+    open();
+    loadPage({{QStringLiteral("https://img.example.com/logo.png"), 80000}});
+    click("btn2");
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_EQ(textOf("pnl10"), QStringLiteral("提取选项排除了当前页面中的全部图片，图片列表没有改变。"));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_TRUE(downloader.requestedAddresses().isEmpty());
+}

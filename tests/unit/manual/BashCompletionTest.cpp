@@ -92,11 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CompletionCase{"NothingForANumber", {"webpix", "--min-kb", ""}, {}}),
     [](const ::testing::TestParamInfo<CompletionCase>& tested) { return std::string(tested.param.name); });
 
-// Every option of the table, by each of its names, and nothing else.
+// Every option of the table that is taken, by each of its names, and nothing else.
 TEST(BashCompletion, OffersEveryOptionOfTheTable)
 {
     QStringList names;
     for (const BatchOptionRow& row : BatchOptionTable()) {
+        if (row.refused)
+            continue;
         for (const QString& name : row.names)
             names.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
     }
