@@ -218,6 +218,14 @@ bool holdsLineBreak(const QString& text)
                        [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.isNull(); });
 }
 
+// A control character other than the tab, which a header value may hold: sent raw, ESC and its kin reach whatever
+// logs or shows the request.
+bool holdsControlCharacter(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.category() == QChar::Other_Control && c != QLatin1Char('\t'); });
+}
+
 QString readHeader(const QString& value, const QString&, BatchOptions& options)
 {
     const qsizetype colon = value.indexOf(QLatin1Char(':'));
@@ -230,6 +238,8 @@ QString readHeader(const QString& value, const QString&, BatchOptions& options)
     }
     if (holdsLineBreak(value))
         return QStringLiteral("--header %1: a header may not hold a line break").arg(name);
+    if (holdsControlCharacter(value))
+        return QStringLiteral("--header %1: a header may not hold a control character").arg(name);
     // The run sends these itself, each by its own rule.
     static const QList<std::pair<QString, QString>> own{
         {QStringLiteral("cookie"), QStringLiteral("give the cookies with --cookies")},
@@ -356,11 +366,18 @@ const QList<BatchOptionRow>& BatchOptionTable()
         {names("header"),
          QStringLiteral("\"NAME: VALUE\""),
          Block::Run,
-         QStringLiteral("send this header with every request of the run, the page's and the picture\n"
-                        "downloads, to every host; may be given again for more headers"),
+         QStringLiteral("send this header with the run's requests to the page's own site (by the public\n"
+                        "suffix list): the page's, its frames' and scripts' there, and the picture\n"
+                        "downloads from there; a redirect that would carry it to another site is\n"
+                        "refused; may be given again for more headers"),
          readHeader,
          {},
          true},
+        {names("header-everywhere"),
+         {},
+         Block::Run,
+         QStringLiteral("send the --header headers to every host, other sites' too"),
+         switchOn(&BatchOptions::headersEverywhere)},
         {names("user-agent"), QStringLiteral("TEXT"), Block::Run,
          QStringLiteral("the User-Agent of the page's requests and of the picture downloads"), readUserAgent},
 

@@ -35,6 +35,7 @@ struct BatchOptions
     QString cookieFile;          // --cookies, absolute; read once, never written
     QList<FileCookie> cookies;   // its cookies, in the engine's store before the first page loads
     QList<RequestHeader> headers; // --header, in the order given
+    bool headersEverywhere = false; // --header-everywhere: to every host, not only to the page's site
     QString userAgent;           // --user-agent; empty: the engine's own
     QString error;                                       // why the command line is Invalid
 

@@ -370,6 +370,10 @@ void BatchRun::load(PageSlot& slot, const QString& address, BatchSummary& summar
     QString reason;
     if (pane.isLoading())
         reason = QStringLiteral("the page did not finish loading within %1 seconds").arg(timeoutSeconds);
+    else if (!pane.refusedRedirect().isEmpty())
+        reason = QStringLiteral("it redirects to %1, of another site, which --header does not go to "
+                                "(--header-everywhere sends it there too)")
+                     .arg(ShownAddress(pane.refusedRedirect().toString()));
     else if (!outcome.failure.isEmpty())
         reason = PlainErrorText(outcome.failure);
     else

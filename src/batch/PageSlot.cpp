@@ -22,7 +22,7 @@ PageSlot::PageSlot(const BatchOptions& options, BatchProgress& progress, QSize v
     // The run downloads every picture itself; the engine need not fetch and decode them first.
     m_pane->setLoadsPictures(options.loadPictures);
     if (!options.headers.isEmpty())
-        m_pane->setRequestHeaders(options.headers);
+        m_pane->setRequestHeaders(options.headers, options.headersEverywhere);
     if (!options.loadPictures)
         m_settling.emplace(*m_pane);
     m_pictures = std::make_unique<PagePictures>(*m_pane, options.reading(), progress);

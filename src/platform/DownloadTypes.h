@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HeaderScope.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -61,7 +63,7 @@ struct DownloadCookie
     friend bool operator==(const DownloadCookie&, const DownloadCookie&) = default;
 };
 
-// A header that every request of a batch run sends as the command line gives it (--header).
+// A header that the requests of a batch run send as the command line gives it (--header), within its HeaderScope.
 struct RequestHeader
 {
     QByteArray name;
@@ -90,9 +92,13 @@ struct DownloadContext
     // policy of its own has it in pictureReferrerPolicies, by its address.
     QString referrerPolicy;
     QHash<QString, QString> pictureReferrerPolicies;
-    QList<RequestHeader> headers; // sent as they are, with every request, after the downloader's own
+    QList<RequestHeader> headers; // sent as they are after the downloader's own, with the requests in headerScope
+    HeaderScope headerScope;      // checked at every redirect hop as at the first request
     // The pictures of the page's frames, by their address; the page's own pictures are not in it.
     QHash<QString, FrameReferer> pictureFrames;
+    // Hosts (lower case) whose certificate the browser refused, with the browser's reason: an https request to one of
+    // them, at any redirect hop, fails with it instead of trusting what the downloader's own store would.
+    QHash<QString, QString> untrustedHosts;
 
     friend bool operator==(const DownloadContext&, const DownloadContext&) = default;
 };

@@ -46,7 +46,9 @@ struct DownloadItem
 {
     QString address;
     QString path;
-    std::optional<QString> referer; // replaces the context's Referer for this transfer; an empty text sends none
+    // The document this transfer comes from, in place of the context's page, under the browsers' default referrer
+    // policy at every hop; an empty text sends no Referer.
+    std::optional<QString> referer;
     // Null: every answer is wanted. A transfer it refuses ends at once, keeps no file and fails with its reason.
     DownloadHeadCheck headCheck;
 };

@@ -1,6 +1,10 @@
 #include "support/TestHttpServer.h"
 
 #include <httplib.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -71,9 +75,53 @@ QByteArray gzip(const QByteArray& bytes)
     return compressed;
 }
 
+// A key and a certificate for 127.0.0.1 and localhost, signed with that key: a TLS server no client trusts.
+struct SelfSignedCertificate
+{
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{EVP_EC_gen("P-256"), &EVP_PKEY_free};
+    std::unique_ptr<X509, decltype(&X509_free)> certificate{X509_new(), &X509_free};
+
+    SelfSignedCertificate()
+    {
+        X509* cert = certificate.get();
+        if (key == nullptr || cert == nullptr)
+            throw std::runtime_error("OpenSSL cannot make a key");
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 7L * 24 * 3600);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509_set_pubkey(cert, key.get());
+        X509V3_CTX context;
+        X509V3_set_ctx_nodb(&context);
+        X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+        X509_EXTENSION* names =
+            X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+        const bool extended = names != nullptr && X509_add_ext(cert, names, -1) == 1;
+        X509_EXTENSION_free(names);
+        if (!extended || X509_sign(cert, key.get(), EVP_sha256()) == 0)
+            throw std::runtime_error("OpenSSL cannot sign a certificate");
+    }
+};
+
+std::unique_ptr<httplib::Server> newServer(TestHttpServer::Scheme scheme)
+{
+    if (scheme == TestHttpServer::Scheme::Http)
+        return std::make_unique<httplib::Server>();
+    const SelfSignedCertificate made;
+    // The server takes its own references to both.
+    auto server = std::make_unique<httplib::SSLServer>(made.certificate.get(), made.key.get());
+    if (!server->is_valid())
+        throw std::runtime_error("TestHttpServer cannot set up TLS");
+    return server;
+}
+
 } // namespace
 
-TestHttpServer::TestHttpServer() : m_server(std::make_unique<httplib::Server>())
+TestHttpServer::TestHttpServer(Scheme scheme) : m_scheme(scheme), m_server(newServer(scheme))
 {
     m_clock.start();
     // An idle kept-alive connection holds a worker until this timeout, and the destructor waits for the workers.
@@ -108,7 +156,8 @@ TestHttpServer::~TestHttpServer()
 
 QString TestHttpServer::url(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    const QString scheme = m_scheme == Scheme::Https ? QStringLiteral("https") : QStringLiteral("http");
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_port).arg(path);
 }
 
 void TestHttpServer::serve(const QString& path, const QByteArray& body, const QString& contentType, int status)
@@ -191,6 +240,12 @@ void TestHttpServer::delay(const QString& path, int milliseconds)
 {
     const std::lock_guard lock(m_mutex);
     routeLocked(path).delayMs = qMax(0, milliseconds);
+}
+
+void TestHttpServer::delayHead(const QString& path, int milliseconds)
+{
+    const std::lock_guard lock(m_mutex);
+    routeLocked(path).headDelayMs = qMax(0, milliseconds);
 }
 
 void TestHttpServer::answerInReverseOrder(int count)
@@ -322,6 +377,8 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
         }
     }
     if (route.delayMs > 0 && !sleepUnlessStopping(route.delayMs))
+        return;
+    if (request.method == "HEAD" && route.headDelayMs > 0 && !sleepUnlessStopping(route.headDelayMs))
         return;
     {
         const std::lock_guard lock(m_mutex);

@@ -29,13 +29,22 @@ struct Response;
 class TestHttpServer final
 {
 public:
-    TestHttpServer(); // throws std::runtime_error when it cannot listen
+    enum class Scheme
+    {
+        Http,
+        // TLS with a certificate for 127.0.0.1 and localhost that the server signs itself when it starts, so that
+        // no client trusts it.
+        Https,
+    };
+
+    explicit TestHttpServer(Scheme scheme = Scheme::Http); // throws std::runtime_error when it cannot listen
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
     int port() const { return m_port; }
-    QString url(const QString& path) const; // "http://127.0.0.1:<port><path>", path as given (not encoded)
+    // "http://127.0.0.1:<port><path>" (https for a TLS server), path as given (not encoded)
+    QString url(const QString& path) const;
 
     // status: a page of another status than 200 with a body of its own, like a server's "not found" page.
     void serve(const QString& path, const QByteArray& body,
@@ -56,6 +65,8 @@ public:
     QByteArray serveGzipped(const QString& path, const QByteArray& body);
     // The route's answers wait this long before they start.
     void delay(const QString& path, int milliseconds);
+    // The route's answers to HEAD requests alone wait this long before they start (as long as the server runs).
+    void delayHead(const QString& path, int milliseconds);
     // Holds the next `count` requests (any path) until all of them have come, then answers them from the last that
     // came to the first, each after the answer before it has been sent whole. Held requests that stay fewer than
     // `count` are answered after 10 s, so that a test that fails does not hang.
@@ -121,6 +132,7 @@ private:
         int chunkBytes = 0;
         int pauseMs = 0;
         int delayMs = 0;
+        int headDelayMs = 0;
         int sentBytes = 0;
         QString contentEncoding;
         QString refererPrefix;
@@ -137,6 +149,7 @@ private:
     bool waitForTurnInReverse(std::unique_lock<std::mutex>& lock, int ticket);
     void releaseNextInReverse();
 
+    Scheme m_scheme;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};

@@ -46,10 +46,12 @@ Download* CurlMultiDownloader::start(const std::shared_ptr<DownloadSession>& ses
     Download* handle = newDownload(
         item, [this, id] { stop(id); }, parent);
     m_handles.emplace(id, handle);
-    const QByteArray referer = item.referer ? DownloadRequest::refererValue(*item.referer)
-                                            : DownloadRequest::refererFor(own->context(), item.address);
-    std::shared_ptr<CookieJar> jar = own->jarFor(item.address);
-    m_thread->queue({id, item.address, item.path, referer, std::move(own), std::move(jar), item.headCheck});
+    DownloadRequest::RefererSource referer;
+    if (item.referer)
+        referer.document = QUrl::fromEncoded(DownloadRequest::refererValue(*item.referer));
+    else
+        referer = DownloadRequest::refererSourceFor(own->context(), item.address);
+    m_thread->queue({id, item.address, item.path, std::move(referer), std::move(own), item.headCheck});
     return handle;
 }
 

@@ -29,6 +29,18 @@ CurlSession::~CurlSession()
     curl_slist_free_all(m_headers);
 }
 
+curl_slist* CurlSession::headersFor(const QUrl& address) const
+{
+    return context().headerScope.covers(address) ? m_headers : nullptr;
+}
+
+QString CurlSession::untrusted(const QUrl& address) const
+{
+    if (address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return {};
+    return context().untrustedHosts.value(address.host().toLower());
+}
+
 const std::shared_ptr<CookieJar>& CurlSession::jarFor(const QString& address) const
 {
     const QUrl target = QUrl::fromEncoded(DownloadRequest::encodeAddress(address));

@@ -21,10 +21,12 @@ public:
     Q_DISABLE_COPY_MOVE(CurlSession)
 
     const QByteArray& userAgent() const { return m_userAgent; }
-    // The context's own headers; null for none.
-    curl_slist* headers() const { return m_headers; }
+    // The context's own headers for a request of `address`, which its header scope decides; null for none.
+    curl_slist* headersFor(const QUrl& address) const;
     // The cookies that go with a request for `address`.
     const std::shared_ptr<CookieJar>& jarFor(const QString& address) const;
+    // Why a request for `address` must not be made: the browser refused its host's certificate. Empty when it may.
+    QString untrusted(const QUrl& address) const;
     // Why the downloads of this context cannot send what it asks (its headers, its cookies); they fail with it
     // rather than go without. Empty when they can.
     const QString& problem() const { return m_problem; }

@@ -2,6 +2,9 @@
 
 #include "platform/downloads/CurlFailureTable.h"
 #include "platform/downloads/CurlOptions.h"
+#include "platform/downloads/DownloadRequest.h"
+
+#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -19,6 +22,12 @@ bool isRefusal(long status)
     return status != 0 && (status < 200 || status > 299);
 }
 
+// The answers browsers follow to their Location.
+bool isRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 } // namespace
 
 CurlTransfer::CurlTransfer(QueuedDownload origin, std::unique_ptr<PartialDownloadFile> file, qint64 maxBytes)
@@ -33,13 +42,16 @@ QString CurlTransfer::prepare(std::unique_ptr<EasyHandle> easy, const QByteArray
     m_easy = std::move(easy);
     m_easy->clearErrors();
     const CurlSession& session = *m_origin.session;
+    const QUrl address = QUrl::fromEncoded(encodedAddress);
+    if (!m_origin.referer.document.isEmpty())
+        m_referer = DownloadRequest::refererFor(m_origin.referer.document, address, m_origin.referer.policy);
     CurlOptions options(m_easy->curl());
     options.set(CURLOPT_URL, encodedAddress.constData(), "the address");
     options.set(CURLOPT_WRITEFUNCTION, &CurlTransfer::storeReceivedBytes, "where the bytes go");
     options.set(CURLOPT_WRITEDATA, this, "where the bytes go");
     options.set(CURLOPT_USERAGENT, session.userAgent().constData(), "the User-Agent");
-    options.set(CURLOPT_REFERER, m_origin.referer.isEmpty() ? nullptr : m_origin.referer.constData(), "the Referer");
-    options.set(CURLOPT_HTTPHEADER, session.headers(), "the request headers");
+    options.set(CURLOPT_REFERER, m_referer.isEmpty() ? nullptr : m_referer.constData(), "the Referer");
+    options.set(CURLOPT_HTTPHEADER, session.headersFor(address), "the request headers");
     // Over TLS a host may offer HTTP/2: wait for the first connection to tell, then multiplex on it instead of
     // opening more. Plain http is HTTP/1.1 here, with nothing to wait for.
     options.set(CURLOPT_PIPEWAIT, encodedAddress.startsWith("https:") ? 1L : 0L, "waiting for HTTP/2");
@@ -55,8 +67,7 @@ size_t CurlTransfer::storeReceivedBytes(char* data, size_t size, size_t count, v
 size_t CurlTransfer::store(const char* data, qsizetype bytes)
 {
     if (!m_statusChecked) {
-        // The first bytes of the body: the status is final here, since curl keeps the bodies of the redirects it
-        // follows to itself.
+        // The first bytes of the body, of the one answer of this request.
         m_statusChecked = true;
         long status = 0;
         if (!readStatus(status)) {
@@ -100,9 +111,26 @@ bool CurlTransfer::readStatus(long& status)
     return curl_easy_getinfo(m_easy->curl(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK;
 }
 
+void CurlTransfer::readRedirect()
+{
+    long status = 0;
+    if (!readStatus(status) || !isRedirect(status))
+        return;
+    char* target = nullptr;
+    if (curl_easy_getinfo(m_easy->curl(), CURLINFO_REDIRECT_URL, &target) != CURLE_OK || target == nullptr)
+        return;
+    m_redirectTarget = QString::fromUtf8(target);
+    curl_header* policy = nullptr;
+    if (curl_easy_header(m_easy->curl(), "Referrer-Policy", 0, CURLH_HEADER, -1, &policy) == CURLHE_OK)
+        m_redirectReferrerPolicy = DownloadRequest::referrerPolicyFromHeader(policy->value);
+}
+
 DownloadResult CurlTransfer::conclude(CURLcode code)
 {
     m_code = code;
+    // A redirect's body, kept or cut short, is none of the picture.
+    if (m_refusal.isEmpty() && !m_tooLarge && !m_writeFailed)
+        readRedirect();
     if (!m_refusal.isEmpty())
         return DownloadResult::failure(m_refusal);
     if (m_refusedStatus != 0)

@@ -14,9 +14,10 @@
 
 #include <memory>
 
-// One try of a download on an easy handle. The bytes curl gives go into the download's temporary file, as long as
-// the head check lets them and within the size limit; an answer outside 2xx is an error page, of which nothing is
-// kept.
+// One request of a download on an easy handle: a try, or a redirect hop. The bytes curl gives go into the download's
+// temporary file, as long as the head check lets them and within the size limit; an answer outside 2xx is an error
+// page or a redirect, of which nothing is kept. curl follows no redirect itself: the queue makes each hop a request of
+// its own, with what that hop's address may be told.
 class CurlTransfer final
 {
 public:
@@ -24,8 +25,9 @@ public:
     ~CurlTransfer();
     Q_DISABLE_COPY_MOVE(CurlTransfer)
 
-    // Sets this try's options on `easy`, which it keeps: the address (encoded already), where the bytes go, what the
-    // request sends. Gives why curl refused one, or an empty text; the handle then goes with this object.
+    // Sets this request's options on `easy`, which it keeps: the address (encoded already), where the bytes go, what
+    // the request sends (the Referer and headers for this address). Gives why curl refused one, or an empty text; the
+    // handle then goes with this object.
     QString prepare(std::unique_ptr<EasyHandle> easy, const QByteArray& encodedAddress);
 
     const QueuedDownload& origin() const { return m_origin; }
@@ -41,12 +43,20 @@ public:
     bool failedInPassing(const DownloadLimits& limits) const;
     // After a conclude(): the pause the server asked for with an error answer, in seconds from now; 0 for none.
     qint64 retryAfterSeconds() const;
+    // After a conclude(): the address a redirect answer sends the download on to, resolved against this request's;
+    // empty when the answer was none.
+    const QString& redirectTarget() const { return m_redirectTarget; }
+    // With a redirect: the referrer policy its Referrer-Policy header names, empty for none.
+    const QString& redirectReferrerPolicy() const { return m_redirectReferrerPolicy; }
+    // The Referer this request sent, empty for none.
+    const QByteArray& sentReferer() const { return m_referer; }
 
 private:
     static size_t storeReceivedBytes(char* data, size_t size, size_t count, void* transfer);
     size_t store(const char* data, qsizetype bytes);
     // The HTTP status of the final answer (0 for none); false when curl could not tell it.
     bool readStatus(long& status);
+    void readRedirect();
 
     QueuedDownload m_origin;
     std::unique_ptr<EasyHandle> m_easy;
@@ -61,6 +71,9 @@ private:
     QString m_refusal;         // why the head check, or the answer itself, stopped the transfer
     bool m_tooLarge = false;
     bool m_writeFailed = false;
+    QByteArray m_referer;
+    QString m_redirectTarget;
+    QString m_redirectReferrerPolicy;
     CURLcode m_code = CURLE_OK; // as conclude() was given it
     long m_status = 0;          // of the final answer, read by conclude()
     QElapsedTimer m_clock;      // since the try began

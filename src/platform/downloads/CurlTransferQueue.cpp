@@ -75,6 +75,13 @@ void CurlTransferQueue::collectFinished()
         std::unique_ptr<CurlTransfer> transfer = std::move(found->second);
         m_running.erase(found);
         DownloadResult result = transfer->conclude(code);
+        if (!transfer->redirectTarget().isEmpty()) {
+            leaveMulti(transfer->takeEasy());
+            transfer->takeFile().reset(); // the next hop writes a file of its own
+            const QByteArray sent = transfer->sentReferer();
+            follow(transfer->takeOrigin(), sent, transfer->redirectTarget(), transfer->redirectReferrerPolicy());
+            continue;
+        }
         if (!result && transfer->origin().attempt < m_limits.retries && transfer->failedInPassing(m_limits)) {
             const int pause = retryPauseMs(m_limits, transfer->origin().attempt, transfer->retryAfterSeconds(),
                                            QRandomGenerator::global()->generateDouble());
@@ -89,6 +96,27 @@ void CurlTransferQueue::collectFinished()
             complete = transfer->takeFile();
         m_ready.push_back({transfer->origin().id, std::move(result), std::move(complete)});
     }
+}
+
+void CurlTransferQueue::follow(QueuedDownload download, const QByteArray& sentReferer, const QString& target,
+                                const QString& referrerPolicy)
+{
+    if (m_limits.maxRedirects >= 0 && download.redirects >= m_limits.maxRedirects)
+        return fail(download, QStringLiteral("too many redirects"));
+    // A web server may send us elsewhere on the web, never into the local file system or to a data: address.
+    const QString scheme = QUrl(target).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return fail(download, QStringLiteral("unsupported protocol"));
+    ++download.redirects;
+    download.address = target;
+    // As browsers do, the next hop's Referer is worked out from the one this hop sent, not from the page: what a
+    // hop was not told, no later hop is told either. The redirect's own Referrer-Policy header governs the hops
+    // after it.
+    download.referer.document = sentReferer.isEmpty() ? QUrl() : QUrl::fromEncoded(sentReferer);
+    if (!referrerPolicy.isEmpty())
+        download.referer.policy = referrerPolicy;
+    // Ahead of the downloads that were started later, still within the limits of connections.
+    m_waiting.push_front(std::move(download));
 }
 
 void CurlTransferQueue::failRunning(const QString& reason)
@@ -126,12 +154,16 @@ void CurlTransferQueue::begin(QueuedDownload download)
     // Without its cookies or headers the server might answer something else than the page's picture.
     if (!download.session->problem().isEmpty())
         return fail(download, download.session->problem());
+    const QString untrusted = download.session->untrusted(url);
+    if (!untrusted.isEmpty())
+        return fail(download, untrusted);
     auto file = std::make_unique<PartialDownloadFile>(download.path);
     if (!file->isOpen())
         return fail(download, file->error());
     if (!m_hostLoop.isReady())
         return fail(download, m_hostLoop.problem());
-    EasyHandlePool::Taken taken = m_pool.take(download.jar);
+    // Each hop's cookies by its own site, as the browser sends them.
+    EasyHandlePool::Taken taken = m_pool.take(download.session->jarFor(address));
     if (taken.handle == nullptr)
         return fail(download, taken.problem);
 

@@ -54,6 +54,9 @@ private:
     void acted(CURLMcode code);
     void advance();
     void collectFinished();
+    // Makes the redirect to `target` the download's next request, unless it is one too many or leaves the web.
+    void follow(QueuedDownload download, const QByteArray& sentReferer, const QString& target,
+                const QString& referrerPolicy);
     void failRunning(const QString& reason);
     void startWaiting();
     void begin(QueuedDownload download);

@@ -1,13 +1,12 @@
 #include "platform/downloads/DownloadRequest.h"
 
 #include "common/Version.h"
+#include "platform/Sites.h"
 
 #include <QByteArrayList>
 #include <QUrl>
 
 #include <algorithm>
-
-#include <libpsl.h>
 
 namespace DownloadRequest {
 
@@ -49,25 +48,17 @@ bool isWebScheme(const QString& scheme)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// The public suffix list as the system keeps it, read once, else the one the library was built with; null when
-// there is neither, and then every host is a site of its own.
-const psl_ctx_t* suffixList()
+const QStringList& policyTokens()
 {
-    struct List
-    {
-        psl_ctx_t* latest = psl_latest(nullptr);
-        List() = default;
-        ~List() { psl_free(latest); }
-        Q_DISABLE_COPY_MOVE(List)
-    };
-    static const List list;
-    return list.latest != nullptr ? list.latest : psl_builtin();
-}
-
-bool isIpAddress(const QString& host)
-{
-    return host.contains(QLatin1Char(':')) ||
-           std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); });
+    static const QStringList tokens = {QStringLiteral("no-referrer"),
+                                       QStringLiteral("no-referrer-when-downgrade"),
+                                       QStringLiteral("same-origin"),
+                                       QStringLiteral("origin"),
+                                       QStringLiteral("strict-origin"),
+                                       QStringLiteral("origin-when-cross-origin"),
+                                       QStringLiteral("strict-origin-when-cross-origin"),
+                                       QStringLiteral("unsafe-url")};
+    return tokens;
 }
 
 } // namespace
@@ -112,39 +103,35 @@ QByteArray refererFor(const QUrl& page, const QUrl& target, QStringView policy)
     return downgrade ? QByteArray() : origin;
 }
 
-QByteArray refererFor(const DownloadContext& context, const QString& address)
+RefererSource refererSourceFor(const DownloadContext& context, const QString& address)
 {
     const auto frame = context.pictureFrames.constFind(address);
-    if (frame != context.pictureFrames.cend()) {
-        return refererFor(QUrl::fromEncoded(refererValue(frame->address)), QUrl::fromEncoded(encodeAddress(address)),
-                          frame->referrerPolicy);
-    }
+    if (frame != context.pictureFrames.cend())
+        return {QUrl::fromEncoded(refererValue(frame->address)), frame->referrerPolicy};
     if (context.referer.isEmpty())
         return {};
     const auto own = context.pictureReferrerPolicies.constFind(address);
     const QString& policy = own != context.pictureReferrerPolicies.cend() ? *own : context.referrerPolicy;
-    const QByteArray target = encodeAddress(address);
-    const QUrl page = QUrl::fromEncoded(refererValue(context.referer));
-    return refererFor(page, QUrl::fromEncoded(target), policy);
+    return {QUrl::fromEncoded(refererValue(context.referer)), policy};
 }
 
-QString siteOfHost(const QString& host)
+QByteArray refererFor(const DownloadContext& context, const QString& address)
 {
-    QString lower = host.toLower();
-    while (lower.endsWith(QLatin1Char('.')))
-        lower.chop(1);
-    if (lower.isEmpty() || isIpAddress(lower))
-        return lower;
-    const QByteArray ascii = QUrl::toAce(lower);
-    const psl_ctx_t* list = suffixList();
-    const char* registrable = list != nullptr ? psl_registrable_domain(list, ascii.constData()) : nullptr;
-    return registrable != nullptr ? QString::fromLatin1(registrable) : QString::fromLatin1(ascii);
+    const RefererSource source = refererSourceFor(context, address);
+    if (source.document.isEmpty())
+        return {};
+    return refererFor(source.document, QUrl::fromEncoded(encodeAddress(address)), source.policy);
 }
 
-bool sameSite(const QUrl& a, const QUrl& b)
+QString referrerPolicyFromHeader(QByteArrayView header)
 {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && !a.host().isEmpty() &&
-           siteOfHost(a.host()) == siteOfHost(b.host());
+    QString policy;
+    for (const QByteArray& part : header.toByteArray().split(',')) {
+        const QString token = QString::fromLatin1(part.trimmed()).toLower();
+        if (policyTokens().contains(token))
+            policy = token;
+    }
+    return policy;
 }
 
 bool cookieGoesWithPage(const DownloadCookie& cookie, const QUrl& page)
@@ -155,7 +142,7 @@ bool cookieGoesWithPage(const DownloadCookie& cookie, const QUrl& page)
     QString domain = cookie.domain;
     while (domain.startsWith(QLatin1Char('.')))
         domain.remove(0, 1);
-    return !domain.isEmpty() && siteOfHost(domain) == siteOfHost(page.host());
+    return !domain.isEmpty() && Sites::siteOfHost(domain) == Sites::siteOfHost(page.host());
 }
 
 // Fields: domain, subdomains too, path, https only, expiry, name, value, separated by tabs. curl would cut the line at

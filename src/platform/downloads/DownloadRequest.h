@@ -24,15 +24,23 @@ QByteArray refererValue(const QString& pageAddress);
 // token; empty or unknown: "strict-origin-when-cross-origin"), as browsers send it: the page's address without
 // fragment and user name, its origin alone, or nothing (empty).
 QByteArray refererFor(const QUrl& page, const QUrl& target, QStringView policy);
-// The Referer of a picture download of `context`: its page, the picture's own policy or else the page's; for a
-// picture of one of the page's frames, that frame's document by the same rule.
+
+// Where a picture download's Referer comes from: the document that asks for the picture and the policy it asks under.
+// At a redirect browsers work the Referer out anew for the hop's address, from the Referer the hop before sent.
+struct RefererSource
+{
+    QUrl document; // empty: no Referer at all
+    QString policy;
+};
+// Of a picture download of `context`: its page, the picture's own policy or else the page's; for a picture of one of
+// the page's frames, that frame's document by the same rule.
+RefererSource refererSourceFor(const DownloadContext& context, const QString& address);
+// The Referer of a picture download of `context` at its first request.
 QByteArray refererFor(const DownloadContext& context, const QString& address);
 
-// The site of a host as browsers compare sites: its registrable domain by the public suffix list ("example.com.cn"
-// for "img.example.com.cn"); an IP address or a host that is itself a public suffix is its own site.
-QString siteOfHost(const QString& host);
-// Whether two addresses are of one site: the same scheme and the same site of their hosts.
-bool sameSite(const QUrl& a, const QUrl& b);
+// The policy a Referrer-Policy header names: its last token that is a policy, as browsers read it; empty when it
+// names none.
+QString referrerPolicyFromHeader(QByteArrayView header);
 // Whether the picture requests of the page at `page` may carry `cookie` to the hosts in its scope, as the engine
 // decides by SameSite: a cookie of the page's own site goes whatever it says; a cookie of another site goes only
 // when it is SameSite=None and for https only. Without a web page (an empty address) the cookie's scope alone

@@ -35,11 +35,12 @@ EasyHandlePool::Taken EasyHandlePool::newHandle() const
     options.set(CURLOPT_ERRORBUFFER, handle->errors(), "its error buffer");
     // Timeout signals would hit the whole program; the threaded resolver keeps its timeouts without them.
     options.set(CURLOPT_NOSIGNAL, 1L, "working without signals");
-    // Local files are read without curl (LocalFileReads). A web server may send us elsewhere on the web, never into
-    // the local file system.
+    // Local files are read without curl (LocalFileReads).
     options.set(CURLOPT_PROTOCOLS_STR, "http,https", "the restriction to http and https");
-    options.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https", "the restriction of redirects to http and https");
-    options.set(CURLOPT_FOLLOWLOCATION, 1L, "following redirects");
+    // Redirects are followed hop by hop (CurlTransferQueue), each hop told only what its address may be told: curl
+    // would send every hop the first request's Referer and headers. curl still checks the limit, which the queue
+    // keeps to.
+    options.set(CURLOPT_FOLLOWLOCATION, 0L, "following redirects");
     options.set(CURLOPT_MAXREDIRS, m_limits.maxRedirects, "the redirect limit");
     // No CURLOPT_FAILONERROR: it would end an error answer before its Retry-After is read. CurlTransfer keeps
     // nothing of an error page instead.

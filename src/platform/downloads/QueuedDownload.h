@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Downloader.h"
-#include "platform/downloads/CookieJar.h"
 #include "platform/downloads/CurlSession.h"
+#include "platform/downloads/DownloadRequest.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,16 +11,18 @@
 
 using TransferId = quint64;
 
-// A download as the queue holds it, from its start() to its answer, over all of its tries. The queue runs on a
-// thread of its own and knows the download by its id alone: the handle stays with the downloader.
+// A download as the queue holds it, from its start() to its answer, over all of its tries and redirect hops. The
+// queue runs on a thread of its own and knows the download by its id alone: the handle stays with the downloader.
 struct QueuedDownload
 {
     TransferId id;
-    QString address;
+    QString address; // of the next request: the start()'s, then each redirect's target
     QString path;
-    QByteArray referer; // by the session's referrer policy, unless the item gave its own
+    // What the next request's Referer is worked out from: the page's address (or a frame's) at first, then the Referer
+    // the hop before sent; a redirect may name another policy.
+    DownloadRequest::RefererSource referer;
     std::shared_ptr<const CurlSession> session;
-    std::shared_ptr<CookieJar> jar; // the session's cookies that go with this request
     DownloadHeadCheck headCheck;
-    int attempt = 0; // tries made before this one
+    int attempt = 0;   // tries made before this one
+    int redirects = 0; // hops followed so far
 };

@@ -44,10 +44,16 @@ public:
     // goes no further.
     void setConsoleReader(std::function<bool(const QString& message)> reader) { m_consoleReader = std::move(reader); }
 
+    // Sees every navigation of the page and its frames, their redirect hops included, before it goes on; one it
+    // returns false for does not happen. Null: every one goes on.
+    using NavigationFilter = std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)>;
+    void setNavigationFilter(NavigationFilter filter) { m_navigationFilter = std::move(filter); }
+
     // The line reported for a dialog answered at once: its kind, its text cut to one short line, the answer given.
     static QString dialogLine(const QString& kind, const QString& text, const QString& answer);
 
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
     void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
@@ -62,4 +68,5 @@ private:
 
     PageDialogs m_dialogs;
     std::function<bool(const QString& message)> m_consoleReader;
+    NavigationFilter m_navigationFilter;
 };

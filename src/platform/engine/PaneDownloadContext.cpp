@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QNetworkCookie>
+#include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -23,28 +24,79 @@ private:
     QList<QNetworkCookie> m_cookies;
 };
 
-namespace {
-
-const QString CookieCopyName = QStringLiteral("PaneDownloadContext::CookieCopy");
-
-// Adds the same headers to every request of a page.
-class HeaderInterceptor final : public QWebEngineUrlRequestInterceptor
+// Adds the same headers to the page's requests within their scope. The engine asks again at each redirect hop, but
+// keeps what the first request of a load carried (WebEnginePane refuses the hops that would take it elsewhere).
+class PaneDownloadContext::HeaderInterceptor final : public QWebEngineUrlRequestInterceptor
 {
 public:
-    HeaderInterceptor(QList<RequestHeader> headers, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), m_headers(std::move(headers))
+    HeaderInterceptor(QList<RequestHeader> headers, HeaderScope scope, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_headers(std::move(headers)), m_scope(std::move(scope))
     {
     }
 
+    void setScope(const HeaderScope& scope) { m_scope = scope; }
+
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
+        if (!m_scope.covers(info.requestUrl()))
+            return;
         for (const RequestHeader& header : m_headers)
             info.setHttpHeader(header.name, header.value);
     }
 
 private:
     const QList<RequestHeader> m_headers;
+    HeaderScope m_scope;
 };
+
+namespace {
+
+const QString CookieCopyName = QStringLiteral("PaneDownloadContext::CookieCopy");
+
+// The engine's names of its certificate errors (QWebEngineCertificateError::Type holds its net error codes).
+const char* certificateErrorName(int code)
+{
+    switch (code) {
+    case -150:
+        return "ERR_SSL_PINNED_KEY_NOT_IN_CERT_CHAIN";
+    case -200:
+        return "ERR_CERT_COMMON_NAME_INVALID";
+    case -201:
+        return "ERR_CERT_DATE_INVALID";
+    case -202:
+        return "ERR_CERT_AUTHORITY_INVALID";
+    case -203:
+        return "ERR_CERT_CONTAINS_ERRORS";
+    case -204:
+        return "ERR_CERT_NO_REVOCATION_MECHANISM";
+    case -205:
+        return "ERR_CERT_UNABLE_TO_CHECK_REVOCATION";
+    case -206:
+        return "ERR_CERT_REVOKED";
+    case -207:
+        return "ERR_CERT_INVALID";
+    case -208:
+        return "ERR_CERT_WEAK_SIGNATURE_ALGORITHM";
+    case -210:
+        return "ERR_CERT_NON_UNIQUE_NAME";
+    case -211:
+        return "ERR_CERT_WEAK_KEY";
+    case -212:
+        return "ERR_CERT_NAME_CONSTRAINT_VIOLATION";
+    case -213:
+        return "ERR_CERT_VALIDITY_TOO_LONG";
+    case -214:
+        return "ERR_CERTIFICATE_TRANSPARENCY_REQUIRED";
+    case -215:
+        return "ERR_CERT_SYMANTEC_LEGACY";
+    case -217:
+        return "ERR_CERT_KNOWN_INTERCEPTION_BLOCKED";
+    case -218:
+        return "ERR_SSL_OBSOLETE_VERSION";
+    default:
+        return nullptr;
+    }
+}
 
 } // namespace
 
@@ -73,9 +125,20 @@ void PaneDownloadContext::CookieCopy::forget(const QNetworkCookie& cookie)
 
 PaneDownloadContext::PaneDownloadContext(QWebEnginePage& page) : m_page(page), m_cookies(cookieCopyOf(page.profile()))
 {
+    // Left unanswered, the engine refuses the certificate; the downloads, which trust another store, must too.
+    m_certificateErrors = QObject::connect(
+        &page, &QWebEnginePage::certificateError, &page, [this](const QWebEngineCertificateError& error) {
+            const QString host = error.url().host().toLower();
+            if (!host.isEmpty() && !m_untrustedHosts.contains(host))
+                m_untrustedHosts.insert(host, certificateRefusal(host, int(error.type()), error.description()));
+        });
 }
 
-PaneDownloadContext::~PaneDownloadContext() = default;
+PaneDownloadContext::~PaneDownloadContext()
+{
+    // The page may outlive this, with the window that holds it.
+    QObject::disconnect(m_certificateErrors);
+}
 
 PaneDownloadContext::CookieCopy* PaneDownloadContext::cookieCopyOf(QWebEngineProfile* profile)
 {
@@ -100,10 +163,32 @@ void PaneDownloadContext::setReferrerPolicies(const QString& policy, QHash<QStri
     m_pictureReferrerPolicies = std::move(pictures);
 }
 
-void PaneDownloadContext::setRequestHeaders(const QList<RequestHeader>& headers)
+void PaneDownloadContext::setRequestHeaders(const QList<RequestHeader>& headers, bool everywhere)
 {
     m_requestHeaders = headers;
-    m_page.setUrlRequestInterceptor(headers.isEmpty() ? nullptr : new HeaderInterceptor(headers, &m_page));
+    m_headerScope.everywhere = everywhere;
+    HeaderInterceptor* const old = m_interceptor;
+    m_interceptor = headers.isEmpty() ? nullptr : new HeaderInterceptor(headers, m_headerScope, &m_page);
+    m_page.setUrlRequestInterceptor(m_interceptor);
+    delete old;
+}
+
+void PaneDownloadContext::setHeaderSite(const QUrl& page)
+{
+    m_headerScope.site = HeaderScope::ofPage(page).site;
+    if (m_interceptor)
+        m_interceptor->setScope(m_headerScope);
+}
+
+QString PaneDownloadContext::certificateRefusal(const QString& host, int code, const QString& description)
+{
+    const char* name = certificateErrorName(code);
+    const QString error = name != nullptr ? QString::fromLatin1(name) : QStringLiteral("error %1").arg(code);
+    QString reason = QStringLiteral("the browser refused the certificate of %1 (%2").arg(host, error);
+    const QString said = description.simplified();
+    if (!said.isEmpty())
+        reason += QStringLiteral(": ") + said;
+    return reason + QLatin1Char(')');
 }
 
 DownloadContext PaneDownloadContext::forPage(const QUrl& page) const
@@ -114,7 +199,9 @@ DownloadContext PaneDownloadContext::forPage(const QUrl& page) const
     context.referrerPolicy = m_referrerPolicy;
     context.pictureReferrerPolicies = m_pictureReferrerPolicies;
     context.headers = m_requestHeaders;
+    context.headerScope = m_headerScope;
     context.pictureFrames = m_pictureFrames;
+    context.untrustedHosts = m_untrustedHosts;
     if (!m_cookies)
         return context;
     // Cookies come while a page loads, so this page's host is the best guess for one without a domain. The store

@@ -60,6 +60,11 @@ QString eagerFrames()
     return script("eager-frames.js");
 }
 
+QString documentReferrerPolicy()
+{
+    return script("document-referrer-policy.js") + QStringLiteral("({ start: performance.timeOrigin })");
+}
+
 QString referrerPolicyHeader()
 {
     return script("referrer-policy-header.js");

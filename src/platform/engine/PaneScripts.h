@@ -13,6 +13,8 @@ namespace PaneScripts {
 // The pictures of the document read as `reading` asks (scripts/pictures.js, or scripts/read-pictures.js when
 // anything beyond the <img> elements' src is asked), with the document's referrer policy.
 QString pictures(const PictureReading& reading);
+// The document's referrer policy alone, as pictures() adds it to its answer, with the time its load began ("start").
+QString documentReferrerPolicy();
 // Run as each document is created: its Referrer-Policy header, fetched for the page alone or for frames alone.
 QString referrerPolicyHeader();
 QString frameReferrerPolicyHeader();

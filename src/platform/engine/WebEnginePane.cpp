@@ -5,6 +5,7 @@
 #include "platform/engine/GuardedPage.h"
 #include "platform/engine/PaneDownloadContext.h"
 #include "platform/engine/PaneScripts.h"
+#include "platform/engine/ReferrerPolicyWait.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -27,9 +28,47 @@ constexpr int kAborted = -3;
 
 } // namespace
 
-void WebEnginePane::setRequestHeaders(const QList<RequestHeader>& headers)
+void WebEnginePane::setRequestHeaders(const QList<RequestHeader>& headers, bool everywhere)
 {
-    m_downloadContext->setRequestHeaders(headers);
+    m_downloadContext->setRequestHeaders(headers, everywhere);
+    auto* page = dynamic_cast<GuardedPage*>(m_view->page());
+    if (page == nullptr)
+        return;
+    if (headers.isEmpty() || everywhere) {
+        page->setNavigationFilter({});
+        return;
+    }
+    // The page may outlive the pane, with the window that holds both.
+    page->setNavigationFilter(
+        [pane = QPointer<WebEnginePane>(this)](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            if (!pane)
+                return true;
+            if (type == QWebEnginePage::NavigationTypeRedirect)
+                return pane->redirectKeepsHeadersHome(url, isMainFrame);
+            const bool carries = pane->m_downloadContext->headerScope().covers(url);
+            if (isMainFrame) {
+                pane->m_pageCarriesHeaders = carries;
+                pane->m_aFrameCarriesHeaders = false;
+            } else {
+                pane->m_aFrameCarriesHeaders = pane->m_aFrameCarriesHeaders || carries;
+            }
+            return true;
+        });
+}
+
+bool WebEnginePane::redirectKeepsHeadersHome(const QUrl& target, bool isMainFrame)
+{
+    // A hop within the site, or of a load that never had the headers, tells nobody else anything.
+    if (m_downloadContext->headerScope().covers(target))
+        return true;
+    if (isMainFrame) {
+        if (!m_pageCarriesHeaders)
+            return true;
+        m_refusedRedirect = target;
+        return false;
+    }
+    // Which frame a hop belongs to is not told: once any frame began within the site, none may leave it.
+    return !m_aFrameCarriesHeaders;
 }
 
 void WebEnginePane::setPictureFrames(QHash<QString, FrameReferer> frames)
@@ -115,6 +154,8 @@ void WebEnginePane::navigate(const QString& text)
     if (!url.isValid())
         throw AppError(QStringLiteral("无法打开这个网址：%1").arg(text));
     m_loading = true;
+    m_refusedRedirect.clear();
+    m_downloadContext->setHeaderSite(url);
     m_view->setUrl(url);
 }
 
@@ -124,6 +165,16 @@ QUrl WebEnginePane::currentUrl() const
 }
 
 QVariant WebEnginePane::evaluate(const QString& script, int timeoutMs)
+{
+    return waitForAnswer(
+        [this, script](std::function<void(const QVariant&)> reply) {
+            m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, std::move(reply));
+        },
+        timeoutMs);
+}
+
+QVariant WebEnginePane::waitForAnswer(const std::function<void(std::function<void(const QVariant&)>)>& ask,
+                                      int timeoutMs)
 {
     // The answer may come after we gave up waiting, so what the callback touches must outlive this call.
     struct Answer
@@ -135,7 +186,7 @@ QVariant WebEnginePane::evaluate(const QString& script, int timeoutMs)
     if (m_waitsInterrupted)
         throw AppError(QStringLiteral("stopped"));
     auto answer = std::make_shared<Answer>();
-    m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& value) {
+    ask([answer](const QVariant& value) {
         answer->arrived = true;
         answer->value = value;
         answer->loop.quit();
@@ -179,10 +230,25 @@ QList<PictureElement> WebEnginePane::documentPictures()
     // The engine's error page stands in for the page; its pictures are the engine's own, not the page's.
     if (m_pageFailed && !m_loading)
         throw AppError(QStringLiteral("网页没有打开：%1\n请检查网址后重新跳转。").arg(currentUrl().toDisplayString()));
-    const QVariantMap answer = evaluate(PaneScripts::pictures(PictureReading{})).toMap();
+    const QVariantMap answer = waitForAnswer(
+                                   [this](std::function<void(const QVariant&)> reply) {
+                                       askPictureMap(PictureReading{}, [reply](const QVariantMap& map) { reply(map); });
+                                   },
+                                   AnswerTimeoutMs)
+                                   .toMap();
     QList<PictureElement> pictures = picturesFromAnswer(answer);
     keepReferrerPolicies(answer);
     return pictures;
+}
+
+void WebEnginePane::askPictureMap(const PictureReading& reading, std::function<void(const QVariantMap&)> answer)
+{
+    m_view->page()->runJavaScript(PaneScripts::pictures(reading), QWebEngineScript::ApplicationWorld,
+                                  [pane = QPointer<WebEnginePane>(this), answer](const QVariant& value) {
+                                      if (!pane)
+                                          return;
+                                      ReferrerPolicyWait::settle(*pane->m_view->page(), value.toMap(), answer);
+                                  });
 }
 
 void WebEnginePane::keepReferrerPolicies(const QVariantMap& answer)
@@ -243,25 +309,22 @@ QList<PictureElement> WebEnginePane::picturesFromAnswer(const QVariantMap& answe
 
 void WebEnginePane::askPictures(const PictureReading& reading, std::function<void(const PictureAnswer&)> answer)
 {
-    m_view->page()->runJavaScript(
-        PaneScripts::pictures(reading), QWebEngineScript::ApplicationWorld,
-        [pane = QPointer<WebEnginePane>(this), answer = std::move(answer)](const QVariant& value) {
-            if (!pane)
-                return;
-            const QVariantMap map = value.toMap();
-            PictureAnswer reply;
-            try {
-                reply.pictures = picturesFromAnswer(map);
-                reply.documentStartMs = qint64(map.value(QStringLiteral("start")).toDouble());
-                reply.documentAddress = map.value(QStringLiteral("address")).toString();
-                pane->keepReferrerPolicies(map);
-            } catch (const AppError& error) {
-                reply.error = error.message();
-                reply.documentAddress = map.value(QStringLiteral("address")).toString();
-                reply.contentType = map.value(QStringLiteral("type")).toString();
-            }
-            answer(reply);
-        });
+    askPictureMap(reading, [pane = QPointer<WebEnginePane>(this), answer = std::move(answer)](const QVariantMap& map) {
+        if (!pane)
+            return;
+        PictureAnswer reply;
+        try {
+            reply.pictures = picturesFromAnswer(map);
+            reply.documentStartMs = qint64(map.value(QStringLiteral("start")).toDouble());
+            reply.documentAddress = map.value(QStringLiteral("address")).toString();
+            pane->keepReferrerPolicies(map);
+        } catch (const AppError& error) {
+            reply.error = error.message();
+            reply.documentAddress = map.value(QStringLiteral("address")).toString();
+            reply.contentType = map.value(QStringLiteral("type")).toString();
+        }
+        answer(reply);
+    });
 }
 
 void WebEnginePane::setLoadsPictures(bool loads)

@@ -64,6 +64,7 @@ public:
     // Runs a script in the program's own world and returns its result; throws AppError when the page does not
     // answer within the time.
     QVariant evaluate(const QString& script, int timeoutMs = 15000);
+    static constexpr int AnswerTimeoutMs = 15000;
     // Waits until the current load has finished; false when it failed or took longer than the time.
     bool waitForLoad(int timeoutMs);
     // Ends the wait for the page under way, and every later one at once: evaluate() throws and waitForLoad()
@@ -75,9 +76,15 @@ public:
     // Whether the engine fetches and shows the pictures of the pages it loads, as browsers do (the default). Off,
     // a document holds the same picture elements with the same addresses, and nothing downloads their bytes.
     void setLoadsPictures(bool loads);
-    // Headers that every request of the page sends from now on (its document, frames, scripts, pictures), and the
-    // picture downloads of its download context too.
-    void setRequestHeaders(const QList<RequestHeader>& headers);
+    // Headers that the requests of the page send from now on (its document, frames, scripts, pictures), and the
+    // picture downloads of its download context too: those to the site of the address navigate() was given last, or
+    // with `everywhere` all of them. The engine keeps a request's headers through its redirects, so while they are
+    // kept to one site, a redirect that would take them to another site is refused: the page's own (refusedRedirect()
+    // tells it), and a frame's once a frame of the page's site has begun to load.
+    void setRequestHeaders(const QList<RequestHeader>& headers, bool everywhere = false);
+    // The address of another site that the page's own load was redirected to and refused, for the headers;
+    // empty when there was none since the last navigate().
+    const QUrl& refusedRedirect() const { return m_refusedRedirect; }
     // From the next document on, every frame of a page gets a script in the program's own world that reads its
     // pictures when readFramePictures() asks. Its report carries a random token that only the program's scripts
     // know, on the frame's console in the program's world, so the page's scripts can neither read nor forge it.
@@ -119,6 +126,14 @@ private:
     struct FrameRound; // one readFramePictures(), WebEnginePaneReading.cpp
     // Takes a frame's report (part) from the console; false for any other message.
     bool takeFrameReport(const QString& message);
+    // Runs `ask`, which hands its reply to the function it is given, and waits for that reply at most `timeoutMs`,
+    // keeping the window painted and user input waiting; throws AppError when it does not come in time.
+    QVariant waitForAnswer(const std::function<void(std::function<void(const QVariant&)>)>& ask, int timeoutMs);
+    // Runs the picture script as `reading` asks, and calls `answer` with its answer once the document's referrer
+    // policy is known, or could not be in time (ReferrerPolicyWait); never after the pane is gone.
+    void askPictureMap(const PictureReading& reading, std::function<void(const QVariantMap&)> answer);
+    // Whether a redirect of a navigation to `target` may go on, with the headers kept to one site.
+    bool redirectKeepsHeadersHome(const QUrl& target, bool isMainFrame);
     // The list from a picture script's answer; throws AppError when the answer says there is no HTML document.
     static QList<PictureElement> picturesFromAnswer(const QVariantMap& answer);
     // The document's referrer policy and its pictures' own from a picture script's answer, for downloadContext().
@@ -132,4 +147,9 @@ private:
     bool m_lastLoadOk = false;
     bool m_pageFailed = false; // the last page asked for could not be loaded; the pane shows the engine's error page
     bool m_waitsInterrupted = false;
+    QUrl m_refusedRedirect;
+    // Whether the page's navigation under way began within the headers' site, and whether a frame's has since the
+    // page's began: their redirects carry the headers along.
+    bool m_pageCarriesHeaders = false;
+    bool m_aFrameCarriesHeaders = false;
 };

@@ -26,7 +26,12 @@ QList<PictureElement> WebEnginePane::readPictures(const PictureReading& reading)
         return documentPictures();
     if (currentUrl().isEmpty())
         throw AppError(QStringLiteral("浏览页面还没有打开网页，请先跳转网址。"));
-    const QVariantMap answer = evaluate(PaneScripts::pictures(reading)).toMap();
+    const QVariantMap answer = waitForAnswer(
+                                   [this, reading](std::function<void(const QVariant&)> reply) {
+                                       askPictureMap(reading, [reply](const QVariantMap& map) { reply(map); });
+                                   },
+                                   AnswerTimeoutMs)
+                                   .toMap();
     QList<PictureElement> pictures = picturesFromAnswer(answer);
     keepReferrerPolicies(answer);
     if (reading.frames)

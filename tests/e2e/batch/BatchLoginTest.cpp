@@ -159,6 +159,92 @@ TEST_P(BatchLoginTest, TheLoginReachesThePageAndEveryPictureDownload)
 INSTANTIATE_TEST_SUITE_P(Cases, BatchLoginTest, ::testing::ValuesIn(loginCases()),
                          [](const auto& tested) { return std::string(tested.param.name); });
 
+// A header meant for the page's server (a token) goes to the page's own site and to no other one, whoever asks: the
+// engine loading a frame or a script of another site, a picture download from another site, or a picture of the
+// page's site that redirects to another. A frame of the page's site gets it. --header-everywhere sends it to every
+// host.
+TEST(BatchHeaderScopeTest, AHeaderGoesToThePagesSiteAloneUnlessToldToGoEverywhere)
+{
+    TestHttpServer server;
+    const QString other = QStringLiteral("http://localhost:%1").arg(server.port());
+    server.serve(kPage,
+                 page(QStringLiteral("<script src=\"%1/members/tracker.js\"></script><img src=\"p1.jpg\">"
+                                     "<img src=\"%1/members/p2.jpg\"><img src=\"moved.jpg\">"
+                                     "<iframe src=\"own-frame.html\"></iframe>"
+                                     "<iframe src=\"%1/members/ad.html\"></iframe>")
+                          .arg(other)),
+                 QStringLiteral("text/html"));
+    server.serve(QStringLiteral("/members/tracker.js"), "var seen = 1;", QStringLiteral("text/javascript"));
+    for (const char* frame : {"/members/own-frame.html", "/members/ad.html"})
+        server.serve(QString::fromLatin1(frame), "<html><body>frame</body></html>", QStringLiteral("text/html"));
+    server.redirect(QStringLiteral("/members/moved.jpg"), other + QStringLiteral("/members/p3.jpg"));
+    const QList<QByteArray> bytes{jpegBytes(60 * 1024, 'a'), jpegBytes(70 * 1024, 'b'), jpegBytes(80 * 1024, 'c')};
+    for (int i = 0; i < 3; ++i)
+        server.serve(QStringLiteral("/members/p%1.jpg").arg(i + 1), bytes.at(i), QStringLiteral("image/jpeg"));
+    server.requireHeader(kPage, QStringLiteral("X-Token"), kSecret);
+    server.requireHeader(QStringLiteral("/members/p1.jpg"), QStringLiteral("X-Token"), kSecret);
+
+    const QStringList ownSite{kPage, QStringLiteral("/members/p1.jpg"), QStringLiteral("/members/moved.jpg"),
+                              QStringLiteral("/members/own-frame.html")};
+    const QStringList otherSite{QStringLiteral("/members/tracker.js"), QStringLiteral("/members/p2.jpg"),
+                                QStringLiteral("/members/p3.jpg"), QStringLiteral("/members/ad.html")};
+    for (const bool everywhere : {false, true}) {
+        SCOPED_TRACE(everywhere ? "everywhere" : "the page's site");
+        QHash<QString, int> before;
+        for (const QString& path : ownSite + otherSite)
+            before.insert(path, server.requestCount(path));
+        QTemporaryDir out;
+        QStringList arguments{QStringLiteral("--batch"),  server.url(kPage),
+                              QStringLiteral("--out"),    out.path(),
+                              QStringLiteral("--header"), QStringLiteral("X-Token: ") + kSecret};
+        if (everywhere)
+            arguments << QStringLiteral("--header-everywhere");
+        const BatchProcessResult result = RunWebpix(arguments, out.path());
+        ASSERT_TRUE(result.finished);
+        ASSERT_EQ(result.exitCode, 0) << text(result.err);
+        const QStringList folders = QDir(out.path()).entryList({QStringLiteral("QxImg*")}, QDir::Dirs);
+        ASSERT_EQ(folders.size(), 1);
+        const QString folder = out.filePath(folders.first());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(readFile(folder + QStringLiteral("/%1.jpg").arg(i + 1)), bytes.at(i));
+
+        for (const QString& path : ownSite + otherSite) {
+            SCOPED_TRACE(path.toStdString());
+            const QList<QMap<QString, QString>> requests = server.requestHeaders(path).mid(before.value(path));
+            ASSERT_FALSE(requests.isEmpty());
+            for (const auto& headers : requests) {
+                const bool carries = everywhere || ownSite.contains(path);
+                EXPECT_EQ(headers.value(QStringLiteral("X-Token")), carries ? kSecret : QString());
+            }
+        }
+    }
+}
+
+// The page itself redirects to another site: its load is refused, since the engine would carry the header there,
+// and the run says why and how to let it.
+TEST(BatchHeaderScopeTest, APageThatRedirectsToAnotherSiteIsRefusedWithTheWayOut)
+{
+    TestHttpServer server;
+    const QString elsewhere = QStringLiteral("http://localhost:%1/album.html").arg(server.port());
+    server.redirect(kPage, elsewhere);
+    server.serve(QStringLiteral("/album.html"), page(QStringLiteral("<img src=\"p1.jpg\">")),
+                 QStringLiteral("text/html"));
+    QTemporaryDir out;
+
+    const BatchProcessResult result =
+        RunWebpix({QStringLiteral("--batch"), server.url(kPage), QStringLiteral("--out"), out.path(),
+                   QStringLiteral("--header"), QStringLiteral("X-Token: ") + kSecret},
+                  out.path());
+
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 2) << text(result.err);
+    EXPECT_THAT(text(result.err), HasSubstr("it redirects to " + elsewhere.toStdString() +
+                                            ", of another site, which --header does not go to "
+                                            "(--header-everywhere sends it there too)"));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/album.html")), 0);
+    EXPECT_THAT(text(result.err + result.out), Not(HasSubstr(kSecret.toStdString())));
+}
+
 TEST(BatchCookieFileTest, AMalformedLineEndsTheRunBeforeAnyPageLoads)
 {
     TestHttpServer server;

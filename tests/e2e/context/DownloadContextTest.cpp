@@ -3,11 +3,14 @@
 #include "platform/engine/PaneDownloadContext.h"
 #include "platform/engine/WebEnginePane.h"
 #include "support/Files.h"
+#include "support/QtPrinters.h"
 #include "support/TestHttpServer.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkCookie>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +19,7 @@
 #include <QWebEngineProfile>
 #include <QWidget>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +79,66 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return holdsCookie(pane.downloadContext(), QStringLiteral("sid")); },
                                     CookieTimeoutMs));
     }
+
+    // The Cookie (its cookies sorted, space-separated) and the Referer of request `index` of `path`, as logged.
+    std::pair<QString, QString> told(const QString& path, int index) const
+    {
+        const QMap<QString, QString> headers = m_server.requestHeaders(path).value(index);
+        QStringList cookies = headers.value(QStringLiteral("Cookie")).split(QStringLiteral("; "), Qt::SkipEmptyParts);
+        cookies.sort();
+        return std::pair(cookies.join(QLatin1Char(' ')), headers.value(QStringLiteral("Referer")));
+    }
+
+    // Loads `page` in the pane, which fetches its pictures as a browser does, until the engine has requested each of
+    // `logged` (paths); then reads the page's pictures and downloads each of `pictures` (addresses) with the pane's
+    // context, as the program does. Each logged path then holds the engine's request first and the program's last.
+    void engineThenProgram(WebEnginePane& pane, const QString& page, const QStringList& pictures,
+                           const QStringList& logged)
+    {
+        pane.navigate(page);
+        ASSERT_TRUE(pane.waitForLoad(LoadTimeoutMs));
+        for (const QString& path : logged) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.requestCount(path) == 1; }, LoadTimeoutMs))
+                << path.toStdString() << " was asked " << m_server.requestCount(path) << " times by the engine";
+        }
+        ASSERT_EQ(pane.documentPictures().size(), pictures.size());
+        CurlMultiDownloader downloader;
+        DownloadGroup group(downloader);
+        group.setContext(pane.downloadContext());
+        for (const QString& picture : pictures) {
+            SCOPED_TRACE(picture.toStdString());
+            QSignalSpy finished(group.start(picture, m_dir.filePath(QStringLiteral("picture"))), &Download::finished);
+            ASSERT_TRUE(finished.wait(LoadTimeoutMs));
+            const DownloadResult result = finished.first().at(0).value<DownloadResult>();
+            ASSERT_TRUE(result) << result.error.toStdString();
+        }
+        for (const QString& path : logged)
+            ASSERT_EQ(m_server.requestCount(path), 2) << path.toStdString();
+    }
+
+    // Both sites (127.0.0.1 and localhost) set cookies of every SameSite kind, as earlier visits would have.
+    void setCookiesOfBothSites(WebEnginePane& pane)
+    {
+        for (const char* setCookie : {"strict=1; SameSite=Strict; Path=/", "lax=1; SameSite=Lax; Path=/",
+                                      "plain=1; Path=/", "none=1; SameSite=None; Path=/"})
+            m_server.addSetCookie(QStringLiteral("/set.html"), QString::fromLatin1(setCookie));
+        m_server.serve(QStringLiteral("/set.html"), "<html><body>cookies</body></html>", QStringLiteral("text/html"));
+        for (const QString& site : {m_server.url(QString()), otherSite()}) {
+            pane.navigate(site + QStringLiteral("/set.html"));
+            ASSERT_TRUE(pane.waitForLoad(LoadTimeoutMs));
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                int strict = 0;
+                for (const DownloadCookie& cookie : pane.downloadContext().cookies)
+                    strict += cookie.name == QLatin1String("strict") ? 1 : 0;
+                return strict == 2;
+            },
+            CookieTimeoutMs));
+    }
+
+    // The same server under another name: another site, and another origin.
+    QString otherSite() const { return QStringLiteral("http://localhost:%1").arg(m_server.port()); }
 
     DownloadResult downloadPicture(Downloader& downloader, const DownloadContext& context = {})
     {
@@ -310,6 +374,286 @@ TEST_F(DownloadContextTest, PictureDownloadsTellOtherSitesNoMoreThanTheEngine)
                                                                        : QString());
         }
     }
+}
+
+const QStringList Policies = {"no-referrer",
+                              "no-referrer-when-downgrade",
+                              "same-origin",
+                              "origin",
+                              "strict-origin",
+                              "origin-when-cross-origin",
+                              "strict-origin-when-cross-origin",
+                              "unsafe-url"};
+
+// What the engine sends from a page of 127.0.0.1 under each policy, to its own origin and to another (localhost), over
+// plain http: "%1" the page's address, "%2" its origin, "" nothing.
+struct PolicyReferers
+{
+    const char* sameOrigin;
+    const char* crossOrigin;
+};
+const QHash<QString, PolicyReferers> ExpectedReferers = {
+    {"no-referrer", {"", ""}},
+    {"no-referrer-when-downgrade", {"%1", "%1"}},
+    {"same-origin", {"%1", ""}},
+    {"origin", {"%2", "%2"}},
+    {"strict-origin", {"%2", "%2"}},
+    {"origin-when-cross-origin", {"%1", "%2"}},
+    {"strict-origin-when-cross-origin", {"%1", "%2"}},
+    {"unsafe-url", {"%1", "%1"}},
+};
+
+// Each of the eight policies, given by a picture's referrerpolicy attribute, by the page's Referrer-Policy header and
+// by its <meta name="referrer">: the program's download of a picture of the page's origin and of another origin tells
+// what the engine's own request told, and what the policy allows. The page's address holds a query the other origin
+// must not learn unless the policy gives it away.
+TEST_F(DownloadContextTest, EveryReferrerPolicyHoweverGivenTellsWhatTheEngineTells)
+{
+    const QString other = otherSite();
+    const QByteArray bytes = m_picture.left(1024);
+    struct Page
+    {
+        QString way;
+        QString policy; // empty: each picture has its own
+        QString path;
+    };
+    QList<Page> pages;
+    QString attributes;
+    for (qsizetype i = 0; i < Policies.size(); ++i) {
+        const QString& policy = Policies.at(i);
+        attributes += QStringLiteral("<img referrerpolicy=\"%1\" src=\"/attribute-%2-same.png\">"
+                                     "<img referrerpolicy=\"%1\" src=\"%3/attribute-%2-cross.png\">")
+                          .arg(policy)
+                          .arg(i)
+                          .arg(other);
+        const QString header = QStringLiteral("/header-%1.html").arg(i);
+        m_server.serve(
+            header,
+            QStringLiteral("<html><body><img src=\"/header-%1-same.png\"><img src=\"%2/header-%1-cross.png\">"
+                           "</body></html>")
+                .arg(i)
+                .arg(other)
+                .toUtf8(),
+            QStringLiteral("text/html"));
+        m_server.addHeader(header, QStringLiteral("Referrer-Policy"), policy);
+        const QString meta = QStringLiteral("/meta-%1.html").arg(i);
+        m_server.serve(meta,
+                       QStringLiteral("<html><head><meta name=\"referrer\" content=\"%3\"></head><body>"
+                                      "<img src=\"/meta-%1-same.png\"><img src=\"%2/meta-%1-cross.png\"></body></html>")
+                           .arg(i)
+                           .arg(other, policy)
+                           .toUtf8(),
+                       QStringLiteral("text/html"));
+        pages.append({QStringLiteral("header"), policy, header});
+        pages.append({QStringLiteral("meta"), policy, meta});
+        for (const QString& way : {QStringLiteral("attribute"), QStringLiteral("header"), QStringLiteral("meta")}) {
+            for (const char* side : {"same", "cross"})
+                m_server.serve(QStringLiteral("/%1-%2-%3.png").arg(way).arg(i).arg(QLatin1String(side)), bytes,
+                               QStringLiteral("image/png"));
+        }
+    }
+    m_server.serve(QStringLiteral("/attribute.html"),
+                   QStringLiteral("<html><body>%1</body></html>").arg(attributes).toUtf8(),
+                   QStringLiteral("text/html"));
+    pages.prepend({QStringLiteral("attribute"), {}, QStringLiteral("/attribute.html")});
+
+    auto pane = newPane();
+    for (const Page& page : std::as_const(pages)) {
+        SCOPED_TRACE(QString(page.way + QLatin1Char(' ') + page.path).toStdString());
+        const QString address = m_server.url(page.path) + QStringLiteral("?session=SECRET");
+        QStringList pictures;
+        QStringList logged;
+        for (qsizetype i = 0; i < Policies.size(); ++i) {
+            if (!page.policy.isEmpty() && Policies.at(i) != page.policy)
+                continue;
+            const QString same = QStringLiteral("/%1-%2-same.png").arg(page.way).arg(i);
+            const QString cross = QStringLiteral("/%1-%2-cross.png").arg(page.way).arg(i);
+            pictures << m_server.url(same) << other + cross;
+            logged << same << cross;
+        }
+        engineThenProgram(*pane, address, pictures, logged);
+        if (HasFatalFailure())
+            return;
+        for (const QString& path : std::as_const(logged)) {
+            SCOPED_TRACE(path.toStdString());
+            const QString policy = Policies.at(path.section(QLatin1Char('-'), 1, 1).toInt());
+            const PolicyReferers expected = ExpectedReferers.value(policy);
+            const QString referer = QString::fromLatin1(
+                path.endsWith(QLatin1String("-same.png")) ? expected.sameOrigin : expected.crossOrigin);
+            const auto engine = told(path, 0);
+            const auto program = told(path, 1);
+            EXPECT_EQ(program, engine);
+            EXPECT_EQ(program.second, referer == QLatin1String("%1")   ? address
+                                      : referer == QLatin1String("%2") ? m_server.url(QStringLiteral("/"))
+                                                                       : QString());
+        }
+    }
+}
+
+// A picture that redirects, from the page's origin to another and from another to the page's, under each policy
+// given by its referrerpolicy attribute: every hop of the program's download tells what the engine's hop told, the
+// Referer worked out anew for the hop's address and the cookies of the hop's own site. A redirect that names a
+// policy of its own in its Referrer-Policy header changes the policy of the hops after it, for both.
+TEST_F(DownloadContextTest, EachRedirectHopTellsWhatTheEngineTellsItUnderEveryPolicy)
+{
+    const QString other = otherSite();
+    const QString self = m_server.url(QString());
+    const QByteArray bytes = m_picture.left(1024);
+    QStringList policies = Policies;
+    policies.prepend(QString()); // the default
+    QString images;
+    QStringList pictures;
+    QStringList logged;
+    for (qsizetype i = 0; i < policies.size(); ++i) {
+        const QString attribute =
+            policies.at(i).isEmpty() ? QString() : QStringLiteral(" referrerpolicy=\"%1\"").arg(policies.at(i));
+        // Same origin, then another; another, then the page's own.
+        const QString outward = QStringLiteral("/out-%1.png").arg(i);
+        const QString outwardTarget = QStringLiteral("/out-%1-target.png").arg(i);
+        const QString inward = QStringLiteral("/in-%1.png").arg(i);
+        const QString inwardTarget = QStringLiteral("/in-%1-target.png").arg(i);
+        m_server.redirect(outward, other + outwardTarget);
+        m_server.redirect(inward, self + inwardTarget);
+        m_server.serve(outwardTarget, bytes, QStringLiteral("image/png"));
+        m_server.serve(inwardTarget, bytes, QStringLiteral("image/png"));
+        images += QStringLiteral("<img%1 src=\"%2\"><img%1 src=\"%3\">").arg(attribute, self + outward, other + inward);
+        pictures << self + outward << other + inward;
+        logged << outward << outwardTarget << inward << inwardTarget;
+    }
+    for (const char* named : {"unsafe-url", "no-referrer"}) {
+        const QString path = QStringLiteral("/named-%1.png").arg(QLatin1String(named));
+        const QString target = QStringLiteral("/named-%1-target.png").arg(QLatin1String(named));
+        m_server.redirect(path, other + target);
+        m_server.addHeader(path, QStringLiteral("Referrer-Policy"), QLatin1String(named));
+        m_server.serve(target, bytes, QStringLiteral("image/png"));
+        images += QStringLiteral("<img src=\"%1\">").arg(self + path);
+        pictures << self + path;
+        logged << path << target;
+    }
+    m_server.serve(QStringLiteral("/redirects.html"),
+                   QStringLiteral("<html><body>%1</body></html>").arg(images).toUtf8(), QStringLiteral("text/html"));
+
+    auto pane = newPane();
+    setCookiesOfBothSites(*pane);
+    if (HasFatalFailure())
+        return;
+    const QString address = m_server.url(QStringLiteral("/redirects.html?session=SECRET"));
+    engineThenProgram(*pane, address, pictures, logged);
+    if (HasFatalFailure())
+        return;
+    for (const QString& path : std::as_const(logged)) {
+        SCOPED_TRACE(path.toStdString());
+        const auto engine = told(path, 0);
+        const auto program = told(path, 1);
+        EXPECT_EQ(program, engine);
+        // The other origin learns the page's address only under the policies that give it to every origin.
+        const bool target = path.endsWith(QLatin1String("-target.png"));
+        const bool toOther = path.startsWith(QLatin1String("/in-")) ? !target : target;
+        if (toOther && program.second.contains(QLatin1String("SECRET"))) {
+            const QString policy =
+                path.startsWith(QLatin1String("/named-"))
+                    ? path.section(QLatin1Char('-'), 1, -2)
+                    : policies.at(QRegularExpression(QStringLiteral("-(\\d+)")).match(path).captured(1).toInt());
+            EXPECT_TRUE(policy == QLatin1String("unsafe-url") || policy == QLatin1String("no-referrer-when-downgrade"))
+                << policy.toStdString();
+        }
+    }
+}
+
+// A picture host whose certificate the engine refuses: the downloads refuse it too, with the engine's reason, and
+// never ask it for anything, at the first request or at a redirect hop, though the downloader's own store would decide
+// for itself.
+TEST_F(DownloadContextTest, AHostWhoseCertificateTheEngineRefusedIsRefusedByTheDownloads)
+{
+    TestHttpServer secure(TestHttpServer::Scheme::Https);
+    const QString picture = QStringLiteral("https://localhost:%1/guarded.png").arg(secure.port());
+    secure.serve(QStringLiteral("/guarded.png"), m_picture.left(1024), QStringLiteral("image/png"));
+    m_server.serve(QStringLiteral("/secure.html"),
+                   QStringLiteral("<html><body><img src=\"%1\"></body></html>").arg(picture).toUtf8(),
+                   QStringLiteral("text/html"));
+    m_server.redirect(QStringLiteral("/moved.png"), picture);
+
+    auto pane = newPane();
+    pane->navigate(m_server.url(QStringLiteral("/secure.html")));
+    ASSERT_TRUE(pane->waitForLoad(LoadTimeoutMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pane->downloadContext().untrustedHosts.contains("localhost"); }, LoadTimeoutMs));
+    EXPECT_EQ(secure.requestCount(QStringLiteral("/guarded.png")), 0); // the engine never sent its request
+    const DownloadContext context = pane->downloadContext();
+
+    CurlMultiDownloader downloader;
+    DownloadGroup group(downloader);
+    group.setContext(context);
+    for (const QString& address : {picture, m_server.url(QStringLiteral("/moved.png"))}) {
+        SCOPED_TRACE(address.toStdString());
+        QSignalSpy finished(group.start(address, m_dir.filePath(QStringLiteral("1.png"))), &Download::finished);
+        ASSERT_TRUE(finished.wait(LoadTimeoutMs));
+        const DownloadResult result = finished.first().at(0).value<DownloadResult>();
+        EXPECT_FALSE(result);
+        EXPECT_THAT(
+            result.error.toStdString(),
+            ::testing::StartsWith("the browser refused the certificate of localhost (ERR_CERT_AUTHORITY_INVALID"));
+        EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("1.png"))));
+    }
+    EXPECT_EQ(secure.requestCount(QStringLiteral("/guarded.png")), 0);
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/moved.png")), 1);
+}
+
+// The page's Referrer-Policy header is learnt from a request of its own that the program's world sends as the
+// document is created. A reading of the page that comes before its answer waits for it; when it does not come within
+// the bound, the downloads take the strictest policy rather than the default.
+TEST_F(DownloadContextTest, AReadingWaitsForTheHeaderPolicyAndFallsBackToTheStrictest)
+{
+    const struct
+    {
+        const char* name;
+        const char* header;
+        int headDelayMs;
+        bool asTheEngine; // else no Referer at all
+    } cases[] = {
+        {"late, no-referrer", "no-referrer", 1500, true},
+        {"late, origin", "origin", 1500, true},
+        {"never in time, unsafe-url", "unsafe-url", 20'000, false},
+    };
+    auto pane = newPane();
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QString page = QStringLiteral("/late-%1.html").arg(i);
+        const QString same = QStringLiteral("/late-%1-same.png").arg(i);
+        const QString cross = QStringLiteral("/late-%1-cross.png").arg(i);
+        m_server.serve(page,
+                       QStringLiteral("<html><body><img src=\"%1\"><img src=\"%2\"></body></html>")
+                           .arg(same, otherSite() + cross)
+                           .toUtf8(),
+                       QStringLiteral("text/html"));
+        m_server.addHeader(page, QStringLiteral("Referrer-Policy"), QString::fromLatin1(c.header));
+        m_server.delayHead(page, c.headDelayMs);
+        for (const QString& path : {same, cross})
+            m_server.serve(path, m_picture.left(1024), QStringLiteral("image/png"));
+
+        engineThenProgram(*pane, m_server.url(page) + QStringLiteral("?session=SECRET"),
+                          {m_server.url(same), otherSite() + cross}, {same, cross});
+        if (HasFatalFailure())
+            return;
+        for (const QString& path : {same, cross}) {
+            SCOPED_TRACE(path.toStdString());
+            EXPECT_EQ(told(path, 1).second, c.asTheEngine ? told(path, 0).second : QString());
+        }
+        EXPECT_EQ(told(same, 0).second.isEmpty(), qstrcmp(c.header, "no-referrer") == 0);
+    }
+}
+
+TEST(CertificateRefusalTest, TheReasonNamesTheEnginesError)
+{
+    EXPECT_EQ(PaneDownloadContext::certificateRefusal(QStringLiteral("img.example"), -202,
+                                                      QStringLiteral("Server's certificate is not trusted.")),
+              QStringLiteral("the browser refused the certificate of img.example (ERR_CERT_AUTHORITY_INVALID: Server's "
+                             "certificate is not trusted.)"));
+    EXPECT_EQ(PaneDownloadContext::certificateRefusal(QStringLiteral("img.example"), -201, QString()),
+              QStringLiteral("the browser refused the certificate of img.example (ERR_CERT_DATE_INVALID)"));
+    EXPECT_EQ(PaneDownloadContext::certificateRefusal(QStringLiteral("img.example"), -299, QStringLiteral(" odd\n ")),
+              QStringLiteral("the browser refused the certificate of img.example (error -299: odd)"));
 }
 
 TEST_F(DownloadContextTest, LocalFilePageGivesNoReferer)

@@ -355,6 +355,13 @@ INSTANTIATE_TEST_SUITE_P(
                         return s.url(QStringLiteral("/pic.jpg"));
                     },
                     QStringLiteral("unsupported protocol")},
+        FailureCase{"RedirectToADataAddress",
+                    [](TestHttpServer& s) {
+                        s.redirect(QStringLiteral("/pic.jpg"),
+                                   QStringLiteral("data:image/gif;base64,R0lGODlhAQABAAAAACw="));
+                        return s.url(QStringLiteral("/pic.jpg"));
+                    },
+                    QStringLiteral("unsupported protocol")},
         FailureCase{"Truncated",
                     [](TestHttpServer& s) {
                         s.serveTruncated(QStringLiteral("/pic.jpg"), pictureBytes(100'000), 30'000);
@@ -1163,6 +1170,109 @@ TEST_F(CurlMultiDownloaderTest, EachRedirectHopCarriesTheCookiesOfItsOwnHost)
     EXPECT_EQ(cookiesSent(first.first()), (QStringList{QStringLiteral("page=1"), QStringLiteral("shop=3")}));
     EXPECT_EQ(cookiesSent(second.first()), (QStringList{QStringLiteral("picture=2"), QStringLiteral("shop=3")}));
     EXPECT_EQ(first.first().value(QStringLiteral("Referer")), referer);
+}
+
+// A picture of the page's site that redirects to another site (shop.localhost and cdn.localhost), and one of another
+// site that redirects to the page's: each hop is told what its own address may be told. The Referer is worked out
+// anew for the hop from the one the hop before sent (the page's whole address only within its origin, by default, and
+// never again once cut), the headers go only to the page's site unless they go everywhere, and a redirect's
+// Referrer-Policy header rules the hops after it.
+struct HopCase
+{
+    const char* name;
+    const char* start;          // host of the first request
+    const char* target;         // host of the second
+    const char* redirectPolicy; // the redirect's Referrer-Policy header, "" for none
+    bool everywhere;
+    const char* firstReferer; // "%1" the page's address, "%2" its origin, "" none
+    const char* secondReferer;
+    bool firstHeader;
+    bool secondHeader;
+};
+
+void PrintTo(const HopCase& hop, std::ostream* out)
+{
+    *out << hop.name;
+}
+
+class CurlMultiDownloaderHopTest : public CurlMultiDownloaderTest, public ::testing::WithParamInterface<HopCase>
+{
+};
+
+TEST_P(CurlMultiDownloaderHopTest, EachRedirectHopIsToldOnlyWhatItsAddressMayBeTold)
+{
+    const HopCase& hop = GetParam();
+    m_server.redirect(QStringLiteral("/start.jpg"), urlAt(QString::fromLatin1(hop.target), QStringLiteral("/pic.jpg")));
+    if (*hop.redirectPolicy != '\0')
+        m_server.addHeader(QStringLiteral("/start.jpg"), QStringLiteral("Referrer-Policy"),
+                           QString::fromLatin1(hop.redirectPolicy));
+    m_server.serve(QStringLiteral("/pic.jpg"), m_picture);
+    const QString page = urlAt(QStringLiteral("shop.localhost"), QStringLiteral("/item?session=SECRET"));
+    DownloadContext context;
+    context.referer = page;
+    context.headers = {{"X-Token", "secret"}};
+    context.headerScope = HeaderScope::ofPage(QUrl(page));
+    context.headerScope.everywhere = hop.everywhere;
+    makeDownloader();
+    m_group->setContext(context);
+
+    const DownloadResult result =
+        download(urlAt(QString::fromLatin1(hop.start), QStringLiteral("/start.jpg")), target());
+
+    ASSERT_TRUE(result) << result.error.toStdString();
+    EXPECT_EQ(readFile(target()), m_picture);
+    const auto first = m_server.requestHeaders(QStringLiteral("/start.jpg"));
+    const auto second = m_server.requestHeaders(QStringLiteral("/pic.jpg"));
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_EQ(second.size(), 1);
+    const auto referer = [&](const char* expected) {
+        const QString pattern = QString::fromLatin1(expected);
+        return pattern == QLatin1String("%1")   ? page
+               : pattern == QLatin1String("%2") ? urlAt(QStringLiteral("shop.localhost"), QStringLiteral("/"))
+                                                : QString();
+    };
+    EXPECT_EQ(first.first().value(QStringLiteral("Referer")), referer(hop.firstReferer));
+    EXPECT_EQ(second.first().value(QStringLiteral("Referer")), referer(hop.secondReferer));
+    EXPECT_EQ(first.first().contains(QStringLiteral("X-Token")), hop.firstHeader);
+    EXPECT_EQ(second.first().contains(QStringLiteral("X-Token")), hop.secondHeader);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurlMultiDownloaderHopTest,
+    ::testing::Values(
+        HopCase{"OwnSiteToAnother", "shop.localhost", "cdn.localhost", "", false, "%1", "%2", true, false},
+        HopCase{"AnotherSiteToTheOwn", "cdn.localhost", "shop.localhost", "", false, "%2", "%2", false, true},
+        HopCase{"WithinTheSite", "shop.localhost", "img.shop.localhost", "", false, "%1", "%2", true, true},
+        HopCase{"EverywhereGoesEverywhere", "shop.localhost", "cdn.localhost", "", true, "%1", "%2", true, true},
+        HopCase{"TheRedirectNamesAStricterPolicy", "shop.localhost", "cdn.localhost", "no-referrer", false, "%1", "",
+                true, false},
+        HopCase{"TheRedirectNamesALooserPolicy", "shop.localhost", "cdn.localhost", "unsafe-url", false, "%1", "%1",
+                true, false}),
+    [](const ::testing::TestParamInfo<HopCase>& tested) { return std::string(tested.param.name); });
+
+TEST_F(CurlMultiDownloaderTest, AHostWhoseCertificateTheBrowserRefusedIsNeverAsked)
+{
+    TestHttpServer secure(TestHttpServer::Scheme::Https);
+    secure.serve(QStringLiteral("/pic.jpg"), m_picture);
+    const QString picture = QStringLiteral("https://localhost:%1/pic.jpg").arg(secure.port());
+    m_server.redirect(QStringLiteral("/moved.jpg"), picture);
+    m_server.serve(QStringLiteral("/plain.jpg"), m_picture);
+    const QString reason = QStringLiteral("the browser refused the certificate of localhost (ERR_CERT_DATE_INVALID)");
+    DownloadContext context;
+    context.untrustedHosts.insert(QStringLiteral("localhost"), reason);
+    makeDownloader();
+    m_group->setContext(context);
+
+    for (const QString& address : {picture, urlAt(QStringLiteral("127.0.0.1"), QStringLiteral("/moved.jpg"))}) {
+        SCOPED_TRACE(address.toStdString());
+        const DownloadResult result = download(address, target());
+        EXPECT_EQ(result.error, reason);
+        EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_EQ(secure.connectionCount(), 0);
+    // Only its certificate is in doubt: over plain http the host is asked as any other.
+    EXPECT_TRUE(download(urlAt(QStringLiteral("localhost"), QStringLiteral("/plain.jpg")), target()));
+    EXPECT_EQ(readFile(target()), m_picture);
 }
 
 // Names under "localhost" reach 127.0.0.1 without a name server (curl resolves them itself), so domain scopes can be

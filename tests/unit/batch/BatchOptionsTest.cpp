@@ -303,6 +303,34 @@ std::vector<ParseCase> parseCases()
         {"HeaderTheRunSetsItself",
          {"--batch", kPage, "--header", "Cookie: sid=1"},
          invalid("--header cannot set Cookie: give the cookies with --cookies")},
+        // Control characters reach whatever logs or shows the request; a tab is whitespace a header may hold.
+        {"HeaderWithEscape",
+         {"--batch", kPage, "--header", "X-Token: a\x1b]0;title\x07"},
+         invalid("--header X-Token: a header may not hold a control character")},
+        {"HeaderWithStartOfHeading",
+         {"--batch", kPage, "--header",
+          "X-Token: a\x01"
+          "b"},
+         invalid("--header X-Token: a header may not hold a control character")},
+        {"HeaderWithDelete",
+         {"--batch", kPage, "--header", "X-Token: a\x7f"},
+         invalid("--header X-Token: a header may not hold a control character")},
+        {"HeaderWithAControlOfTheUpperHalf",
+         {"--batch", kPage, "--header", QStringLiteral("X-Token: a\u009bb")},
+         invalid("--header X-Token: a header may not hold a control character")},
+        {"HeaderWithATab",
+         {"--batch", kPage, "--header", "X-Token: a\tb"},
+         run(kPage,
+             [](BatchOptions& o) {
+                 o.headers = {{"X-Token", "a\tb"}};
+             })},
+        {"HeadersEverywhere",
+         {"--batch", kPage, "--header", "X-Token: 1", "--header-everywhere"},
+         run(kPage,
+             [](BatchOptions& o) {
+                 o.headers = {{"X-Token", "1"}};
+                 o.headersEverywhere = true;
+             })},
         {"UserAgentOnTwoLines",
          {"--batch", kPage, "--user-agent", "A\nB"},
          invalid("--user-agent needs a text on one line")},
@@ -353,6 +381,7 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.archiveFile.toStdString(), parseCase.expected.archiveFile.toStdString());
     EXPECT_EQ(actual.continueSave, parseCase.expected.continueSave);
     EXPECT_TRUE(actual.headers == parseCase.expected.headers);
+    EXPECT_EQ(actual.headersEverywhere, parseCase.expected.headersEverywhere);
     EXPECT_EQ(actual.rules.frames, parseCase.expected.rules.frames);
     EXPECT_EQ(actual.userAgent.toStdString(), parseCase.expected.userAgent.toStdString());
 }

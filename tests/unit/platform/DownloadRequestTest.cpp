@@ -1,4 +1,6 @@
 #include "platform/downloads/DownloadRequest.h"
+#include "platform/HeaderScope.h"
+#include "platform/Sites.h"
 
 #include <QUrl>
 
@@ -82,9 +84,88 @@ TEST(RefererPolicyTest, APictureOwnPolicyComesBeforeThePages)
     EXPECT_EQ(DownloadRequest::refererFor(context, QStringLiteral("https://cdn.example/b.jpg")), QByteArray());
 }
 
+TEST(RefererPolicyTest, AHeaderNamesItsLastTokenThatIsAPolicy)
+{
+    const struct
+    {
+        const char* header;
+        const char* policy;
+    } cases[] = {
+        {"no-referrer", "no-referrer"},
+        {"Unsafe-URL", "unsafe-url"},
+        {" origin , strict-origin ", "strict-origin"},
+        {"same-origin, nonsense", "same-origin"},
+        {"never", ""}, // the legacy keywords are for <meta> alone
+        {"", ""},
+        {",,", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        EXPECT_EQ(DownloadRequest::referrerPolicyFromHeader(c.header), QString::fromUtf8(c.policy));
+    }
+}
+
+TEST(RefererPolicyTest, EachHopIsToldWhatItsOwnAddressMayBeTold)
+{
+    // The source is worked out once; each hop's Referer from it, for that hop's address.
+    DownloadContext context;
+    context.referer = QStringLiteral("http://shop.example/item?session=SECRET");
+    const DownloadRequest::RefererSource source =
+        DownloadRequest::refererSourceFor(context, QStringLiteral("http://shop.example/p.jpg"));
+    EXPECT_EQ(source.document, QUrl(QStringLiteral("http://shop.example/item?session=SECRET")));
+    EXPECT_EQ(source.policy, QString());
+    EXPECT_EQ(
+        DownloadRequest::refererFor(source.document, QUrl(QStringLiteral("http://shop.example/p.jpg")), source.policy),
+        QByteArray("http://shop.example/item?session=SECRET"));
+    EXPECT_EQ(
+        DownloadRequest::refererFor(source.document, QUrl(QStringLiteral("http://cdn.example/p.jpg")), source.policy),
+        QByteArray("http://shop.example/"));
+
+    context.referer.clear();
+    EXPECT_TRUE(
+        DownloadRequest::refererSourceFor(context, QStringLiteral("http://shop.example/p.jpg")).document.isEmpty());
+}
+
+TEST(HeaderScopeTest, HeadersGoToThePagesSiteAloneUnlessToldOtherwise)
+{
+    const HeaderScope page = HeaderScope::ofPage(QUrl(QStringLiteral("http://www.shop.example.com.cn/album?id=1")));
+    const HeaderScope everywhere{{}, true};
+    const HeaderScope none;
+    const struct
+    {
+        const char* address;
+        bool toPage;
+        bool toEverywhere;
+    } cases[] = {
+        {"http://www.shop.example.com.cn/p.jpg", true, true},
+        {"https://img.example.com.cn/p.jpg", true, true}, // the site whatever the host and scheme
+        {"http://example.com.cn:8080/p.jpg", true, true},
+        {"http://cdn.other.com.cn/p.jpg", false, true},
+        {"http://com.cn/p.jpg", false, true},
+        {"http://example.com/p.jpg", false, true},
+        {"http://127.0.0.1/p.jpg", false, true},
+        {"file:///home/user/p.jpg", false, false},
+        {"data:image/png;base64,AAAA", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const QUrl address(QString::fromUtf8(c.address));
+        EXPECT_EQ(page.covers(address), c.toPage);
+        EXPECT_EQ(everywhere.covers(address), c.toEverywhere);
+        EXPECT_FALSE(none.covers(address));
+    }
+    EXPECT_EQ(page.site, QStringLiteral("example.com.cn"));
+    EXPECT_TRUE(HeaderScope::ofPage(QUrl(QStringLiteral("http://127.0.0.1:8080/a")))
+                    .covers(QUrl(QStringLiteral("http://127.0.0.1:9090/b"))));
+    EXPECT_FALSE(HeaderScope::ofPage(QUrl(QStringLiteral("http://127.0.0.1:8080/a")))
+                     .covers(QUrl(QStringLiteral("http://localhost:8080/b"))));
+    EXPECT_FALSE(HeaderScope::ofPage(QUrl(QStringLiteral("file:///home/user/a.html")))
+                     .covers(QUrl(QStringLiteral("http://example.com/b"))));
+}
+
 TEST(SiteTest, HostsOfOneRegistrableDomainAreOneSite)
 {
-    const auto site = [](const char* host) { return DownloadRequest::siteOfHost(QString::fromUtf8(host)); };
+    const auto site = [](const char* host) { return Sites::siteOfHost(QString::fromUtf8(host)); };
     EXPECT_EQ(site("img.shop.example.com"), QStringLiteral("example.com"));
     EXPECT_EQ(site("www.sina.com.cn"), QStringLiteral("sina.com.cn"));
     EXPECT_NE(site("a.sina.com.cn"), site("b.sohu.com.cn"));
@@ -94,7 +175,7 @@ TEST(SiteTest, HostsOfOneRegistrableDomainAreOneSite)
     EXPECT_EQ(site("img.shop.localhost"), QStringLiteral("shop.localhost"));
 
     const auto same = [](const char* a, const char* b) {
-        return DownloadRequest::sameSite(QUrl(QString::fromUtf8(a)), QUrl(QString::fromUtf8(b)));
+        return Sites::sameSite(QUrl(QString::fromUtf8(a)), QUrl(QString::fromUtf8(b)));
     };
     EXPECT_TRUE(same("https://www.example.com/a", "https://img.example.com:8443/b.jpg"));
     EXPECT_FALSE(same("https://www.example.com/a", "http://www.example.com/b.jpg"));

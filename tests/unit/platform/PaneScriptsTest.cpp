@@ -49,6 +49,7 @@ TEST(PaneScriptsTest, EveryScriptFileParses)
 TEST(PaneScriptsTest, EveryScriptAsThePaneRunsItParses)
 {
     QStringList scripts{PaneScripts::referrerPolicyHeader(), PaneScripts::frameReferrerPolicyHeader(),
+                        PaneScripts::documentReferrerPolicy(),
                         PaneScripts::frameReports(QStringLiteral("0123456789abcdef")), PaneScripts::singleImageStyle(),
                         PaneScripts::eagerFrames()};
     for (const PictureReading& reading : everyReading()) {
@@ -69,3 +70,71 @@ TEST(PaneScriptsTest, ABrokenScriptIsToldApart)
     EXPECT_NE(syntaxError(QStringLiteral("(function () { return { a: 1 ; })()")), QString());
     EXPECT_EQ(PaneScripts::source(QStringLiteral("no-such-script.js")), QString());
 }
+
+// The document's referrer policy as document-referrer-policy.js works it out, run by Qt's JavaScript engine on a
+// stand-in of the document: its protocol, its <meta name="referrer"> elements, and what the header's request left in
+// the window (a text, null while awaited, false when it failed, nothing when it was never made).
+struct PolicyCase
+{
+    const char* name;
+    const char* protocol;
+    const char* header; // as JavaScript: "\"origin\"", "null", "false", "undefined"
+    QStringList metas;
+    const char* policy;
+    bool pending;
+};
+
+void PrintTo(const PolicyCase& policyCase, std::ostream* out)
+{
+    *out << policyCase.name;
+}
+
+class DocumentReferrerPolicyTest : public ::testing::TestWithParam<PolicyCase>
+{
+};
+
+TEST_P(DocumentReferrerPolicyTest, TheHeaderThenTheLastMetaDecideAndAnAwaitedHeaderIsTheStrictest)
+{
+    const PolicyCase& c = GetParam();
+    QJSEngine engine;
+    QStringList metas;
+    for (const QString& content : c.metas)
+        metas.append(QStringLiteral("{ getAttribute: function (n) { return n === \"name\" ? \"Referrer\" : \"%1\"; } }")
+                         .arg(content));
+    const QString standIn = QStringLiteral("var location = { protocol: \"%1\" };"
+                                           "var window = { webpixReferrerPolicyHeader: %2 };"
+                                           "var document = { getElementsByTagName: function () { return [%3]; } };")
+                                .arg(QString::fromUtf8(c.protocol), QString::fromUtf8(c.header), metas.join(','));
+    ASSERT_FALSE(engine.evaluate(standIn).isError());
+    const QJSValue answer =
+        engine.evaluate(PaneScripts::source(QStringLiteral("document-referrer-policy.js")) +
+                        QStringLiteral("({ pictures: [[\"\", 0, \"Same-Origin\"], [\"\", 1, \" origin\"],"
+                                       " [\"\", 2, \"never\"], [\"\", 3]] })"));
+    ASSERT_FALSE(answer.isError()) << answer.toString().toStdString();
+    EXPECT_EQ(answer.property(QStringLiteral("referrerPolicy")).toString(), QString::fromUtf8(c.policy));
+    EXPECT_EQ(answer.property(QStringLiteral("referrerPolicyPending")).toBool(), c.pending);
+    // A picture's own policy as the engine reads the attribute: a token in any case, nothing around it, no legacy
+    // keyword.
+    const QJSValue pictures = answer.property(QStringLiteral("pictures"));
+    EXPECT_EQ(pictures.property(0).property(2).toString(), QStringLiteral("same-origin"));
+    EXPECT_EQ(pictures.property(1).property(2).toString(), QString());
+    EXPECT_EQ(pictures.property(2).property(2).toString(), QString());
+    EXPECT_TRUE(pictures.property(3).property(2).isUndefined());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocumentReferrerPolicyTest,
+    ::testing::Values(
+        PolicyCase{"NoHeaderNoMeta", "https:", "\"\"", {}, "", false},
+        PolicyCase{"Header", "https:", "\"same-origin\"", {}, "same-origin", false},
+        PolicyCase{
+            "HeaderLastKnownTokenWins", "http:", "\"unsafe-url, No-Referrer, nonsense\"", {}, "no-referrer", false},
+        PolicyCase{"MetaOverHeader", "https:", "\"unsafe-url\"", {"origin"}, "origin", false},
+        PolicyCase{"LastKnownMetaWins", "https:", "\"\"", {"strict-origin", "nonsense"}, "strict-origin", false},
+        PolicyCase{"LegacyMeta", "https:", "\"\"", {"never"}, "no-referrer", false},
+        PolicyCase{"HeaderAwaited", "https:", "null", {}, "no-referrer", true},
+        PolicyCase{"HeaderAwaitedButAMetaDecides", "https:", "null", {"unsafe-url"}, "unsafe-url", false},
+        PolicyCase{"HeaderRequestFailed", "https:", "false", {}, "no-referrer", false},
+        PolicyCase{"HeaderNeverAskedFor", "http:", "undefined", {}, "no-referrer", false},
+        PolicyCase{"LocalFile", "file:", "undefined", {}, "", false}),
+    [](const ::testing::TestParamInfo<PolicyCase>& tested) { return std::string(tested.param.name); });

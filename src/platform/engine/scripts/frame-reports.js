@@ -29,11 +29,30 @@
         }
         answer.path = path();
         answer.address = document.URL;
-        // A long report goes in parts: a console message is of bounded length.
-        var text = JSON.stringify(answer), size = 65536, parts = Math.max(1, Math.ceil(text.length / size));
-        var id = Math.random().toString(36).slice(2);
-        for (var p = 0; p < parts; ++p)
-            console.log(token + " " + ask.webpixFrames + " " + id + " " + p + " " + parts + " " +
-                        text.slice(p * size, (p + 1) * size));
+        function report()
+        {
+            // A long report goes in parts: a console message is of bounded length.
+            var text = JSON.stringify(answer), size = 65536, parts = Math.max(1, Math.ceil(text.length / size));
+            var id = Math.random().toString(36).slice(2);
+            for (var p = 0; p < parts; ++p)
+                console.log(token + " " + ask.webpixFrames + " " + id + " " + p + " " + parts + " " +
+                            text.slice(p * size, (p + 1) * size));
+        }
+        var answered = window.webpixReferrerPolicyHeaderAnswered;
+        if (!answer.referrerPolicyPending || !answered)
+            return report();
+        // The frame's Referrer-Policy header is still on its way: the report waits for it, a second at most, and
+        // keeps the strictest policy if it does not come.
+        var sent = false;
+        function settle()
+        {
+            if (sent)
+                return;
+            sent = true;
+            answer = withPolicy(answer);
+            report();
+        }
+        answered.then(settle, settle);
+        setTimeout(settle, 1000);
     });
 })

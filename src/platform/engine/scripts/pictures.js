@@ -1,6 +1,6 @@
 // The pictures of the document: each distinct address once, and each <img> by its name, the index of its address and
-// its referrer policy; with the time the document's load began and its address. An error for a document that is no
-// HTML.
+// its referrerpolicy attribute as written (document-referrer-policy.js reads it); with the time the document's load
+// began and its address. An error for a document that is no HTML.
 (function () {
     if (!document || !document.documentElement)
         return { error: "nodocument" };
@@ -18,7 +18,8 @@
             indexOf.set(src, index);
             addresses.push(src);
         }
-        pictures.push([String(images[i].name || ""), index, String(images[i].referrerPolicy || "")]);
+        // The attribute, not the referrerPolicy property, which this engine gives as "" for some policies it obeys.
+        pictures.push([ String(images[i].name || ""), index, String(images[i].getAttribute("referrerpolicy") || "") ]);
     }
     return { addresses: addresses, pictures: pictures, start: performance.timeOrigin, address: document.URL };
 })()

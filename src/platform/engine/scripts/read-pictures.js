@@ -301,7 +301,8 @@
                 via = "lazy";
             }
         }
-        pictures.push([String(image.name || ""), src, String(image.referrerPolicy || ""), via]);
+        // The referrerpolicy attribute as written (see pictures.js).
+        pictures.push([ String(image.name || ""), src, String(image.getAttribute("referrerpolicy") || ""), via ]);
     }
     if (backgrounds) {
         var all = document.getElementsByTagName("*");

@@ -1,10 +1,14 @@
 // Asks the page's server once more for the document's headers, for the Referrer-Policy header, which scripts cannot
-// read otherwise. Runs in the program's world as the document is created, so that the answer is in long before the
-// page has loaded; it stays in that world's window, out of the page's reach.
+// read otherwise. Runs in the program's world as the document is created, so that the answer is mostly in long before
+// the page has loaded; it stays in that world's window, out of the page's reach. The header's text is null while the
+// answer is awaited and false when none came; webpixReferrerPolicyHeaderAnswered settles when it is known.
 (function () {
     if (location.protocol !== "http:" && location.protocol !== "https:")
         return;
-    fetch(location.href, { method: "HEAD", credentials: "same-origin" }).then(function (response) {
-        window.webpixReferrerPolicyHeader = response.headers.get("Referrer-Policy") || "";
-    }, function () {});
+    window.webpixReferrerPolicyHeader = null;
+    window.webpixReferrerPolicyHeaderAnswered =
+        fetch(location.href, {method : "HEAD", credentials : "same-origin"})
+            .then(function(
+                      response) { window.webpixReferrerPolicyHeader = response.headers.get("Referrer-Policy") || ""; },
+                  function() { window.webpixReferrerPolicyHeader = false; });
 })();
