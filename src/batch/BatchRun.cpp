@@ -32,12 +32,16 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
 
 // How long a page that still loads gets to answer whether it holds a document of its own yet.
 constexpr int kDocumentCheckTimeoutMs = 5000;
+// A page that has left the run's question about its pictures unanswered this long when the load bound passes is
+// busy: a script of it or of one of its frames holds the renderer.
+constexpr qint64 kBusyAfterMs = 2000;
 // The window's size: pages that lay out or lazy-load by viewport see what they would see there.
 constexpr int kViewWidth = 1366;
 constexpr int kViewHeight = 850;
@@ -47,7 +51,7 @@ double secondsSince(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// True when the pane holds the requested page's document already, though it has not finished loading (a picture,
+// Whether the pane holds the requested page's document already, though it has not finished loading (a picture,
 // frame or script that never ends keeps the load open); before the page's answer comes it holds an empty one.
 const char* const kPageDocumentScript = R"JS(
 (function () {
@@ -55,12 +59,21 @@ const char* const kPageDocumentScript = R"JS(
 })()
 )JS";
 
-bool holdsPageDocument(WebEnginePane& pane)
+enum class DocumentCheck
+{
+    Holds,
+    Empty,    // the page's answer has not come
+    NoAnswer, // the renderer is too busy to say
+};
+
+DocumentCheck checkPageDocument(WebEnginePane& pane)
 {
     try {
-        return pane.evaluate(QString::fromLatin1(kPageDocumentScript), kDocumentCheckTimeoutMs).toBool();
+        return pane.evaluate(QString::fromLatin1(kPageDocumentScript), kDocumentCheckTimeoutMs).toBool()
+                   ? DocumentCheck::Holds
+                   : DocumentCheck::Empty;
     } catch (const AppError&) {
-        return false;
+        return DocumentCheck::NoAnswer;
     }
 }
 
@@ -101,16 +114,20 @@ public:
     PageSlot& slot(int index)
     {
         std::unique_ptr<PageSlot>& slot = m_slots[size_t(index % 2)];
-        if (!slot) {
-            slot = std::make_unique<PageSlot>(m_options, m_progress, QSize(kViewWidth, kViewHeight));
-            m_paneMade(slot->pane());
-            if (!m_profileReady) {
-                prepareProfile(*slot->pane().view()->page()->profile());
-                m_profileReady = true;
-            }
-        }
+        if (!slot)
+            slot = makeSlot(PageScripts::Run);
         return *slot;
     }
+    // The pane that loads a page once more with its scripts off; made when first needed.
+    PageSlot& scriptlessSlot()
+    {
+        if (!m_scriptless)
+            m_scriptless = makeSlot(PageScripts::Off);
+        return *m_scriptless;
+    }
+    // The slot of page `index` goes (a renderer that a script keeps busy goes with it); the next page of its turn
+    // gets a new one.
+    void discardSlot(int index) { m_slots[size_t(index % 2)].reset(); }
     Downloader& downloader() { return m_downloader; }
     // A folder of its own for the pictures of page `index`.
     QString pageScratchFolder(int index) const
@@ -119,6 +136,17 @@ public:
     }
 
 private:
+    std::unique_ptr<PageSlot> makeSlot(PageScripts scripts)
+    {
+        auto made = std::make_unique<PageSlot>(m_options, m_progress, QSize(kViewWidth, kViewHeight), scripts);
+        m_paneMade(made->pane());
+        if (!m_profileReady) {
+            prepareProfile(*made->pane().view()->page()->profile());
+            m_profileReady = true;
+        }
+        return made;
+    }
+
     // Before the first page loads: the login of --cookies and the User-Agent of --user-agent, which every pane of
     // the profile shares.
     void prepareProfile(QWebEngineProfile& profile)
@@ -149,6 +177,7 @@ private:
     const ScratchFile m_scratch; // first made, last gone: everything below keeps files in it
     CurlMultiDownloader m_downloader;
     std::array<std::unique_ptr<PageSlot>, 2> m_slots;
+    std::unique_ptr<PageSlot> m_scriptless;
     bool m_profileReady = false;
 };
 
@@ -275,18 +304,50 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         const auto removeScratch = qScopeGuard([&scratch] { QDir(scratch).removeRecursively(); });
         PictureStore store(scratch);
         PageSlot& slot = shared.slot(index);
-        BatchJob job(slot.pane(), shared.downloader(), store, m_progress);
-        job.setPictureSource([&slot](const PictureReading&) { return slot.pictures().read(); });
-        m_running = &job;
-        const auto noLongerRunning = qScopeGuard([this] { m_running = nullptr; });
-        load(slot, address, summary);
-        if (slot.settling() && !stopped())
-            slot.settling()->waitUntilSettled();
-        if (m_options.scroll && !stopped())
-            scroll(slot.pane(), summary);
+        const LoadEnd end = load(slot, address, summary);
+        // A renderer that a script keeps busy is of no more use; it goes once the page is done.
+        const auto dropBusy = qScopeGuard([&shared, index, end] {
+            if (end == LoadEnd::Busy)
+                shared.discardSlot(index);
+        });
+        PageSlot* source = &slot;
+        std::optional<QList<PictureElement>> standIn;
+        if (end == LoadEnd::Busy) {
+            const PagePictures& reported = slot.pictures();
+            // The frames' pictures are read only from a page that answers.
+            if (reported.hasWholeReport() && !m_options.rules.frames) {
+                standIn = reported.lastReport();
+                const QString when = QString::number(reported.lastReportSeconds(), 'f', 1);
+                m_progress.phase(QStringLiteral("taking the %1 pictures it held after %2 seconds of loading, when its "
+                                                "HTML had been read whole")
+                                     .arg(standIn->size())
+                                     .arg(when));
+                summary.busy = QStringLiteral("the page or one of its frames was still running a script after %1 "
+                                              "seconds; its pictures are those it held after %2 seconds")
+                                   .arg(m_options.loadTimeoutSeconds)
+                                   .arg(when);
+            } else {
+                source = &loadWithoutScripts(address, summary);
+                summary.busy = QStringLiteral("the page or one of its frames was still running a script after %1 "
+                                              "seconds; its pictures were read from its HTML with its scripts off")
+                                   .arg(m_options.loadTimeoutSeconds);
+            }
+        } else {
+            if (slot.settling() && !stopped())
+                slot.settling()->waitUntilSettled();
+            if (m_options.scroll && !stopped())
+                scroll(slot.pane(), summary);
+        }
         // The next page loads in the other slot while this one's pictures download.
         if (!nextAddress.isEmpty() && PageAddressProblem(nextAddress).isEmpty() && !stopped())
             shared.slot(index + 1).startLoad(nextAddress);
+        BatchJob job(source->pane(), shared.downloader(), store, m_progress);
+        if (standIn)
+            job.setPictureSource([&standIn](const PictureReading&) { return *standIn; });
+        else
+            job.setPictureSource([source](const PictureReading&) { return source->pictures().read(); });
+        m_running = &job;
+        const auto noLongerRunning = qScopeGuard([this] { m_running = nullptr; });
         if (!stopped())
             job.run(options, m_dateText, summary);
     } catch (const AppError& error) {
@@ -305,7 +366,7 @@ void BatchRun::scroll(WebEnginePane& pane, BatchSummary& summary)
     m_progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
 }
 
-void BatchRun::load(PageSlot& slot, const QString& address, BatchSummary& summary)
+BatchRun::LoadEnd BatchRun::load(PageSlot& slot, const QString& address, BatchSummary& summary)
 {
     m_progress.phase(QStringLiteral("loading %1").arg(summary.url));
     slot.startLoad(address);
@@ -313,14 +374,23 @@ void BatchRun::load(PageSlot& slot, const QString& address, BatchSummary& summar
     const PageSlot::Outcome outcome = slot.waitForLoad(timeoutSeconds * 1000);
     summary.loadSeconds = outcome.seconds;
     if (outcome.loaded)
-        return;
+        return LoadEnd::Loaded;
     WebEnginePane& pane = slot.pane();
-    // A page whose renderer is too busy to answer now may have reported its pictures while it loaded.
-    if (pane.isLoading() && (slot.pictures().hasReport() || holdsPageDocument(pane))) {
-        m_progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the pictures "
-                                        "it holds so far")
-                             .arg(timeoutSeconds));
-        return;
+    if (pane.isLoading() && !stopped()) {
+        const DocumentCheck check = slot.pictures().unansweredMilliseconds() >= kBusyAfterMs ? DocumentCheck::NoAnswer
+                                                                                             : checkPageDocument(pane);
+        if (check == DocumentCheck::Holds) {
+            m_progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the "
+                                            "pictures it holds so far")
+                                 .arg(timeoutSeconds));
+            return LoadEnd::Cut;
+        }
+        if (check == DocumentCheck::NoAnswer && !stopped()) {
+            m_progress.phase(QStringLiteral("the page did not finish loading within %1 seconds and is too busy to "
+                                            "answer: a script of it or of one of its frames runs on")
+                                 .arg(timeoutSeconds));
+            return LoadEnd::Busy;
+        }
     }
 
     QString reason;
@@ -330,5 +400,29 @@ void BatchRun::load(PageSlot& slot, const QString& address, BatchSummary& summar
         reason = PlainErrorText(outcome.failure);
     else
         reason = QStringLiteral("the page could not be loaded");
+    throw AppError(QStringLiteral("无法打开网页 %1: %2").arg(summary.url, reason));
+}
+
+PageSlot& BatchRun::loadWithoutScripts(const QString& address, BatchSummary& summary)
+{
+    m_progress.phase(QStringLiteral("loading the page again with its scripts off, for the pictures its HTML holds"));
+    PageSlot& plain = engine().scriptlessSlot();
+    plain.startLoad(address);
+    const int timeoutSeconds = m_options.loadTimeoutSeconds;
+    const PageSlot::Outcome outcome = plain.waitForLoad(timeoutSeconds * 1000);
+    summary.loadSeconds += outcome.seconds;
+    if (outcome.loaded)
+        return plain;
+    // Without scripts nothing keeps the renderer busy: a page still loading answers.
+    if (plain.pane().isLoading() && checkPageDocument(plain.pane()) == DocumentCheck::Holds) {
+        m_progress.phase(QStringLiteral("without its scripts too the page did not finish loading within %1 seconds; "
+                                        "extracting the pictures it holds so far")
+                             .arg(timeoutSeconds));
+        return plain;
+    }
+    const QString reason = plain.pane().isLoading()
+                               ? QStringLiteral("the page did not finish loading within %1 seconds").arg(timeoutSeconds)
+                           : !outcome.failure.isEmpty() ? PlainErrorText(outcome.failure)
+                                                        : QStringLiteral("the page could not be loaded");
     throw AppError(QStringLiteral("无法打开网页 %1: %2").arg(summary.url, reason));
 }

@@ -42,7 +42,18 @@ private:
     // One page from its address to its summary; the page's own failures end up in the summary, never thrown.
     // `nextAddress`, when given, starts loading while this page's pictures download.
     BatchSummary runPage(const QString& address, const QString& outputFolder, int index, const QString& nextAddress);
-    void load(PageSlot& slot, const QString& address, BatchSummary& summary);
+    // How a page's load ended: finished, or cut off by the load bound with the page still answering, or with the
+    // page (a script of it or of one of its frames) too busy to answer.
+    enum class LoadEnd
+    {
+        Loaded,
+        Cut,
+        Busy,
+    };
+    // Throws AppError when there is no page to read.
+    LoadEnd load(PageSlot& slot, const QString& address, BatchSummary& summary);
+    // The page once more with its scripts off, for a page too busy to answer: what its HTML holds.
+    PageSlot& loadWithoutScripts(const QString& address, BatchSummary& summary);
     void scroll(WebEnginePane& pane, BatchSummary& summary);
     // Records why the page or the run could not be done, unless a stop signal ended it.
     void fail(BatchSummary& summary, const QString& error);

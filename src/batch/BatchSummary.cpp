@@ -30,6 +30,8 @@ QString BatchSummary::toText() const
                        .arg(failed)
                        .arg(skipped);
     text += QStringLiteral("folder:           %1\n").arg(folder.isEmpty() ? QStringLiteral("-") : folder);
+    if (!busy.isEmpty())
+        text += QStringLiteral("busy:             %1\n").arg(busy);
     for (const UnsavedPicture& picture : unsaved) {
         text += (picture.skipped ? QStringLiteral("skipped picture:  ") : QStringLiteral("failed picture:   ")) +
                 PrintableText(picture.address) + QStringLiteral(" (") + PrintableText(picture.reason) +
@@ -68,6 +70,8 @@ QByteArray BatchSummary::toJson() const
         object.insert(QStringLiteral("pictures"), pictures);
     if (!error.isEmpty())
         object.insert(QStringLiteral("error"), error);
+    if (!busy.isEmpty())
+        object.insert(QStringLiteral("busy"), busy);
     if (cancelled)
         object.insert(QStringLiteral("cancelled"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);

@@ -39,6 +39,14 @@ public:
     void stopWatching();
     // The page's document has reported its pictures at least once since watchLoad().
     bool hasReport() const { return m_lastReport.has_value(); }
+    // The last report came from a document whose HTML had been read whole: it holds every picture of the page's HTML,
+    // and those its scripts had added by then.
+    bool hasWholeReport() const { return m_lastReport.has_value() && m_lastReportWhole; }
+    // The list the page reported last (empty when none), and how long after the load began it came.
+    QList<PictureElement> lastReport() const { return m_lastReport.value_or(QList<PictureElement>()); }
+    double lastReportSeconds() const { return double(m_lastReportAtMs) / 1000; }
+    // How long the page has left the last question unanswered; 0 when it answered them all.
+    qint64 unansweredMilliseconds() const { return m_asking ? m_askedAt.elapsed() : 0; }
 
     // With frames read, read() adds the pictures of every frame of the page after the document's own (the pane must
     // read frames too, see WebEnginePane::setReadsFrames()).
@@ -50,6 +58,8 @@ public:
 
 private:
     void ask();
+    // The second half of ask(): `parsed` tells whether the document had been read whole before the pictures were.
+    void askPicturesAfterState(bool parsed, qint64 documentStartMs);
     bool fromLoadingDocument(const WebEnginePane::PictureAnswer& answer) const;
     // Appends the frames' pictures in frame order; the Referers of their downloads name their frames.
     void addFramePictures(QList<PictureElement>& pictures);
@@ -60,9 +70,11 @@ private:
     PictureReadBounds m_bounds;
     QTimer m_reportTimer;
     QElapsedTimer m_sinceLoad;
+    QElapsedTimer m_askedAt;
     qint64 m_loadStartMs = 0; // ms since the epoch
     bool m_asking = false;
     bool m_readsFrames = false;
     std::optional<QList<PictureElement>> m_lastReport;
     qint64 m_lastReportAtMs = 0; // since the load began
+    bool m_lastReportWhole = false;
 };
