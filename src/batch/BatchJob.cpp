@@ -4,6 +4,7 @@
 #include "batch/BatchProgress.h"
 #include "batch/BatchSummary.h"
 #include "batch/DownloadArchive.h"
+#include "batch/OutputFolderCheck.h"
 #include "batch/PictureNames.h"
 #include "common/AppError.h"
 #include "extract/PageImageExtraction.h"
@@ -11,7 +12,7 @@
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
 #include "platform/Downloader.h"
-#include "save/NumberedPictures.h"
+#include "save/FolderNumbers.h"
 #include "save/PictureType.h"
 #include "save/SaveCommand.h"
 
@@ -83,21 +84,15 @@ QStringList fileStems(const PictureNameTemplate& names, PictureManifest& manifes
     return stems;
 }
 
-// The highest number of the saved pictures in `folder`; 0 when it holds none.
-int HighestPictureNumber(const QString& folder)
-{
-    int highest = 0;
-    for (const QString& name : NumberedPictures(folder))
-        highest = std::max(highest, SavedPictureNumber(name));
-    return highest;
-}
-
-// The names without extension of every file in `folder`.
-QStringList FileStemsIn(const QString& folder)
+// The names without extension of every entry of `folder`, folders and special files included: none of them can take
+// a picture's name.
+QStringList StemsTakenIn(const QString& folder)
 {
     QStringList stems;
-    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        stems.append(file.completeBaseName());
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        stems.append(entry.completeBaseName());
     return stems;
 }
 
@@ -245,12 +240,21 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText,
         if (done > 0)
             m_progress.step(done, total, QStringLiteral("saved"));
     });
-    // --continue numbers on after the folder's highest number, and gives no name a file of the folder has.
+    // --continue numbers on after the folder's highest number, whatever named its files, and gives no name an entry
+    // of the folder has.
     const QString folder = PictureFolderPath(options.outputFolder, dateText);
-    const int firstNumber = options.continueSave ? HighestPictureNumber(folder) + 1 : 1;
+    int firstNumber = 1;
+    if (options.continueSave) {
+        const FolderNumbers numbers = NumbersInFolder(folder);
+        firstNumber = numbers.highest + 1;
+        for (const QString& name : numbers.passedOver) {
+            m_progress.phase(
+                QStringLiteral("%1 in the picture folder is no picture file; the numbers go on after it").arg(name));
+        }
+    }
     if (names) {
         save.setFileStems(fileStems(*names, manifest, m_store, firstNumber,
-                                    options.continueSave ? FileStemsIn(folder) : QStringList()),
+                                    options.continueSave ? StemsTakenIn(folder) : QStringList()),
                           names->stemPattern());
     } else if (firstNumber > 1) {
         QStringList stems;
@@ -290,9 +294,7 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText,
     case SaveStart::Step::AskReplace:
         // Without --overwrite the answer is no.
         save.replaceEarlier(false);
-        throw AppError(QStringLiteral("the picture folder %1 already holds numbered pictures; pass --overwrite to "
-                                      "replace them or --continue to number on after them")
-                           .arg(start.folder));
+        throw AppError(EarlierPicturesRefusal(start.folder));
     case SaveStart::Step::FolderNotMade:
         throw AppError(QStringLiteral("cannot make the picture folder %1: %2").arg(start.folder, start.reason));
     case SaveStart::Step::FolderInUse:

@@ -6,6 +6,7 @@
 #include "batch/BatchSummary.h"
 #include "batch/EngineLogin.h"
 #include "batch/OutputFolderCheck.h"
+#include "batch/PageFolderName.h"
 #include "batch/PageScroller.h"
 #include "batch/PageSlot.h"
 #include "batch/PictureNames.h"
@@ -87,18 +88,6 @@ QString PageUrlText(const QString& address)
 }
 
 } // namespace
-
-QString PageFolderName(const QUrl& page)
-{
-    QString name = page.host();
-    if (page.port() > 0)
-        name += QLatin1Char('_') + QString::number(page.port());
-    const QString path = page.path(QUrl::FullyDecoded);
-    for (const QString& segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        name += (name.isEmpty() ? QString() : QStringLiteral("_")) + segment;
-    name = SafeFileStem(name, QString());
-    return name.isEmpty() ? QStringLiteral("page") : name;
-}
 
 // What the pages of a run share: the browser engine's panes, one downloader and the private folder for their
 // pictures. A run over many pages loads the next page in a second pane while the current page's pictures download.
@@ -288,9 +277,14 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
     summary.url = PageUrlText(address);
     try {
         // Before anything is loaded: a typing slip costs no page load.
+        const QString pictureFolder = PictureFolderPath(outputFolder, m_dateText);
         QString problem = PageAddressProblem(address);
         if (problem.isEmpty())
-            problem = OutputFolderProblem(PictureFolderPath(outputFolder, m_dateText));
+            problem = OutputFolderProblem(pictureFolder);
+        // A save by number into a folder of an earlier save is refused before anything is downloaded; named by a
+        // template, the names are known only once the pictures are.
+        if (problem.isEmpty() && !m_options.overwrite && !m_options.continueSave && m_options.nameTemplate.isEmpty())
+            problem = EarlierPicturesProblem(pictureFolder);
         if (!problem.isEmpty())
             throw AppError(problem);
 

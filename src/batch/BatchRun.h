@@ -15,9 +15,6 @@ class PageSlot;
 class WebEnginePane;
 struct BatchSummary;
 
-// The folder of one page of a --from run below --out: its host (and port) and path, made safe as one file name.
-QString PageFolderName(const QUrl& page);
-
 // One run without a window: loads the page in the browser engine the window uses, scrolls it when asked,
 // extracts and saves its pictures, and prints the summary; with --from the same for each listed page in turn, in
 // one engine. Needs a QApplication.
