@@ -1,5 +1,6 @@
 #include "app/AppSettings.h"
 #include "app/ApplicationTitle.h"
+#include "app/PrintableMessages.h"
 #include "app/QtTranslations.h"
 #include "app/StopSignals.h"
 #include "batch/BatchMain.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char* argv[])
 {
+    InstallPrintableMessages();
     // --help, --version and --batch runs never open the window.
     if (const std::optional<int> exitCode = RunBatchCommandLine(argc, argv))
         return *exitCode;

@@ -54,12 +54,13 @@ bool GuardedPage::answerAtOnce(const QString& line) const
     return programWaits() > 0;
 }
 
-void GuardedPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
-                                           int lineNumber, const QString& sourceId)
+void GuardedPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                           const QString& sourceId)
 {
     if (m_consoleReader && m_consoleReader(message))
         return;
-    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceId);
+    // The page writes what it likes: its escape sequences must not retitle, clear or colour the terminal.
+    QWebEnginePage::javaScriptConsoleMessage(level, PrintableText(message), lineNumber, PrintableText(sourceId));
 }
 
 QWebEnginePage* GuardedPage::createWindow(WebWindowType)
