@@ -96,6 +96,34 @@ QStringList StemsTakenIn(const QString& folder)
     return stems;
 }
 
+QString optionName(PatternFailure::Option option)
+{
+    return option == PatternFailure::Option::Match ? QStringLiteral("--match") : QStringLiteral("--exclude");
+}
+
+// Why the run ends before anything is downloaded: the pattern is at fault, not an address.
+QString patternGivenUpError(const PatternFailure& failure)
+{
+    return QStringLiteral(
+               "%1 \"%2\": the regular-expression engine gave up its search in the first %3 addresses of the "
+               "page (its match limit: the pattern backtracks without end, as nested repeats such as "
+               "(a+)+ do); nothing was downloaded; write the pattern without such repeats")
+        .arg(optionName(failure.option), failure.pattern)
+        .arg(failure.searched);
+}
+
+QString patternFailureWarning(const PatternFailure& failure)
+{
+    return QStringLiteral("%1 \"%2\": the regular-expression engine gave up its search in %3 of %4 addresses (its "
+                          "match limit); %5")
+        .arg(optionName(failure.option), failure.pattern)
+        .arg(failure.failed)
+        .arg(failure.searched)
+        .arg(failure.option == PatternFailure::Option::Match
+                 ? QStringLiteral("they count as not matched and are left out")
+                 : QStringLiteral("they are left out"));
+}
+
 } // namespace
 
 BatchJob::BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& store, BatchProgress& progress)
@@ -159,6 +187,11 @@ QList<PictureElement> BatchJob::readPictures(const PictureReading& reading)
 void BatchJob::reportArrangement(const PageImageExtraction& extraction)
 {
     const ExtractionResult& result = extraction.outcome().result;
+    for (const PatternFailure& failure : result.patternFailures) {
+        if (failure.fromTheStart)
+            throw AppError(patternGivenUpError(failure));
+        m_progress.phase(patternFailureWarning(failure));
+    }
     if (result.leftOut > 0) {
         m_progress.phase(QStringLiteral("%1 of %2 pictures left out by their address (--match, --exclude)")
                              .arg(result.leftOut)

@@ -42,6 +42,10 @@ struct ExtractionResult
     int failed = 0;                // pictures that could not be downloaded
     QList<FailedPicture> failures; // those pictures, in document order
     int skippedLinks = 0;          // link targets that held no picture or could not be read: not counted above
+    // Address patterns whose search was given up in some addresses (left out, as in `leftOut`). One given up from
+    // the start ends the run before anything is downloaded, with the status Failed and no `error` of its own: the
+    // front end words it.
+    QList<PatternFailure> patternFailures;
 };
 
 // How a run of the command ended.
@@ -83,8 +87,8 @@ public:
     void setManifestNeeds(const ManifestNeeds& needs) { m_needs = needs; }
 
     // Arranges the request's pictures by the rules and starts measuring them: progress() follows as they come in,
-    // then finished(). Returns false, and no signal follows, when the rules leave nothing to measure. The list
-    // must stay until finished().
+    // then finished(). Returns false, and no signal follows, when the rules leave nothing to measure or an address
+    // pattern was given up from the start (the outcome's status is then Failed). The list must stay until finished().
     bool start(ExtractionRequest request, ImageListModel& images);
     // Stops a run that is still measuring: nothing of the list changes, and finished() follows at once with the
     // status Cancelled.
