@@ -150,6 +150,8 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
         const QString problem = archive->open(options.archiveFile);
         if (!problem.isEmpty())
             throw AppError(problem);
+        for (const QString& warning : archive->warnings())
+            m_progress.phase(warning);
     }
     PageImageExtraction extraction(m_downloader, m_store);
     extraction.setRules(options.rules);
@@ -358,6 +360,10 @@ void BatchJob::recordSaved(PictureManifest& manifest, DownloadArchive& archive, 
     const QString problem = archive.record(entries);
     if (problem.isEmpty())
         return;
-    m_progress.phase(problem);
+    // Saved, but a later run would not know it: it would save them again.
+    m_progress.phase(
+        QStringLiteral("%1; %2 saved pictures are not recorded in it").arg(problem).arg(archive.unrecorded().size()));
+    for (const DownloadArchive::Entry& entry : archive.unrecorded())
+        summary.unrecorded.append(entry.address);
     summary.exitCode = std::max(summary.exitCode, 1);
 }

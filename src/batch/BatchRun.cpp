@@ -4,6 +4,7 @@
 #include "app/StopSignals.h"
 #include "batch/BatchJob.h"
 #include "batch/BatchSummary.h"
+#include "batch/DownloadArchive.h"
 #include "batch/EngineLogin.h"
 #include "batch/OutputFolderCheck.h"
 #include "batch/PageFolderName.h"
@@ -238,6 +239,12 @@ int BatchRun::exec()
     int worst = 0;
     try {
         const QStringList pages = pageAddresses();
+        // An archive that cannot be used ends the run before any page loads; each page reads it afresh.
+        if (!m_options.archiveFile.isEmpty()) {
+            const QString problem = DownloadArchive().open(m_options.archiveFile);
+            if (!problem.isEmpty())
+                throw AppError(problem);
+        }
         UniqueFileNames pageFolders;
         for (qsizetype index = 0; index < pages.size() && !stopped(); ++index) {
             QString outputFolder = m_options.outputFolder;

@@ -37,6 +37,8 @@ QString BatchSummary::toText() const
                 PrintableText(picture.address) + QStringLiteral(" (") + PrintableText(picture.reason) +
                 QStringLiteral(")\n");
     }
+    for (const QString& address : unrecorded)
+        text += QStringLiteral("not recorded:     ") + PrintableText(address) + QLatin1Char('\n');
     if (cancelled)
         text += QStringLiteral("cancelled:        yes\n");
     return text;
@@ -72,6 +74,8 @@ QByteArray BatchSummary::toJson() const
         object.insert(QStringLiteral("error"), error);
     if (!busy.isEmpty())
         object.insert(QStringLiteral("busy"), busy);
+    if (!unrecorded.isEmpty())
+        object.insert(QStringLiteral("unrecorded"), QJsonArray::fromStringList(unrecorded));
     if (cancelled)
         object.insert(QStringLiteral("cancelled"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);

@@ -309,6 +309,39 @@ TEST_F(BatchRunTest, ContinueNumbersOnAfterEveryNumberedEntry)
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/3.jpg")).isDir());
 }
 
+// A FIFO or a device given as the archive or the cookies file would hold the run in open() or read() for good, or
+// fill its memory: each is refused before the page loads, saying what it is.
+TEST_F(BatchRunTest, AnArchiveOrCookiesFileThatIsNoRegularFileIsRefusedBeforeThePageLoads)
+{
+    servePlainPage();
+    const QString fifo = m_work.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct
+    {
+        QString option;
+        QString path;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("--archive"), fifo,
+         QStringLiteral("--archive: cannot open %1: is not a regular file but a FIFO").arg(fifo)},
+        {QStringLiteral("--archive"), QStringLiteral("/dev/zero"),
+         QStringLiteral("--archive: cannot open /dev/zero: is not a regular file but a device")},
+        {QStringLiteral("--cookies"), fifo,
+         QStringLiteral("--cookies: cannot read %1: is not a regular file but a FIFO").arg(fifo)},
+        {QStringLiteral("--cookies"), QStringLiteral("/dev/zero"),
+         QStringLiteral("--cookies: cannot read /dev/zero: is not a regular file but a device")},
+    };
+    for (const auto& special : cases) {
+        SCOPED_TRACE(special.message.toStdString());
+        const BatchProcessResult result =
+            run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html")), special.option, special.path});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_THAT(text(result.err), HasSubstr(text(("webpix: " + special.message + u'\n').toUtf8())));
+    }
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/shop.html")), 0);
+    EXPECT_TRUE(QDir(m_out.path()).isEmpty());
+}
+
 TEST_F(BatchRunTest, PicturesAddedOnScrollAreFoundOnlyWithScroll)
 {
     const QString address = serveFeedPage(m_server);

@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -435,6 +436,30 @@ TEST_F(BatchPictureRulesTest, ArchiveAndContinueSaveOnlyWhatIsNew)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(QJsonDocument::fromJson(lines.at(2)).object().value(QStringLiteral("sha256")).toString(),
               sha256(kAnimation));
+}
+
+// The pictures are saved, but the archive cannot record them (here a folder has taken its place meanwhile): the run
+// ends with 1 and names each picture a later run would save again.
+TEST_F(BatchPictureRulesTest, PicturesTheArchiveCouldNotRecordAreNamedAndTheRunEndsWithOne)
+{
+    m_pane.pictures.clear();
+    add(QStringLiteral("big.png"), kBig);
+    add(QStringLiteral("photo.jpg"), kPhoto);
+    m_options.archiveFile = m_work.filePath(QStringLiteral("archive.jsonl"));
+    QTimer::singleShot(0, [this] {
+        QFile::remove(m_options.archiveFile);
+        QDir().mkdir(m_options.archiveFile);
+    });
+
+    run();
+
+    EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("1.png"), QStringLiteral("2.jpg")}));
+    EXPECT_EQ(m_summary.exitCode, 1);
+    EXPECT_EQ(m_summary.unrecorded,
+              (QStringList{kHost + QStringLiteral("big.png"), kHost + QStringLiteral("photo.jpg")}));
+    EXPECT_TRUE(m_summary.toText().endsWith(
+        QStringLiteral("not recorded:     %1big.png\nnot recorded:     %1photo.jpg\n").arg(kHost)))
+        << m_summary.toText().toStdString();
 }
 
 TEST_F(BatchPictureRulesTest, ContinuedNamesTakeNoNameTheFolderHas)
