@@ -8,6 +8,7 @@
 #include "batch/EngineLogin.h"
 #include "batch/OutputFolderCheck.h"
 #include "batch/PageFolderName.h"
+#include "batch/PageListFile.h"
 #include "batch/PageScroller.h"
 #include "batch/PageSlot.h"
 #include "batch/PictureNames.h"
@@ -24,7 +25,7 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QWebEnginePage>
@@ -181,23 +182,14 @@ BatchRun::BatchRun(BatchOptions options)
 
 BatchRun::~BatchRun() = default;
 
-QStringList BatchRun::pageAddresses() const
+QStringList BatchRun::pageAddresses()
 {
     if (m_options.fromFile.isEmpty())
         return {m_options.url};
-    QFile file;
-    bool opened = false;
-    if (m_options.fromFile == QLatin1String("-")) {
-        opened = file.open(stdin, QIODevice::ReadOnly);
-    } else {
-        file.setFileName(m_options.fromFile);
-        opened = file.open(QIODevice::ReadOnly);
-    }
-    if (!opened) {
-        throw AppError(
-            QStringLiteral("cannot read the page addresses from %1: %2").arg(m_options.fromFile, file.errorString()));
-    }
-    const QStringList addresses = PageAddressesFromText(QString::fromUtf8(file.readAll()));
+    // A pipe, a FIFO or a terminal may keep the run waiting; it says what for.
+    if (m_options.fromFile == QLatin1String("-") || !QFileInfo(m_options.fromFile).isFile())
+        m_progress.phase(QStringLiteral("reading the page addresses from %1 until it ends").arg(m_options.fromFile));
+    const QStringList addresses = PageAddressesFromText(QString::fromUtf8(ReadPageList(m_options.fromFile)));
     if (addresses.isEmpty())
         throw AppError(QStringLiteral("%1 lists no page address").arg(m_options.fromFile));
     return addresses;
@@ -270,8 +262,8 @@ int BatchRun::exec()
     if (stopped()) {
         // As a shell reports a program that a signal ended.
         last.cancelled = true;
-        last.exitCode = 128 + m_stopSignals.received();
-        m_report.stopped(m_stopSignals.received());
+        last.exitCode = 128 + stopSignal();
+        m_report.stopped(stopSignal());
     }
     m_report.summary(last);
     return last.exitCode;

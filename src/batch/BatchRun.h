@@ -33,7 +33,7 @@ private:
     class Engine;
 
     // The addresses of the run; throws AppError when the --from file cannot be read or lists none.
-    QStringList pageAddresses() const;
+    QStringList pageAddresses();
     // The engine, started for the first page that gets as far as loading.
     Engine& engine();
     // One page from its address to its summary; the page's own failures end up in the summary, never thrown.
@@ -54,7 +54,9 @@ private:
     void scroll(WebEnginePane& pane, BatchSummary& summary);
     // Records why the page or the run could not be done, unless a stop signal ended it.
     void fail(BatchSummary& summary, const QString& error);
-    bool stopped() const { return m_stopSignals.received() != 0; }
+    bool stopped() const { return stopSignal() != 0; }
+    // The stop signal, also when it came during a wait outside the event loop, which has not delivered it yet.
+    int stopSignal() const { return m_stopSignals.received() != 0 ? m_stopSignals.received() : StopSignals::pending(); }
 
     BatchOptions m_options;
     BatchProgress m_progress;
