@@ -170,10 +170,13 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
         return;
     summary.exitCode = summary.countsExitCode();
     if (images.count() == 0) {
-        m_progress.phase(summary.found == 0 ? QStringLiteral("the page holds no pictures")
-                         : archive ? QStringLiteral("no picture to save: each is below the minimum or recorded in "
-                                                    "the archive")
-                                   : QStringLiteral("no picture is larger than the minimum"));
+        m_progress.phase(
+            summary.found == 0 ? QStringLiteral("the page holds no pictures")
+            : summary.failed >= summary.found
+                ? QStringLiteral("every picture failed: none of the %1 could be downloaded").arg(summary.found)
+            : archive ? QStringLiteral("no picture to save: each is below the minimum or recorded in "
+                                       "the archive")
+                      : QStringLiteral("no picture is larger than the minimum"));
         return;
     }
     save(options, dateText, names, *extraction.manifest(), images, summary, archive ? &*archive : nullptr);

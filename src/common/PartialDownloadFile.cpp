@@ -75,7 +75,7 @@ PartialDownloadFile::PartialDownloadFile(const QString& target) : m_target(targe
     if (!QFileInfo(folder).isDir())
         m_error = QStringLiteral("the folder %1 does not exist").arg(nativePath(folder));
     else if (isNoSpace(error))
-        m_error = QStringLiteral("no space left on device");
+        m_error = noSpaceError();
     else
         m_error = QStringLiteral("cannot write into the folder %1: %2").arg(nativePath(folder), systemReason(error));
     m_temporaryPath.clear();
@@ -150,7 +150,7 @@ bool PartialDownloadFile::close()
 
 void PartialDownloadFile::fail(const QString& what, int error)
 {
-    m_error = isNoSpace(error) ? QStringLiteral("no space left on device")
+    m_error = isNoSpace(error) ? noSpaceError()
                                : what.arg(nativePath(m_temporaryPath)) + QStringLiteral(": ") + systemReason(error);
 }
 

@@ -90,7 +90,8 @@ protected:
     QWidget m_parent;
     FakeBrowserPane m_pane{&m_parent};
     FakeDownloader m_downloader;
-    BatchProgress m_progress{false, [](const QByteArray&) {}};
+    QByteArray m_progressText;
+    BatchProgress m_progress{false, [this](const QByteArray& text) { m_progressText += text; }};
     BatchOptions m_options;
     BatchSummary m_summary;
 };
@@ -179,6 +180,42 @@ TEST_F(BatchJobTest, NothingAboveTheMinimumIsNothingToDo)
         EXPECT_TRUE(m_summary.folder.isEmpty());
         EXPECT_FALSE(QFile::exists(m_options.outputFolder));
         EXPECT_FALSE(QFile::exists(m_work.filePath(QStringLiteral("Preview.html"))));
+    }
+}
+
+// A run that saves nothing says why: no pictures, none large enough, or none that could be downloaded at all.
+TEST_F(BatchJobTest, ARunThatSavesNothingSaysWhy)
+{
+    const struct
+    {
+        const char* name;
+        QList<std::pair<const char*, QByteArray>> pictures; // no bytes: the download fails
+        const char* said;
+        int exitCode;
+    } cases[] = {
+        {"none", {}, "webpix: the page holds no pictures\n", 0},
+        {"small",
+         {{"icon.png", png(2 * 1024)}, {"gone.jpg", {}}},
+         "webpix: no picture is larger than the minimum\n",
+         1},
+        {"all failed",
+         {{"gone.jpg", {}}, {"lost.png", {}}},
+         "webpix: every picture failed: none of the 2 could be downloaded\n",
+         1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        m_pane.pictures.clear();
+        for (const auto& [name, bytes] : row.pictures)
+            addPicture(QString::fromLatin1(name), bytes);
+        m_summary = {};
+        m_progressText.clear();
+
+        run();
+
+        EXPECT_THAT(m_progressText.toStdString(), HasSubstr(row.said));
+        EXPECT_EQ(m_summary.exitCode, row.exitCode);
+        EXPECT_EQ(m_summary.saved, 0);
     }
 }
 
