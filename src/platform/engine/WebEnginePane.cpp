@@ -281,6 +281,8 @@ void WebEnginePane::navigate(const QString& text)
     if (!url.isValid())
         throw AppError(QStringLiteral("无法打开这个网址：%1").arg(text));
     m_loading = true;
+    if (auto* page = dynamic_cast<GuardedPage*>(m_view->page()))
+        page->leave();
     m_view->setUrl(url);
 }
 
