@@ -3,7 +3,6 @@
 #include "common/PrintableText.h"
 
 #include <QEventLoop>
-#include <QSet>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -15,13 +14,6 @@ int& programWaits()
 {
     static int count = 0;
     return count;
-}
-
-// The pages whose box the person has open.
-QSet<GuardedPage*>& pagesAsking()
-{
-    static QSet<GuardedPage*> pages;
-    return pages;
 }
 
 // "127.0.0.1:8080" for a web page; empty for a local one.
@@ -47,17 +39,12 @@ GuardedPage::GuardedPage(QWebEngineProfile* profile, QObject* parent, PageDialog
 
 GuardedPage::~GuardedPage()
 {
-    pagesAsking().remove(this);
     endDialog();
 }
 
 GuardedPage::ProgramWait::ProgramWait()
 {
     ++programWaits();
-    // The page cannot answer the program while it waits for the person.
-    const QSet<GuardedPage*> asking = pagesAsking();
-    for (GuardedPage* page : asking)
-        page->endDialog();
 }
 
 GuardedPage::ProgramWait::~ProgramWait()
@@ -138,7 +125,6 @@ PageDialogAnswer GuardedPage::ask(PageDialogQuestion question, const QUrl& secur
     QPointer<PageDialogBox> box = new PageDialogBox(question, view ? view->window() : nullptr);
     const QPointer<GuardedPage> alive(this);
     m_box = box;
-    pagesAsking().insert(this);
     QEventLoop loop;
     connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
     connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
@@ -149,7 +135,6 @@ PageDialogAnswer GuardedPage::ask(PageDialogQuestion question, const QUrl& secur
     delete box;
     if (!alive)
         return answer;
-    pagesAsking().remove(this);
     m_sinceAnswer.start();
     if (answer.blockMore)
         m_blocked = true;

@@ -28,10 +28,10 @@ struct PageDialogs
 // and a prompt are cancelled. That happens always for a page made to answer every dialog (PageDialogs, in a run
 // without a window), and otherwise while a ProgramWait exists. At other times the person answers in a box of the
 // page's own (PageDialogBox), which is no modal box: the window's controls keep working meanwhile, and leaving the
-// page (another address, the home page) or a command that waits for a page ends it, as Cancel; the page's dialogs
-// that come while the pane leaves it are answered at once. A page that asks a
-// third time within a few seconds of its last answer gets a box that offers to block its further dialogs; once
-// blocked, they are answered at once until the pane leaves the page.
+// page (another address, the home page) ends it, as Cancel; the dialogs of the page left that come while the pane
+// leaves it are answered at once. A command that needs the page's scripts while it asks is refused (asking()). A
+// page that asks a third time within a few seconds of its last answer gets a box that offers to block its further
+// dialogs; once blocked, they are answered at once until the pane leaves the page.
 class GuardedPage final : public QWebEnginePage
 {
     Q_OBJECT
@@ -40,8 +40,7 @@ public:
     explicit GuardedPage(QWebEngineProfile* profile, QObject* parent = nullptr, PageDialogs dialogs = {});
     ~GuardedPage() override;
 
-    // While one exists, the program waits for a page and dialogs are answered at once; a box open when it begins
-    // is ended.
+    // While one exists, the program waits for a page and dialogs are answered at once.
     class ProgramWait final
     {
     public:
@@ -57,6 +56,8 @@ public:
 
     // Ends the box the person has open, as Cancel.
     void endDialog();
+    // The page waits for the person to answer its box: its scripts run no further until then.
+    bool asking() const { return !m_box.isNull(); }
     // The pane is told to go elsewhere: the box ends, and the dialogs of the page's origin are answered at once until
     // a page has loaded (the page left may ask again and again until the engine has replaced it).
     void leave();

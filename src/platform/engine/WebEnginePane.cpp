@@ -302,6 +302,9 @@ QVariant WebEnginePane::evaluate(const QString& script, int timeoutMs)
     };
     if (m_waitsInterrupted)
         throw AppError(QStringLiteral("stopped"));
+    // Its scripts wait for the person's answer, and so would this.
+    if (auto* page = dynamic_cast<GuardedPage*>(m_view->page()); page && page->asking())
+        throw AppError(QStringLiteral("网页正在显示对话框，请先回答它，再试一次。"));
     auto answer = std::make_shared<Answer>();
     m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& value) {
         answer->arrived = true;

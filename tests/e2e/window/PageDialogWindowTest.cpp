@@ -147,4 +147,26 @@ TEST_F(PageDialogWindowTest, TheAddressBoxAndTheHomeButtonWorkWhileABoxIsOpenAnd
     }
 }
 
+// The page's scripts wait for the person, so extracting cannot read the page: it says so at once, and the box stays.
+TEST_F(PageDialogWindowTest, ExtractingWhileTheBoxIsOpenIsRefusedAndTheBoxStays)
+{
+    QStringList said;
+    bool boxStayed = false;
+    BoxAnswerer answerer([&](PageDialogBox* box, int before) {
+        if (before == 0) {
+            QTest::mouseClick(find<QAbstractButton>("btn2"), Qt::LeftButton);
+            said = messages.texts();
+            boxStayed = box->isVisible();
+        }
+        pressOk(box);
+    });
+    type(server.url(QStringLiteral("/alerts.html")));
+
+    ASSERT_EVENTUALLY_WITHIN(kWaitMs, server.requestCount(QStringLiteral("/done.png")) == 1);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said.first(), QStringLiteral("网页正在显示对话框，请先回答它，再试一次。"));
+    EXPECT_TRUE(boxStayed);
+    EXPECT_TRUE(column("lv1", 1).isEmpty());
+}
+
 } // namespace
