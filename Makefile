@@ -1,7 +1,8 @@
 # make run  — install what is missing, build (Release), start WebPix
 # make test — install what is missing, build, run every test through CTest: the unit and window tests once, then the
 #             end-to-end tests, where a test that fails is run once more and counts as failed only if it fails again
-#             (they drive the real browser engine, whose renderer a loaded machine may hold up past a test's bounds)
+#             (they drive the real browser engine, whose renderer a loaded machine may hold up past a test's bounds);
+#             every test that passed only on its second run is named at the end, with their number
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
@@ -24,7 +25,7 @@ run: configure
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE e2e
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L e2e --repeat until-pass:2
+	@scripts/ctest-second-runs.sh $(BUILD_DIR) --output-on-failure -j $(JOBS) -L e2e
 
 bench: build
 	@bench/run.sh $(BUILD_DIR)

@@ -1,8 +1,9 @@
 # Install rules and the Debian package.
 #
-# An installed WebPix is the program, its bundled pages, a desktop entry and the icon; the program finds the pages
-# at <prefix>/share/webpix/pages from <prefix>/bin (app/AppSettings.cpp). Nothing else is installed: the static
-# libraries, tests and benchmarks stay in the build tree.
+# An installed WebPix is the program, its bundled pages, a desktop entry and the icon, its manual page and the bash
+# completion of its options (both written at build time, src/manual), and its copyright and changelog; the program
+# finds the pages at <prefix>/share/webpix/pages from <prefix>/bin (app/AppSettings.cpp). Nothing else is
+# installed: the static libraries, tests and benchmarks stay in the build tree.
 
 set(WEBPIX_RESOURCES_DIR ${PROJECT_SOURCE_DIR}/src/resources)
 
@@ -23,24 +24,62 @@ install(FILES ${WEBPIX_RESOURCES_DIR}/webpix.desktop DESTINATION ${CMAKE_INSTALL
 install(FILES ${WEBPIX_RESOURCES_DIR}/webpix.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${WEBPIX_RESOURCES_DIR}/webpix.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 
+install(FILES ${PROJECT_BINARY_DIR}/manual/webpix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/manual/webpix DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+# The copyright file in Debian's machine-readable format, and the changelog compressed as Debian's tools compress it.
+set(WEBPIX_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
+add_custom_command(
+    OUTPUT ${WEBPIX_CHANGELOG_GZ}
+    COMMAND ${CMAKE_COMMAND} -E copy ${WEBPIX_CHANGELOG} ${PROJECT_BINARY_DIR}/changelog.Debian
+    COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/changelog.Debian
+    DEPENDS ${WEBPIX_CHANGELOG}
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+add_custom_target(webpix_changelog ALL DEPENDS ${WEBPIX_CHANGELOG_GZ})
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${WEBPIX_CHANGELOG_GZ}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/webpix)
+
 # Debian package: `cpack -G DEB` in the build folder. Only the settings below differ from CPack's defaults; the
-# version is the project's.
-set(WEBPIX_PACKAGE_CONTACT "WebPix developers <webpix@localhost>"
+# version is the project's, with the Debian revision of cmake/Release.cmake.
+set(WEBPIX_DEFAULT_CONTACT "WebPix developers <webpix@webpix.org>")
+set(WEBPIX_PACKAGE_CONTACT "${WEBPIX_DEFAULT_CONTACT}"
     CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
+# Build trees configured before kept an address on localhost in their cache.
+if(WEBPIX_PACKAGE_CONTACT STREQUAL "WebPix developers <webpix@localhost>")
+    set_property(CACHE WEBPIX_PACKAGE_CONTACT PROPERTY VALUE "${WEBPIX_DEFAULT_CONTACT}")
+endif()
+# A package's maintainer is someone mail reaches: an address on a host of no mail (localhost, example.org, .invalid,
+# .test ...) is refused here rather than in the package.
+if(NOT WEBPIX_PACKAGE_CONTACT MATCHES "^[^<>]*[^<> ] <[^<>@ ]+@([^<>@ ]+)>$")
+    message(FATAL_ERROR "WEBPIX_PACKAGE_CONTACT is \"${WEBPIX_PACKAGE_CONTACT}\"; the maintainer of the Debian "
+                        "package must be given as \"Name <address>\", e.g. "
+                        "-DWEBPIX_PACKAGE_CONTACT=\"${WEBPIX_DEFAULT_CONTACT}\"")
+endif()
+set(WEBPIX_CONTACT_HOST "${CMAKE_MATCH_1}")
+if(NOT WEBPIX_CONTACT_HOST MATCHES "\\."
+   OR WEBPIX_CONTACT_HOST MATCHES "(^|\\.)(localhost|localdomain|local|invalid|test|example)$"
+   OR WEBPIX_CONTACT_HOST MATCHES "(^|\\.)example\\.(com|net|org)$")
+    message(FATAL_ERROR "WEBPIX_PACKAGE_CONTACT is \"${WEBPIX_PACKAGE_CONTACT}\": no mail reaches "
+                        "${WEBPIX_CONTACT_HOST}. Give the maintainer of the Debian package as \"Name <address>\", e.g. "
+                        "-DWEBPIX_PACKAGE_CONTACT=\"${WEBPIX_DEFAULT_CONTACT}\"")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME webpix)
 set(CPACK_PACKAGE_VENDOR "WebPix developers")
 set(CPACK_PACKAGE_CONTACT "${WEBPIX_PACKAGE_CONTACT}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${WEBPIX_PACKAGE_RELEASE})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "collects the pictures of a web page")
 set(CPACK_PACKAGE_DESCRIPTION
-    "WebPix collects the pictures of a web page. Open a page in the built-in browser,
-extract every picture larger than a chosen size and see its address and size,
-preview the pictures as a gallery, at full size or one by one, prune the list
-(a recycle bin gives back what was removed) and save the rest as numbered files
-(1.jpg, 2.png, ...) into a dated folder.
+    "WebPix collects the pictures of a web page. Open a page in the built-in
+browser, extract every picture larger than a chosen size and see its address
+and size, preview the pictures as a gallery, at full size or one by one, prune
+the list (a recycle bin gives back what was removed) and save the rest as
+numbered files (1.jpg, 2.png, ...) into a dated folder. Batch mode
+(webpix --batch) does the same without a window, for scripts.
 
 The user interface is in Chinese. The bundled home, help and download pages are
 local files, so the program can be tried offline at once.")

@@ -10,11 +10,13 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev zlib1g-dev
     fonts-noto-cjk qt6-translations-l10n xvfb xauth curl
     qt6-image-formats-plugins # Qt's readers of WebP and TIFF headers (the pictures' pixel sizes)
+    qt6-declarative-dev # Qt's JavaScript engine: a test parses the browser pane's scripts
     openbox x11-utils # a window manager (and xprop to see it start) for the small-screen tests under Xvfb
     libxcb1-dev # the small-screen tests read the window frame from the X server
     wget # the many-pages benchmark compares a batch run with wget -p
     parallel # the end-to-end test of pages split into shards run side by side
     dpkg-dev file # the Debian package (cpack -G DEB) takes its dependencies from dpkg-shlibdeps
+    lintian desktop-file-utils # the install tests check the package and the desktop entry as Debian does
 )
 
 missing=()

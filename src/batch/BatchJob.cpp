@@ -7,6 +7,7 @@
 #include "batch/OutputFolderCheck.h"
 #include "batch/PictureNames.h"
 #include "common/AppError.h"
+#include "common/SecondsSince.h"
 #include "extract/PageImageExtraction.h"
 #include "extract/PictureManifest.h"
 #include "lists/ImageListModel.h"
@@ -35,11 +36,6 @@ QStringList addressesOf(const ImageListModel& images)
     for (const ImageEntry& row : images.rows())
         addresses.append(row.address);
     return addresses;
-}
-
-double secondsSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 // Runs the event loop until the command's finished signal; batch mode has no other loop running meanwhile.

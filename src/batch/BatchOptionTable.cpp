@@ -250,6 +250,34 @@ QStringList names(const char* name)
 
 } // namespace
 
+QString BatchHelpBlockTitle(BatchHelpBlock block)
+{
+    switch (block) {
+    case BatchHelpBlock::Run:
+        return QStringLiteral("Options of --batch");
+    case BatchHelpBlock::Pictures:
+        return QStringLiteral("Choosing, naming and finding pictures");
+    case BatchHelpBlock::None:
+    case BatchHelpBlock::Program:
+        break;
+    }
+    return {};
+}
+
+const QList<BatchExitCode>& BatchExitCodes()
+{
+    static const QList<BatchExitCode> codes{
+        {0, QStringLiteral("every kept picture saved (or nothing to save)")},
+        {1, QStringLiteral("some kept pictures were not saved, or some pictures could not be downloaded to be "
+                           "measured: each is named with its reason (its status in the --json manifest)")},
+        {2, QStringLiteral("bad arguments, a page that could not be loaded, or a question that needs a person")},
+        {130, QStringLiteral("stopped by Ctrl+C (SIGINT)")},
+        {143, QStringLiteral("stopped by SIGTERM")},
+        {129, QStringLiteral("stopped by SIGHUP")},
+    };
+    return codes;
+}
+
 const QList<BatchOptionRow>& BatchOptionTable()
 {
     using Block = BatchHelpBlock;
@@ -306,10 +334,14 @@ const QList<BatchOptionRow>& BatchOptionTable()
                         "engine holds them before the page loads, and the picture downloads carry them\n"
                         "as the engine's own cookies; the file is only read"),
          readCookies},
-        {names("header"), QStringLiteral("\"NAME: VALUE\""), Block::Run,
+        {names("header"),
+         QStringLiteral("\"NAME: VALUE\""),
+         Block::Run,
          QStringLiteral("send this header with every request of the run, the page's and the picture\n"
                         "downloads, to every host; may be given again for more headers"),
-         readHeader, {}, true},
+         readHeader,
+         {},
+         true},
         {names("user-agent"), QStringLiteral("TEXT"), Block::Run,
          QStringLiteral("the User-Agent of the page's requests and of the picture downloads"), readUserAgent},
 

@@ -37,3 +37,14 @@ struct BatchOptionRow
 
 // Every option, in the order --help lists them and the parser reads their values.
 const QList<BatchOptionRow>& BatchOptionTable();
+
+// The heading of a block's options in --help and the manual ("Options of --batch"); empty for the blocks without.
+QString BatchHelpBlockTitle(BatchHelpBlock block);
+
+// What an exit code of a run means, as --help and the manual tell it.
+struct BatchExitCode
+{
+    int code;
+    QString meaning;
+};
+const QList<BatchExitCode>& BatchExitCodes();

@@ -208,9 +208,9 @@ QString BatchUsage()
     return QStringLiteral("Usage: webpix                          start the window\n"
                           "       webpix --batch URL [options]    save the pictures of a web page without a window\n"
                           "       webpix --batch --from FILE [options]  the same for every page listed in FILE\n"
-                          "\n"
-                          "Options of --batch:\n") +
-           helpLines(BatchHelpBlock::Run) + QStringLiteral("\nChoosing, naming and finding pictures:\n") +
+                          "\n") +
+           BatchHelpBlockTitle(BatchHelpBlock::Run) + QStringLiteral(":\n") + helpLines(BatchHelpBlock::Run) +
+           QLatin1Char('\n') + BatchHelpBlockTitle(BatchHelpBlock::Pictures) + QStringLiteral(":\n") +
            helpLines(BatchHelpBlock::Pictures) + QLatin1Char('\n') + helpLines(BatchHelpBlock::Program) +
            QStringLiteral(
                "\n"

@@ -14,6 +14,7 @@
 #include "batch/PictureNames.h"
 #include "common/AppError.h"
 #include "common/PrintableText.h"
+#include "common/SecondsSince.h"
 #include "platform/downloads/CurlMultiDownloader.h"
 #include "platform/engine/GuardedPage.h"
 #include "platform/engine/WebEnginePane.h"
@@ -49,12 +50,7 @@ constexpr qint64 kBusyAfterMs = 2000;
 constexpr int kViewWidth = 1366;
 constexpr int kViewHeight = 850;
 
-double secondsSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-// Whether the pane holds the requested page's document already, though it has not finished loading (a picture,
+// True when the pane holds the requested page's document already, though it has not finished loading (a picture,
 // frame or script that never ends keeps the load open); before the page's answer comes it holds an empty one.
 const char* const kPageDocumentScript = R"JS(
 (function () {
@@ -93,11 +89,14 @@ QString PageUrlText(const QString& address)
 
 // What the pages of a run share: the browser engine's panes, one downloader and the private folder for their
 // pictures. A run over many pages loads the next page in a second pane while the current page's pictures download.
-class BatchRun::Engine final
+class BatchRun::Workbench final
 {
 public:
-    Engine(const BatchOptions& options, BatchProgress& progress, std::function<void(WebEnginePane&)> paneMade)
-        : m_options(options), m_progress(progress), m_paneMade(std::move(paneMade)), m_downloader(limitsOf(options))
+    Workbench(const BatchOptions& options, BatchProgress& progress, std::function<void(WebEnginePane&)> paneMade)
+        : m_options(options), m_progress(progress), m_paneMade(std::move(paneMade)),
+          m_downloader(DownloadLimitsFor({.maxBytes = options.maxMegabytes * 1024 * 1024,
+                                          .connectionsPerHost = options.rules.connections,
+                                          .retries = options.rules.retries}))
     {
     }
 
@@ -151,17 +150,6 @@ private:
         }
     }
 
-    static DownloadLimits limitsOf(const BatchOptions& options)
-    {
-        DownloadLimits limits;
-        limits.connectionsPerHost = options.rules.connections;
-        limits.maxBytes = options.maxMegabytes * 1024 * 1024;
-        limits.retries = options.rules.retries;
-        if (options.rules.connections == 1)
-            limits.connections = 1; // one download after another, whatever the host
-        return limits;
-    }
-
     const BatchOptions& m_options;
     BatchProgress& m_progress;
     std::function<void(WebEnginePane&)> m_paneMade;
@@ -195,10 +183,10 @@ QStringList BatchRun::pageAddresses()
     return addresses;
 }
 
-BatchRun::Engine& BatchRun::engine()
+BatchRun::Workbench& BatchRun::workbench()
 {
-    if (!m_engine) {
-        m_engine = std::make_unique<Engine>(m_options, m_progress, [this](WebEnginePane& made) {
+    if (!m_workbench) {
+        m_workbench = std::make_unique<Workbench>(m_options, m_progress, [this](WebEnginePane& made) {
             WebEnginePane* pane = &made;
             QObject::connect(&m_stopSignals, &StopSignals::stopRequested, pane, [this, pane] {
                 // Every wait for the page ends now (loading, settling, scrolling, reading its pictures), and a page
@@ -210,7 +198,7 @@ BatchRun::Engine& BatchRun::engine()
             });
         });
     }
-    return *m_engine;
+    return *m_workbench;
 }
 
 void BatchRun::fail(BatchSummary& summary, const QString& error)
@@ -290,7 +278,7 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         BatchOptions options = m_options;
         options.url = address;
         options.outputFolder = outputFolder;
-        Engine& shared = engine();
+        Workbench& shared = workbench();
         // Each page keeps its pictures' bytes in a folder of its own, gone once the page is done.
         const QString scratch = shared.pageScratchFolder(index);
         QDir().mkpath(scratch);
@@ -399,7 +387,7 @@ BatchRun::LoadEnd BatchRun::load(PageSlot& slot, const QString& address, BatchSu
 PageSlot& BatchRun::loadWithoutScripts(const QString& address, BatchSummary& summary)
 {
     m_progress.phase(QStringLiteral("loading the page again with its scripts off, for the pictures its HTML holds"));
-    PageSlot& plain = engine().scriptlessSlot();
+    PageSlot& plain = workbench().scriptlessSlot();
     plain.startLoad(address);
     const int timeoutSeconds = m_options.loadTimeoutSeconds;
     const PageSlot::Outcome outcome = plain.waitForLoad(timeoutSeconds * 1000);

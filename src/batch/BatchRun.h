@@ -30,12 +30,12 @@ public:
     int exec();
 
 private:
-    class Engine;
+    class Workbench;
 
     // The addresses of the run; throws AppError when the --from file cannot be read or lists none.
     QStringList pageAddresses();
-    // The engine, started for the first page that gets as far as loading.
-    Engine& engine();
+    // What the pages share (the browser engine, the downloader), made for the first page that gets as far as loading.
+    Workbench& workbench();
     // One page from its address to its summary; the page's own failures end up in the summary, never thrown.
     // `nextAddress`, when given, starts loading while this page's pictures download.
     BatchSummary runPage(const QString& address, const QString& outputFolder, int index, const QString& nextAddress);
@@ -63,6 +63,6 @@ private:
     BatchReport m_report;
     StopSignals m_stopSignals;
     QString m_dateText;
-    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<Workbench> m_workbench;
     BatchJob* m_running = nullptr; // the job of the page under way, for a stop signal to cancel
 };

@@ -2,14 +2,15 @@
 
 #include "app/StopSignals.h"
 #include "common/FileDescriptor.h"
+#include "common/FileLock.h"
 #include "common/RegularFile.h"
+#include "common/SystemErrorText.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,23 +25,17 @@ constexpr int kLockPollMs = 50;
 // The torn lines a warning names by number; it counts the others.
 constexpr int kNamedTornLines = 3;
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Holds a lock of an open file until it goes. Taking it waits while another run holds it, unless a stop signal
-// comes (the signals restart a blocking flock(), so it is asked without blocking, again and again).
-class FileLock final
+// Holds a lock of an open file until it goes; error() tells why it could not be taken. Taking it waits while another
+// run holds it, unless a stop signal comes (a blocking flock() is taken up again after the signal, so it is asked
+// without blocking, again and again).
+class HeldLock final
 {
 public:
-    FileLock(int fd, int operation) : m_fd(fd)
+    HeldLock(int fd, int operation) : m_fd(fd)
     {
         for (;;) {
-            if (::flock(m_fd, operation | LOCK_NB) == 0)
-                return;
-            // A file system that knows no locks: the run goes on without.
-            if (errno != EWOULDBLOCK && errno != EINTR)
+            m_error = lockFile(fd, operation | LOCK_NB);
+            if (m_error != EWOULDBLOCK)
                 return;
             if (StopSignals::pending() != 0) {
                 m_stopped = true;
@@ -49,15 +44,21 @@ public:
             ::poll(nullptr, 0, kLockPollMs);
         }
     }
-    ~FileLock() { ::flock(m_fd, LOCK_UN); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
+    // Closing the file lets the lock go too, should this fail.
+    ~HeldLock()
+    {
+        if (m_error == 0)
+            ::flock(m_fd, LOCK_UN);
+    }
+    Q_DISABLE_COPY_MOVE(HeldLock)
 
+    int error() const { return m_error; }
     // A stop signal came before the lock could be taken.
     bool stopped() const { return m_stopped; }
 
 private:
     int m_fd;
+    int m_error = 0;
     bool m_stopped = false;
 };
 
@@ -75,16 +76,18 @@ QString DownloadArchive::open(const QString& path)
         return QStringLiteral("--archive: cannot open %1: %2").arg(path, error);
     QByteArray text;
     {
-        const FileLock lock(file.get(), LOCK_SH);
+        const HeldLock lock(file.get(), LOCK_SH);
         if (lock.stopped())
             return QStringLiteral("--archive: stopped while another run held %1").arg(path);
+        if (lock.error() != 0)
+            return QStringLiteral("--archive: cannot lock %1: %2").arg(path, systemErrorText(lock.error()));
         char buffer[65536];
         for (;;) {
             const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                return QStringLiteral("--archive: cannot read %1: %2").arg(path, systemReason(errno));
+                return QStringLiteral("--archive: cannot read %1: %2").arg(path, systemErrorText(errno));
             if (got == 0)
                 break;
             text.append(buffer, got);
@@ -138,12 +141,14 @@ QString DownloadArchive::record(const QList<Entry>& entries)
     const FileDescriptor file(OpenRegularFile(m_path, O_RDWR | O_APPEND | O_CREAT, &error));
     if (file.get() < 0)
         return QStringLiteral("--archive: cannot write %1: %2").arg(m_path, error);
-    const FileLock lock(file.get(), LOCK_EX);
+    const HeldLock lock(file.get(), LOCK_EX);
     if (lock.stopped())
         return QStringLiteral("--archive: stopped while another run held %1").arg(m_path);
+    if (lock.error() != 0)
+        return QStringLiteral("--archive: cannot lock %1: %2").arg(m_path, systemErrorText(lock.error()));
     struct stat status = {};
     if (::fstat(file.get(), &status) != 0)
-        return QStringLiteral("--archive: cannot write %1: %2").arg(m_path, systemReason(errno));
+        return QStringLiteral("--archive: cannot write %1: %2").arg(m_path, systemErrorText(errno));
     // A last line without its end (a run that ended mid-write, an editor): the new lines start on a line of their own.
     qsizetype start = 0;
     if (status.st_size > 0) {
@@ -174,7 +179,7 @@ QString DownloadArchive::record(const QList<Entry>& entries)
                 m_hashes.insert(entries.at(index).sha256);
             }
             m_unrecorded = entries.mid(recorded);
-            return QStringLiteral("--archive: cannot write %1: %2").arg(m_path, systemReason(reason));
+            return QStringLiteral("--archive: cannot write %1: %2").arg(m_path, systemErrorText(reason));
         }
         written += put;
     }

@@ -7,8 +7,6 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QPointer>
-#include <QSet>
-#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -151,7 +149,7 @@ QList<PictureElement> PagePictures::read()
         throw AppError(answer->error);
     if (answer->pictures) {
         QList<PictureElement> pictures = *answer->pictures;
-        if (m_readsFrames)
+        if (m_reading.frames)
             addFramePictures(pictures);
         return pictures;
     }
@@ -167,41 +165,18 @@ QList<PictureElement> PagePictures::read()
 
 void PagePictures::addFramePictures(QList<PictureElement>& pictures)
 {
-    const QList<WebEnginePane::FrameAnswer> frames = m_pane.readFramePictures(m_reading, m_bounds.frameMilliseconds);
-    if (frames.isEmpty())
+    const WebEnginePane::FrameReading found =
+        m_pane.appendFramePictures(pictures, m_reading, m_bounds.frameMilliseconds);
+    if (found.frames == 0)
         return;
-    QSet<QString> ownAddresses;
-    for (const PictureElement& picture : std::as_const(pictures))
-        ownAddresses.insert(picture.src);
-    // A picture the document shows too is requested as the document's; one that several frames show, as the first's.
-    QHash<QString, FrameReferer> referers;
-    int answered = 0;
-    qsizetype found = 0;
-    for (const WebEnginePane::FrameAnswer& frame : frames) {
-        if (!frame.answered) {
-            m_progress.phase(QStringLiteral("frame %1 (%2) did not answer within %3 seconds; its pictures are left out")
-                                 .arg(frame.path, frame.address.isEmpty() ? QStringLiteral("of another origin")
-                                                                          : PrintableText(frame.address))
-                                 .arg(double(m_bounds.frameMilliseconds) / 1000));
-            continue;
-        }
-        ++answered;
-        found += frame.pictures.size();
-        const QString scheme = QUrl(frame.address).scheme();
-        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
-        // A link's thumbnail is counted in the whole list.
-        const int offset = int(pictures.size());
-        for (PictureElement picture : frame.pictures) {
-            if (picture.thumbnail >= 0)
-                picture.thumbnail += offset;
-            pictures.append(picture);
-            if (web && !ownAddresses.contains(picture.src) && !referers.contains(picture.src)) {
-                referers.insert(picture.src, FrameReferer{frame.address, frame.pictureReferrerPolicies.value(
-                                                                             picture.src, frame.referrerPolicy)});
-            }
-        }
+    for (const WebEnginePane::FrameAnswer& frame : found.silent) {
+        m_progress.phase(QStringLiteral("frame %1 (%2) did not answer within %3 seconds; its pictures are left out")
+                             .arg(frame.path, frame.address.isEmpty() ? QStringLiteral("of another origin")
+                                                                      : PrintableText(frame.address))
+                             .arg(double(m_bounds.frameMilliseconds) / 1000));
     }
-    m_pane.setPictureFrames(referers);
-    m_progress.phase(
-        QStringLiteral("%1 of %2 frames answered with %3 pictures").arg(answered).arg(frames.size()).arg(found));
+    m_progress.phase(QStringLiteral("%1 of %2 frames answered with %3 pictures")
+                         .arg(found.answered)
+                         .arg(found.frames)
+                         .arg(found.pictures));
 }

@@ -48,12 +48,10 @@ public:
     // How long the page has left the last question unanswered; 0 when it answered them all.
     qint64 unansweredMilliseconds() const { return m_asking ? m_askedAt.elapsed() : 0; }
 
-    // With frames read, read() adds the pictures of every frame of the page after the document's own (the pane must
-    // read frames too, see WebEnginePane::setReadsFrames()).
-    void setReadsFrames(bool reads) { m_readsFrames = reads; }
 
-    // The pictures as the page holds them now, or, when it does not answer within the bounds, the last list it
-    // reported (saying so on the progress output). Throws AppError when the page never answered.
+    // The pictures as the page holds them now, those of its frames after them when the reading asks for frames (the
+    // pane must read frames, see WebEnginePane::setReadsFrames()), or, when it does not answer within the bounds, the
+    // last list it reported (saying so on the progress output). Throws AppError when the page never answered.
     QList<PictureElement> read();
 
 private:
@@ -73,7 +71,6 @@ private:
     QElapsedTimer m_askedAt;
     qint64 m_loadStartMs = 0; // ms since the epoch
     bool m_asking = false;
-    bool m_readsFrames = false;
     std::optional<QList<PictureElement>> m_lastReport;
     qint64 m_lastReportAtMs = 0; // since the load began
     bool m_lastReportWhole = false;

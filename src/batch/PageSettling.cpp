@@ -1,13 +1,13 @@
 #include "batch/PageSettling.h"
 
 #include "common/AppError.h"
+#include "platform/engine/PaneScripts.h"
 #include "platform/engine/WebEnginePane.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
@@ -62,13 +62,8 @@ void pause(WebEnginePane& pane, int milliseconds)
 
 PageSettling::PageSettling(WebEnginePane& pane, SettleLimits limits) : m_pane(pane), m_limits(limits)
 {
-    QWebEngineScript watch;
-    watch.setName(QStringLiteral("webpix-document-changes"));
-    watch.setSourceCode(QString::fromLatin1(kWatchScript));
-    watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    watch.setWorldId(QWebEngineScript::ApplicationWorld);
-    watch.setRunsOnSubFrames(false);
-    m_pane.view()->page()->scripts().insert(watch);
+    m_pane.view()->page()->scripts().insert(PaneScripts::atDocumentCreation(QStringLiteral("webpix-document-changes"),
+                                                                            QString::fromLatin1(kWatchScript), false));
 }
 
 int PageSettling::waitUntilSettled()

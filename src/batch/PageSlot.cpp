@@ -29,10 +29,8 @@ PageSlot::PageSlot(const BatchOptions& options, BatchProgress& progress, QSize v
     else if (!options.loadPictures)
         m_settling.emplace(*m_pane);
     m_pictures = std::make_unique<PagePictures>(*m_pane, options.reading(), progress);
-    if (options.rules.frames) {
+    if (options.rules.frames)
         m_pane->setReadsFrames(true);
-        m_pictures->setReadsFrames(true);
-    }
     QObject::connect(m_pane->view()->page(), &QWebEnginePage::loadingChanged, m_pane,
                      [this](const QWebEngineLoadingInfo& info) {
                          if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)

@@ -1,20 +1,21 @@
 #include "common/PartialDownloadFile.h"
 
+#include "common/EndedProcessLeftovers.h"
+#include "common/SystemErrorText.h"
+#include "common/WriteAll.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -24,11 +25,6 @@ constexpr qsizetype MaxNameInTemporaryFile = 60;
 QString nativePath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 bool isNoSpace(int error)
@@ -77,7 +73,7 @@ PartialDownloadFile::PartialDownloadFile(const QString& target) : m_target(targe
     else if (isNoSpace(error))
         m_error = noSpaceError();
     else
-        m_error = QStringLiteral("cannot write into the folder %1: %2").arg(nativePath(folder), systemReason(error));
+        m_error = QStringLiteral("cannot write into the folder %1: %2").arg(nativePath(folder), systemErrorText(error));
     m_temporaryPath.clear();
 }
 
@@ -102,16 +98,9 @@ bool PartialDownloadFile::write(const char* data, qsizetype size)
 {
     if (m_fd < 0)
         return false;
-    while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, static_cast<size_t>(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            fail(QStringLiteral("cannot write %1"), written < 0 ? errno : ENOSPC);
-            return false;
-        }
-        data += written;
-        size -= written;
+    if (const int error = writeAll(m_fd, data, size)) {
+        fail(QStringLiteral("cannot write %1"), error);
+        return false;
     }
     return true;
 }
@@ -129,7 +118,7 @@ bool PartialDownloadFile::commit()
         if (QFileInfo(m_target).isDir())
             m_error = QStringLiteral("%1 is a folder, not a file").arg(nativePath(m_target));
         else
-            m_error = QStringLiteral("cannot replace %1: %2").arg(nativePath(m_target), systemReason(error));
+            m_error = QStringLiteral("cannot replace %1: %2").arg(nativePath(m_target), systemErrorText(error));
         return false;
     }
     m_committed = true;
@@ -151,38 +140,16 @@ bool PartialDownloadFile::close()
 void PartialDownloadFile::fail(const QString& what, int error)
 {
     m_error = isNoSpace(error) ? noSpaceError()
-                               : what.arg(nativePath(m_temporaryPath)) + QStringLiteral(": ") + systemReason(error);
+                               : what.arg(nativePath(m_temporaryPath)) + QStringLiteral(": ") + systemErrorText(error);
 }
 
 int removeLeftoverPartialFiles(const QString& folder)
 {
     static const QRegularExpression temporaryName(QStringLiteral("^\\..+\\.([0-9]{1,9})-[0-9]+-[0-9]+\\.part$"));
-    const QByteArray folderName = QFile::encodeName(folder);
-    const int folderFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        return 0;
-    DIR* entries = ::fdopendir(folderFd);
-    if (entries == nullptr) {
-        ::close(folderFd);
-        return 0;
-    }
     int removed = 0;
-    while (const dirent* entry = ::readdir(entries)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        const QRegularExpressionMatch match = temporaryName.match(name);
-        if (!match.hasMatch())
-            continue;
-        const pid_t pid = match.captured(1).toInt();
-        // A process that runs (or that we may not signal: another user's) still owns its file.
-        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
-        struct stat status = {};
-        if (::fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
-            status.st_uid != ::geteuid())
-            continue;
-        if (::unlinkat(folderFd, entry->d_name, 0) == 0)
+    forEachLeftoverOfEndedProcess(folder, temporaryName, S_IFREG, [&removed](int folderFd, const char* name) {
+        if (::unlinkat(folderFd, name, 0) == 0)
             ++removed;
-    }
-    ::closedir(entries);
+    });
     return removed;
 }

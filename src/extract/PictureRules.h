@@ -35,7 +35,7 @@ struct PictureRules
 
     PictureReading reading() const
     {
-        return PictureReading{largestCandidates, backgrounds, lazy, links != LinkedPictures::None};
+        return PictureReading{largestCandidates, backgrounds, lazy, links != LinkedPictures::None, frames};
     }
     // True when a rule looks at a picture's content (pixels, type, bytes), not only at its size.
     bool choosesByContent() const { return minWidth > 0 || minHeight > 0 || !types.isEmpty() || unique; }

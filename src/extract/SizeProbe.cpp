@@ -29,10 +29,12 @@ void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked
     m_downloads.setContext(m_context);
 
     QList<QPair<QString, StoredPicture>> answeredAtOnce;
-    // In document order, so that the first pictures of the page come in first.
+    QSet<QString> started;
+    // In document order, so that the first pictures of the page come in first; each distinct address once.
     for (const QString& address : addresses) {
-        if (m_positions.value(address) < 0)
+        if (started.contains(address))
             continue;
+        started.insert(address);
         if (address.trimmed().isEmpty()) {
             answeredAtOnce.append({address, StoredPicture{-1, QStringLiteral("the picture has no address"), {}, {}}});
         } else if (isRefused(address)) {
@@ -45,8 +47,6 @@ void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked
             connect(download, &Download::finished, this,
                     [this, address, path](const DownloadResult& result) { downloaded(address, path, result); });
         }
-        // Marks the address as started; the count comes back when it is settled.
-        m_positions[address] = -m_positions.value(address);
     }
     if (m_total == 0 || !answeredAtOnce.isEmpty()) {
         QTimer::singleShot(0, this, [this, run = m_run, answeredAtOnce] {
@@ -94,7 +94,7 @@ void SizeProbe::downloaded(const QString& address, const QString& path, const Do
 void SizeProbe::settle(const QString& address, const StoredPicture& picture)
 {
     m_store.put(address, picture);
-    const int positions = -m_positions.value(address);
+    const int positions = m_positions.value(address);
     for (int i = 0; i < positions; ++i)
         Q_EMIT measured(++m_done, m_total);
     if (--m_outstanding == 0 && m_running) {

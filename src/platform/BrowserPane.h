@@ -43,6 +43,9 @@ public:
     // documentPictures(), read as `reading` asks; with nothing asked the same list. Throws as documentPictures().
     virtual QList<PictureElement> readPictures(const PictureReading& reading) = 0;
 
+    // From the next document on, the pane can read the pictures of a page's frames (PictureReading::frames).
+    virtual void setReadsFrames(bool reads) = 0;
+
     // What a picture request from the current page sends: the page as Referer, the browser's User-Agent and the
     // cookies of the browsing session.
     virtual DownloadContext downloadContext() const = 0;

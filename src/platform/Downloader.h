@@ -31,6 +31,16 @@ private:
 // wanted, or an empty text while it is or may be.
 using DownloadHeadCheck = std::function<QString(const QByteArray& head, bool whole)>;
 
+// How hard and how wide the downloads go, as a person may change it between commands (the window's extraction
+// options).
+struct DownloadPace
+{
+    int retries = 3;            // tries again after a passing failure, per download
+    int connectionsPerHost = 6; // 1: one download after another, whatever the host
+
+    friend bool operator==(const DownloadPace&, const DownloadPace&) = default;
+};
+
 // One transfer to start: where from, where to, and what differs from the group's context.
 struct DownloadItem
 {
@@ -58,6 +68,8 @@ public:
     // is a child of `parent`.
     virtual Download* start(const std::shared_ptr<DownloadSession>& session, const DownloadItem& item,
                             QObject* parent) = 0;
+    // Applies to the downloads started from now on; those under way keep what they started with.
+    virtual void setPace(const DownloadPace& pace) = 0;
 
 protected:
     // For downloaders: a handle whose cancel(), or deletion while under way, calls `stop` once.

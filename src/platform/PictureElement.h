@@ -37,6 +37,9 @@ struct PictureReading
     // Last, the http, https and file targets of the page's links (<a href>, <area href>) in document order, with
     // via Link and the picture each wraps.
     bool links = false;
+    // Then the pictures of the page's frames, read alike, depth first in frame order (a pane reads frames only for
+    // the documents it loads once told to, BrowserPane::setReadsFrames()).
+    bool frames = false;
 
-    bool any() const { return largestCandidates || backgrounds || lazy || links; }
+    bool any() const { return largestCandidates || backgrounds || lazy || links || frames; }
 };

@@ -2,6 +2,8 @@
 
 #include "common/AppError.h"
 #include "common/FileDescriptor.h"
+#include "common/SystemErrorText.h"
+#include "common/WriteAll.h"
 #include "platform/Shell.h"
 
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <QHash>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,25 +43,6 @@ QString absolutePath(const QString& path)
     throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, reason));
 }
 
-QString systemMessage(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-bool writeAll(int fd, const QByteArray& content)
-{
-    qsizetype written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
-
 } // namespace
 
 QString PreviewFilePath()
@@ -82,20 +64,21 @@ void WritePreviewFile(const QString& path, const QList<QByteArray>& lines)
     // No link is followed and nothing is emptied before it is known to be a regular file; O_NONBLOCK keeps a FIFO of
     // that name from holding the open until some reader comes.
     const QByteArray encoded = QFile::encodeName(path);
-    const FileDescriptor file(::open(encoded.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    const FileDescriptor file(
+        ::open(encoded.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (file.get() < 0)
-        cannotCreate(path, systemMessage(errno));
+        cannotCreate(path, systemErrorText(errno));
     struct stat status = {};
     if (::fstat(file.get(), &status) != 0)
-        cannotCreate(path, systemMessage(errno));
+        cannotCreate(path, systemErrorText(errno));
     if (!S_ISREG(status.st_mode))
         cannotCreate(path, QStringLiteral("It is not a regular file."));
     if (::ftruncate(file.get(), 0) != 0)
-        cannotCreate(path, systemMessage(errno));
+        cannotCreate(path, systemErrorText(errno));
     writtenFiles().insert(absolutePath(path), FileIdentity{status.st_dev, status.st_ino});
 
     // The page reaches the file in a single write where the system allows it, and a short write is seen here.
-    if (!writeAll(file.get(), content))
+    if (writeAll(file.get(), content.constData(), content.size()) != 0)
         throw AppError(QStringLiteral("Stream write error"));
 }
 

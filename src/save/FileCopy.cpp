@@ -1,6 +1,7 @@
 #include "save/FileCopy.h"
 
 #include "common/FileDescriptor.h"
+#include "common/WriteAll.h"
 
 #include <QFile>
 
@@ -39,14 +40,8 @@ std::error_code CopyFileContents(const QString& from, const QString& to)
             return lastError();
         if (got == 0)
             break;
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::write(target.get(), buffer + written, size_t(got - written));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0)
-                return lastError();
-            written += put;
-        }
+        if (const int error = writeAll(target.get(), buffer, got))
+            return {error, std::generic_category()};
     }
     if (::fchmod(target.get(), status.st_mode & 07777) != 0)
         return lastError();

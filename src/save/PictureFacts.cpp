@@ -1,5 +1,6 @@
 #include "save/PictureFacts.h"
 
+#include "common/BinaryFields.h"
 #include "save/PictureType.h"
 
 #include <QBuffer>
@@ -8,7 +9,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -19,31 +19,6 @@
 #include <openssl/evp.h>
 
 namespace {
-
-std::uint32_t byteAt(QByteArrayView bytes, qsizetype at)
-{
-    return static_cast<unsigned char>(bytes[at]);
-}
-
-std::uint32_t bigEndian16(QByteArrayView bytes, qsizetype at)
-{
-    return qFromBigEndian<quint16>(bytes.data() + at);
-}
-
-std::uint32_t bigEndian32(QByteArrayView bytes, qsizetype at)
-{
-    return qFromBigEndian<quint32>(bytes.data() + at);
-}
-
-std::uint32_t littleEndian16(QByteArrayView bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(bytes.data() + at);
-}
-
-std::uint32_t littleEndian32(QByteArrayView bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(bytes.data() + at);
-}
 
 QSize sizeOf(std::int64_t width, std::int64_t height)
 {

@@ -17,8 +17,12 @@ public:
 
     // Another save holds the folder; this one holds nothing.
     bool busy() const { return m_busy; }
+    // Why the system would not lock the folder, in plain words; empty when it is locked, busy or could not be
+    // opened. This one holds nothing then either.
+    const QString& failure() const { return m_failure; }
 
 private:
     int m_fd = -1;
     bool m_busy = false;
+    QString m_failure;
 };

@@ -1,7 +1,8 @@
 #include "save/PictureType.h"
 
+#include "common/BinaryFields.h"
+
 #include <QByteArrayView>
-#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -12,21 +13,6 @@ namespace {
 bool startsWith(QByteArrayView bytes, QByteArrayView prefix, qsizetype at = 0)
 {
     return bytes.size() >= at + prefix.size() && bytes.sliced(at, prefix.size()) == prefix;
-}
-
-std::uint32_t byteAt(QByteArrayView bytes, qsizetype at)
-{
-    return static_cast<unsigned char>(bytes[at]);
-}
-
-std::uint32_t bigEndian32(QByteArrayView bytes, qsizetype at)
-{
-    return qFromBigEndian<quint32>(bytes.data() + at);
-}
-
-std::uint32_t littleEndian32(QByteArrayView bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(bytes.data() + at);
 }
 
 bool isBmp(QByteArrayView head)
@@ -44,7 +30,7 @@ bool isIco(QByteArrayView head)
 {
     if (!startsWith(head, QByteArrayView("\0\0\1\0", 4)) || head.size() < 6)
         return false;
-    const auto imageCount = qFromLittleEndian<quint16>(head.data() + 4);
+    const auto imageCount = littleEndian16(head, 4);
     // The first directory entry has a reserved byte that is always zero; it tells icons from random binary data.
     return imageCount > 0 && (head.size() < 10 || byteAt(head, 9) == 0);
 }

@@ -77,6 +77,8 @@ SaveStart SaveCommand::start(const QStringList& addresses, const QString& chosen
     auto lock = std::make_unique<PictureFolderLock>(outcome.folder);
     if (lock->busy())
         return SaveStart{SaveStart::Step::FolderInUse, outcome.folder, {}};
+    if (!lock->failure().isEmpty())
+        return SaveStart{SaveStart::Step::FolderNotMade, outcome.folder, lock->failure()};
 
     m_lock = std::move(lock);
     m_outcome = outcome;

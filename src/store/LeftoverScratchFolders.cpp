@@ -1,14 +1,13 @@
 #include "store/LeftoverScratchFolders.h"
 
+#include "common/EndedProcessLeftovers.h"
+#include "common/FileLock.h"
 #include "common/PartialDownloadFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <csignal>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,24 +15,15 @@
 
 namespace {
 
-bool ProcessRuns(pid_t pid)
+// Whether no process holds the folder `name` in the open folder `parentFd`: gives the folder open and locked, or -1.
+// A lock that cannot be taken for any reason counts as held: the folder stays. The lock goes with the file
+// descriptor, once the folder is gone.
+int lockIfAbandoned(int parentFd, const char* name)
 {
-    // A process we may not signal (another user's) runs too.
-    return ::kill(pid, 0) == 0 || errno != ESRCH;
-}
-
-// Whether this user's folder `name` in the open folder `parentFd` is free to go: a folder, no link, and no process
-// holds it. The lock taken here goes with the file descriptor, once the folder is gone.
-int OpenIfAbandoned(int parentFd, const char* name)
-{
-    struct stat status = {};
-    if (::fstatat(parentFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::geteuid())
-        return -1;
     const int folderFd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0)
         return -1;
-    if (::flock(folderFd, LOCK_EX | LOCK_NB) != 0) {
+    if (lockFile(folderFd, LOCK_EX | LOCK_NB) != 0) {
         ::close(folderFd);
         return -1;
     }
@@ -50,32 +40,15 @@ QString ScratchFolderPrefix(qint64 pid)
 int RemoveLeftoverScratchFolders(const QString& parent)
 {
     static const QRegularExpression folderName(QStringLiteral("^webpix-([0-9]{1,9})-[A-Za-z0-9]+$"));
-    const QByteArray parentName = QFile::encodeName(parent);
-    const int parentFd = ::open(parentName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0)
-        return 0;
-    DIR* entries = ::fdopendir(parentFd);
-    if (entries == nullptr) {
-        ::close(parentFd);
-        return 0;
-    }
     QStringList abandoned;
     QList<int> locks;
-    while (const dirent* entry = ::readdir(entries)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        const QRegularExpressionMatch match = folderName.match(name);
-        if (!match.hasMatch())
-            continue;
-        const pid_t pid = match.captured(1).toInt();
-        if (pid <= 0 || pid == ::getpid() || ProcessRuns(pid))
-            continue;
-        const int lock = OpenIfAbandoned(parentFd, entry->d_name);
+    forEachLeftoverOfEndedProcess(parent, folderName, S_IFDIR, [&](int parentFd, const char* name) {
+        const int lock = lockIfAbandoned(parentFd, name);
         if (lock < 0)
-            continue;
-        abandoned.append(name);
+            return;
+        abandoned.append(QFile::decodeName(name));
         locks.append(lock);
-    }
-    ::closedir(entries);
+    });
 
     int removed = 0;
     for (const QString& name : std::as_const(abandoned)) {

@@ -1,11 +1,14 @@
 #include "store/ScratchFile.h"
 
 #include "common/AppError.h"
+#include "common/FileLock.h"
+#include "common/SystemErrorText.h"
 #include "store/LeftoverScratchFolders.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -35,8 +38,13 @@ ScratchFile::ScratchFile() : m_dir(PrivateFolderTemplate())
     // Held while this run lasts: a run in another PID namespace, where this process's number means nothing, still
     // sees the folder in use.
     m_lockFd = ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_lockFd >= 0)
-        ::flock(m_lockFd, LOCK_EX | LOCK_NB);
+    const int error = m_lockFd < 0 ? errno : lockFile(m_lockFd, LOCK_EX | LOCK_NB);
+    if (error != 0) {
+        if (m_lockFd >= 0)
+            ::close(m_lockFd); // no destructor runs after a throw
+        throw AppError(QStringLiteral("Cannot lock the folder \"%1\". %2")
+                           .arg(QDir::toNativeSeparators(m_dir.path()), systemErrorText(error)));
+    }
 }
 
 ScratchFile::~ScratchFile()

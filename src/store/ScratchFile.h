@@ -10,7 +10,7 @@
 class ScratchFile final
 {
 public:
-    // Throws AppError when the private folder cannot be created.
+    // Throws AppError when the private folder cannot be created or locked.
     ScratchFile();
     ~ScratchFile();
     Q_DISABLE_COPY_MOVE(ScratchFile)

@@ -39,11 +39,28 @@ void Gauge::windowComposed()
         m_pace.start();
 }
 
+void Gauge::paintNow()
+{
+    // A repaint already asked for paints the value as it then is.
+    if (!m_stale && m_range.percentDone() == m_paintedPercent)
+        return;
+    m_stale = false;
+    m_paintedPercent = m_range.percentDone();
+    repaint();
+}
+
 void Gauge::repaintSoon()
 {
     // The bar shows whole percents: a value that changes none of what is painted (or about to be) needs no repaint.
-    if (m_range.percentDone() == m_paintedPercent) {
+    const int percent = m_range.percentDone();
+    if (percent == m_paintedPercent) {
         m_stale = false;
+        return;
+    }
+    if (percent == 0 || percent == 100) {
+        m_stale = false;
+        m_paintedPercent = percent;
+        repaint();
         return;
     }
     if (m_pace.isActive()) {
@@ -51,7 +68,7 @@ void Gauge::repaintSoon()
         return;
     }
     m_stale = false;
-    m_paintedPercent = m_range.percentDone();
+    m_paintedPercent = percent;
     update();
     m_pace.start();
 }

@@ -8,7 +8,8 @@
 // A horizontal bar, black on white with a single border, that shows the percentage done as centred text.
 // Its value follows every call at once; the bar itself repaints at most once every repaint interval, however fast
 // the value moves, and not within an interval of any composition of the window: on a display where the window is
-// composed by OpenGL, each repaint costs a composition of the whole window (see RepaintPace).
+// composed by OpenGL, each repaint costs a composition of the whole window (see RepaintPace). The ends of the range
+// show at once: a command's start at 0 %, its end at 100 % by the time its message shows.
 class Gauge final : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     void setRepaintInterval(int milliseconds) { m_pace.setInterval(milliseconds); }
     // The window was composed: a repaint of the bar waits an interval from now unless it already waits.
     void windowComposed();
+    // Shows the value at once, whatever the pace: where a command stopped shows as it stops, and stays.
+    void paintNow();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,7 +19,7 @@ void MiddleElidedLabel::setWholeText(const QString& text)
 QSize MiddleElidedLabel::sizeHint() const
 {
     // What the whole text needs, whatever part of it shows now.
-    const int frame = width() - contentsRect().width() + 2 * margin();
+    const int frame = width() - contentsRect().width() + 2 * margin() + 2 * qMax(indent(), 0);
     return {fontMetrics().horizontalAdvance(m_whole) + frame, QLabel::sizeHint().height()};
 }
 
@@ -43,7 +43,8 @@ void MiddleElidedLabel::changeEvent(QEvent* event)
 
 void MiddleElidedLabel::elide()
 {
-    const int room = contentsRect().width() - 2 * margin();
+    // The indent at both ends: the last glyph's ink may reach a pixel past its advance.
+    const int room = contentsRect().width() - 2 * margin() - 2 * qMax(indent(), 0);
     const QString shown = fontMetrics().elidedText(m_whole, Qt::ElideMiddle, qMax(room, 0));
     if (shown != text())
         setText(shown);

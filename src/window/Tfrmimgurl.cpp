@@ -13,11 +13,14 @@
 #include "window/AddressEdit.h"
 #include "window/CaptionEditKey.h"
 #include "window/CheckOnPressDelegate.h"
+#include "window/CommandInputGate.h"
 #include "window/EscapeKeyFilter.h"
 #include "window/FramedPlacement.h"
 #include "window/Gauge.h"
+#include "window/MiddleElidedLabel.h"
 #include "window/PictureToolTip.h"
 #include "window/ProgressCounter.h"
+#include "window/WidgetEvents.h"
 #include "window/WindowPlacement.h"
 
 #include <QAction>
@@ -43,12 +46,16 @@ Tfrmimgurl::Tfrmimgurl(const AppSettings& settings, const Platform& platform, QW
 {
     if (m_platform.loadExtractionRules)
         m_rules = m_platform.loadExtractionRules();
+    m_platform.downloader->setPace(DownloadPace{m_rules.retries, m_rules.connections});
     m_images->setToolTipText([this](const ImageEntry& row) {
         return PictureToolTip(m_store->find(row.address), m_origins.value(row.address));
     });
     buildLayout();
+    wb1->setReadsFrames(m_rules.frames);
     createCommands();
     bindEvents();
+    // The address is what the user types first.
+    edt1->setFocus();
     guarded([this] { FormCreate(); });
 }
 
@@ -73,6 +80,16 @@ void Tfrmimgurl::guarded(Handler&& handler)
         handlerEnded();
 }
 
+template <typename Handler>
+void Tfrmimgurl::userInput(Handler&& handler)
+{
+    // Carried out after the command, a click would act on lists the command has replaced meanwhile, or ask its
+    // question long after the user gave up on it.
+    if (commandRunning())
+        return;
+    guarded(std::forward<Handler>(handler));
+}
+
 void Tfrmimgurl::handlerEnded()
 {
     m_busy = false;
@@ -88,11 +105,19 @@ void Tfrmimgurl::handlerEnded()
 void Tfrmimgurl::commandStarted(std::function<void()> cancel, const QString& busyHint)
 {
     m_cancelRunning = std::move(cancel);
+    // A control about to be greyed hands the keyboard focus to the command panel, which takes no typing, rather than
+    // to the next control in turn, an edit box that would select its text for the next key to replace. The control
+    // gets it back at the end unless the user has moved it meanwhile.
     QWidget* focus = focusWidget();
-    enableCommandStarters(false);
-    // A greyed control hands the keyboard focus on; it gets it back at the end unless the user moved it meanwhile.
-    m_focusBeforeCommand = focus != focusWidget() ? focus : nullptr;
-    m_focusWhileRunning = focusWidget();
+    if (focus && greyedDuringCommands().contains(focus)) {
+        m_focusBeforeCommand = focus;
+        pnl6->setFocus(Qt::OtherFocusReason);
+    }
+    enableOutsideCommands(false);
+    m_dragging = false;
+    clearFolderNotice();
+    // Done of the command now running: nothing yet.
+    g1->setValue(g1->minimum());
     pnl10->setText(busyHint);
     m_escape->start();
 }
@@ -101,26 +126,33 @@ void Tfrmimgurl::commandEnded(const QString& error, const QString& endHint)
 {
     m_escape->stop();
     m_cancelRunning = nullptr;
-    enableCommandStarters(true);
-    if (m_focusBeforeCommand && focusWidget() == m_focusWhileRunning && m_focusBeforeCommand->isVisible())
-        m_focusBeforeCommand->setFocus();
+    enableOutsideCommands(true);
+    if (m_focusBeforeCommand && focusWidget() == pnl6 && m_focusBeforeCommand->isVisible())
+        m_focusBeforeCommand->setFocus(Qt::OtherFocusReason);
     m_focusBeforeCommand = nullptr;
-    m_focusWhileRunning = nullptr;
+    // The gauge shows at once where the command ended, a cancelled one too.
+    g1->paintNow();
     pnl10->setText(endHint.isEmpty() ? standardHint() : endHint);
     if (!error.isEmpty())
         showError(error);
     handlerEnded();
 }
 
-void Tfrmimgurl::enableCommandStarters(bool enabled)
+QList<QWidget*> Tfrmimgurl::greyedDuringCommands() const
 {
-    // Navigation, extraction, the preview pages and saving. Tab switching, the panes, the address box and the
-    // lists stay usable; their handlers wait for the command as before.
-    for (QPushButton* button : {btn1, btn2, btn5, btn9, btn10, btn11})
-        button->setEnabled(enabled);
-    N10->setEnabled(enabled);
-    N11->setEnabled(enabled);
-    N16->setEnabled(enabled);
+    // Navigation, extraction, the preview pages and saving; the list bar's, the bin's and the delete panel's buttons.
+    return {btn1, btn2, btn5, btn9, btn10, btn11, btn14, btn3, btn4, btn6, btn12};
+}
+
+void Tfrmimgurl::enableOutsideCommands(bool enabled)
+{
+    // Tab switching, the panes, the address box and the edit boxes stay usable, and the lists can still be scrolled
+    // and looked through.
+    for (QWidget* control : greyedDuringCommands())
+        control->setEnabled(enabled);
+    for (QAction* action : {N10, N11, N16, N15, N6, N1, N2})
+        action->setEnabled(enabled);
+    m_listInput->setClosed(!enabled);
 }
 
 bool Tfrmimgurl::cancelCommand()
@@ -142,17 +174,18 @@ void Tfrmimgurl::showError(const QString& text)
 void Tfrmimgurl::bindEvents()
 {
     const auto bind = [this](auto* sender, auto signal, void (Tfrmimgurl::*handler)()) {
-        connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+        connect(sender, signal, this, [this, handler] { userInput([this, handler] { (this->*handler)(); }); });
     };
-    bind(N12, &QAction::triggered, &Tfrmimgurl::N12Click);
+    // Closing is never dropped: like the window's close button, it stops a running command first.
+    connect(N12, &QAction::triggered, this, [this] {
+        if (commandRunning())
+            N12Click();
+        else
+            guarded([this] { N12Click(); });
+    });
     bind(btn1, &QPushButton::clicked, &Tfrmimgurl::btn1Click);
     bind(edt1, &AddressEdit::clicked, &Tfrmimgurl::edt1Click);
-    connect(edt1, &AddressEdit::keyDown, this, [this](int key) {
-        // Enter goes to the address as ① does, and is dropped like a click on ① while a command runs.
-        if (commandRunning() && (key == Qt::Key_Return || key == Qt::Key_Enter))
-            return;
-        guarded([this, key] { edt1KeyDown(key); });
-    });
+    connect(edt1, &AddressEdit::keyDown, this, [this](int key) { userInput([this, key] { edt1KeyDown(key); }); });
     bind(btn14, &QPushButton::clicked, &Tfrmimgurl::btn14Click);
     bind(N15, &QAction::triggered, &Tfrmimgurl::N15Click);
     bind(N6, &QAction::triggered, &Tfrmimgurl::N6Click);
@@ -161,7 +194,7 @@ void Tfrmimgurl::bindEvents()
     bind(btn10, &QPushButton::clicked, &Tfrmimgurl::btn10Click);
     bind(btn11, &QPushButton::clicked, &Tfrmimgurl::btn10Click);
     bind(btn9, &QPushButton::clicked, &Tfrmimgurl::btn9Click);
-    bind(wb3, &BrowserPane::documentComplete, &Tfrmimgurl::wb3DocumentComplete);
+    connect(wb3, &BrowserPane::documentComplete, this, [this] { guarded([this] { wb3DocumentComplete(); }); });
     bind(btn3, &QPushButton::clicked, &Tfrmimgurl::btn3Click);
     bind(N1, &QAction::triggered, &Tfrmimgurl::btn3Click);
     bind(btn4, &QPushButton::clicked, &Tfrmimgurl::btn4Click);
@@ -172,12 +205,14 @@ void Tfrmimgurl::bindEvents()
     bind(N11, &QAction::triggered, &Tfrmimgurl::btn5Click);
     bind(N16, &QAction::triggered, &Tfrmimgurl::N16Click);
     connect(lv1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { guarded([this, column] { lv1ColumnClick(column); }); });
+            [this](int column) { userInput([this, column] { lv1ColumnClick(column); }); });
 
     // A click anywhere in a list counts, on a row or not; the handler looks at the selection afterwards. It runs
     // as the button comes up, before the list's own handling, so a check box turns over as the button goes down.
     lv1->setItemDelegate(new CheckOnPressDelegate(lv1));
     lv1->viewport()->installEventFilter(this);
+    // Delete in the image list is 删除单图.
+    OnKeyPress(lv1, Qt::Key_Delete, [this] { userInput([this] { btn3Click(); }); });
     EditCaptionOnF2(lv2);
     EditCaptionOnF2(lv3);
     lv2->viewport()->installEventFilter(this);
@@ -186,28 +221,37 @@ void Tfrmimgurl::bindEvents()
             [this](const QPoint& pos) { pm1->popup(lv1->viewport()->mapToGlobal(pos)); });
     connect(lv2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pm2->popup(lv2->viewport()->mapToGlobal(pos)); });
+
+    // Last, so that it sees the lists' input before the handlers above and the lists themselves.
+    m_listInput = new CommandInputGate(this);
+    for (QTableView* list : {lv1, lv2, lv3}) {
+        m_listInput->watch(list);
+        m_listInput->watch(list->viewport());
+    }
+    m_listInput->watch(lv1->horizontalHeader()->viewport());
+    m_listInput->watch(pnl12);
 }
 
 bool Tfrmimgurl::eventFilter(QObject* watched, QEvent* event)
 {
     const bool release = event->type() == QEvent::MouseButtonRelease;
     if (release && watched == lv1->viewport()) {
-        guarded([this] { lv1Click(); });
+        userInput([this] { lv1Click(); });
     } else if (release && watched == lv2->viewport()) {
-        guarded([this] { lv2Click(); });
+        userInput([this] { lv2Click(); });
     } else if (watched == pnl12) {
         // A handler may run later, after a running one has ended, when the event is long gone: it gets the
         // cursor's place, not the event. Only mouse events are QMouseEvents.
         const auto cursor = [event] { return static_cast<const QMouseEvent*>(event)->globalPosition().toPoint(); };
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            guarded([this, at = cursor()] { pnl12MouseDown(at); });
+            userInput([this, at = cursor()] { pnl12MouseDown(at); });
             break;
         case QEvent::MouseMove:
-            guarded([this, at = cursor()] { pnl12MouseMove(at); });
+            userInput([this, at = cursor()] { pnl12MouseMove(at); });
             break;
         case QEvent::MouseButtonRelease:
-            guarded([this] { pnl12MouseUp(); });
+            userInput([this] { pnl12MouseUp(); });
             break;
         default:
             break;
@@ -218,7 +262,7 @@ bool Tfrmimgurl::eventFilter(QObject* watched, QEvent* event)
 
 void Tfrmimgurl::FormCreate()
 {
-    statCurrentDirectory->setText(QDir::toNativeSeparators(QDir::currentPath()));
+    statCurrentDirectory->setWholeText(QDir::toNativeSeparators(QDir::currentPath()));
     statDateText->setText(DateText(m_platform.today(), m_platform.locale));
     // The panel is 55 wide as designed, wider where the date text needs it.
     statDateText->setFixedWidth(qMax(statDateText->width(), statDateText->sizeHint().width()));

@@ -2,7 +2,6 @@
 
 #include "app/AppSettings.h"
 #include "extract/PageImageExtraction.h"
-#include "window/AutoSizeLabel.h"
 #include "window/Platform.h"
 #include "window/RepaintPace.h"
 
@@ -16,9 +15,9 @@
 #include <memory>
 
 class AddressEdit;
+class CommandInputGate;
 class EscapeKeyFilter;
 class BrowserPane;
-class FixedLineLabel;
 class FramedPlacement;
 class Gauge;
 class ImageListModel;
@@ -104,18 +103,24 @@ private:
     WindowPlacement placementOnScreen() const;
 
     // Runs a handler inside the one guard: an error ends the handler, shows its text in the error box, and the
-    // window goes on. A handler never starts while another runs.
+    // window goes on. A handler never starts while another runs: one that comes meanwhile (a pane that finished
+    // loading) runs after it.
     template <typename Handler>
     void guarded(Handler&& handler);
+    // The guard for what the user does: dropped while a long command runs, never carried out after it.
+    template <typename Handler>
+    void userInput(Handler&& handler);
     void showError(const QString& text);
 
     // A long command keeps the window busy after its handler has returned, until commandEnded(). Meanwhile the
-    // hint line shows `busyHint` and the controls that start commands are greyed, so clicks on them are dropped;
-    // at the end the hint line shows `endHint`, or its usual text when that is empty.
+    // hint line shows `busyHint`, the controls that start commands or change the lists are greyed and the lists
+    // take no clicks or edits, so all of that is dropped; at the end the hint line shows `endHint`, or its usual
+    // text when that is empty.
     void commandStarted(std::function<void()> cancel, const QString& busyHint);
     void commandEnded(const QString& error, const QString& endHint = {});
     bool commandRunning() const { return bool(m_cancelRunning); }
-    void enableCommandStarters(bool enabled);
+    QList<QWidget*> greyedDuringCommands() const;
+    void enableOutsideCommands(bool enabled);
     void handlerEnded();
     void extractionEnded();
     void saveEnded();
@@ -125,9 +130,8 @@ private:
     int selectedRow(const QTableView* view) const;
     QStringList imageAddresses() const;
     void showCount(const QString& countText);
-    // The sentence of the command panel around the size box and the count, with `countBlank` spaces for the count.
-    static QString countSentence(int countBlank);
     void reportPictureFolder(const QString& folder, bool shown);
+    void clearFolderNotice();
 
     AppSettings m_settings;
     Platform m_platform;
@@ -159,10 +163,10 @@ private:
     QPushButton* btn12 = nullptr;
     QLineEdit* edtdaxiao = nullptr;
     QLineEdit* edt3 = nullptr;
-    AutoSizeLabel* lbl1 = nullptr;
-    AutoSizeLabel* lbl9 = nullptr;
+    QLabel* lbl1 = nullptr;
+    QLabel* lbl9 = nullptr;
     QLabel* pnl10 = nullptr;
-    FixedLineLabel* lbl7 = nullptr;
+    QWidget* lbl7 = nullptr; // the sentence around the size box and the count
     Gauge* g1 = nullptr;
     ProgressCounter* pb1 = nullptr;
     QTabWidget* pgc1 = nullptr;
@@ -175,7 +179,7 @@ private:
     QTableView* lv1 = nullptr;
     QTableView* lv2 = nullptr;
     QTableView* lv3 = nullptr;
-    QLabel* statCurrentDirectory = nullptr;
+    MiddleElidedLabel* statCurrentDirectory = nullptr;
     QLabel* statDateText = nullptr;
     MiddleElidedLabel* statFolderNotice = nullptr; // made when a picture folder could not be shown
     QMenu* pm1 = nullptr;
@@ -193,15 +197,15 @@ private:
     bool m_dragging = false;
     QPoint m_grabOffset;
 
-    PictureRules m_rules;             // the extraction options
+    PictureRules m_rules;              // the extraction options
     QHash<QString, QString> m_origins; // where the extractions found their listed pictures, by address
-    RepaintPace m_repaintPace; // how often progress repaints, from what the window's compositions cost
+    RepaintPace m_repaintPace;         // how often progress repaints, from what the window's compositions cost
 
     bool m_busy = false;
-    std::function<void()> m_cancelRunning;  // set while a long command runs
-    EscapeKeyFilter* m_escape = nullptr;    // Esc cancels it
-    QPointer<QWidget> m_focusBeforeCommand; // a greyed control that had the keyboard focus
-    QPointer<QWidget> m_focusWhileRunning;  // where the focus went from it
+    std::function<void()> m_cancelRunning;   // set while a long command runs
+    EscapeKeyFilter* m_escape = nullptr;     // Esc cancels it
+    CommandInputGate* m_listInput = nullptr; // closed while it runs
+    QPointer<QWidget> m_focusBeforeCommand;  // a greyed control that had the keyboard focus
     bool m_closePending = false;
     QList<std::function<void()>> m_deferred;
     FramedPlacement* m_placement = nullptr; // 1366 × 850 centred, frame included

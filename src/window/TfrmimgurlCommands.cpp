@@ -54,8 +54,10 @@ void Tfrmimgurl::btn2Click()
     request.context = wb1->downloadContext();
     request.localFile = wb1->currentUrl().isLocalFile();
     pb1->setPosition(0);
-    if (request.pictures.isEmpty())
+    if (request.pictures.isEmpty()) {
+        pnl10->setText(QStringLiteral("当前页面中没有图片，图片列表没有改变。"));
         return;
+    }
     // Read before the first download, so a typing slip does not cost a whole round of downloads.
     request.minimum = SizeMinimum::fromText(edtdaxiao->text());
     m_extraction->setRules(m_rules);
@@ -67,6 +69,7 @@ void Tfrmimgurl::btn2Click()
         if (failure.fromTheStart)
             throw AppError(PatternGivenUpError(failure));
     }
+    pnl10->setText(QStringLiteral("提取选项排除了当前页面中的全部图片，图片列表没有改变。"));
 }
 
 void Tfrmimgurl::extractionEnded()
@@ -189,5 +192,7 @@ void Tfrmimgurl::N16Click()
     m_rules = *chosen;
     if (m_platform.storeExtractionRules)
         m_platform.storeExtractionRules(m_rules);
+    m_platform.downloader->setPace(DownloadPace{m_rules.retries, m_rules.connections});
+    wb1->setReadsFrames(m_rules.frames);
     pnl10->setText(standardHint());
 }

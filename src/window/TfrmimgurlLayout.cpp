@@ -4,13 +4,14 @@
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
 #include "window/AddressEdit.h"
-#include "window/AutoSizeLabel.h"
 #include "window/ExtractionOptionTexts.h"
-#include "window/FixedLineLabel.h"
 #include "window/FramedPlacement.h"
 #include "window/Gauge.h"
-#include "window/KeepWithinParent.h"
+#include "window/KeepOverArea.h"
+#include "window/ListColumnFit.h"
+#include "window/MiddleElidedLabel.h"
 #include "window/ProgressCounter.h"
+#include "window/WidgetEvents.h"
 #include "window/WindowPlacement.h"
 
 #include <QBoxLayout>
@@ -24,6 +25,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace {
 
@@ -77,6 +80,28 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
     return result;
 }
 
+// A label that takes at least `slot` pixels of its row, so that what follows it in the row stands where the design
+// puts it; a longer text pushes it on.
+QLabel* slotted(QLabel* label, int slot)
+{
+    label->setMinimumWidth(slot);
+    return label;
+}
+
+QHBoxLayout* rowLayout(QWidget* parent, const QMargins& margins)
+{
+    auto* layout = new QHBoxLayout(parent);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(0);
+    return layout;
+}
+
+QPushButton* sized(QPushButton* button, int width, int height)
+{
+    button->setFixedSize(width, height);
+    return button;
+}
+
 QWidget* placed(QWidget* widget, int left, int top, int width, int height)
 {
     widget->setGeometry(left, top, width, height);
@@ -94,8 +119,7 @@ QFrame* strip(QWidget* parent, const char* name, int height, const QColor& colou
     return result;
 }
 
-QTableView* listView(QWidget* parent, const char* name, ImageListModel* model, std::initializer_list<int> widths,
-                     bool wholeRow)
+QTableView* listView(QWidget* parent, const char* name, ImageListModel* model, const QList<int>& widths, bool wholeRow)
 {
     auto* view = named(new QTableView(parent), name);
     view->setModel(model);
@@ -110,9 +134,9 @@ QTableView* listView(QWidget* parent, const char* name, ImageListModel* model, s
     view->horizontalHeader()->setHighlightSections(false);
     view->horizontalHeader()->setStretchLastSection(false);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    int column = 0;
-    for (int width : widths)
-        view->setColumnWidth(column++, width);
+    // The address loses its middle where its column is too narrow: the host and the file name stay.
+    view->setTextElideMode(Qt::ElideMiddle);
+    new ListColumnFit(view, model, widths);
     view->setEditTriggers(model->kind() == ImageListModel::Kind::ImageList
                               ? QAbstractItemView::NoEditTriggers
                               : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
@@ -201,17 +225,24 @@ void Tfrmimgurl::buildLayout()
     workArea->addWidget(hint);
 
     auto* status = named(new QStatusBar(this), "stat1");
-    status->setFixedHeight(19);
     status->setSizeGripEnabled(true);
     auto* statPath = named(new QLabel(QStringLiteral("当前路径："), status), "stat1Panel0");
     statPath->setFixedWidth(100);
-    statCurrentDirectory = named(new QLabel(status), "stat1Panel1");
-    statCurrentDirectory->setFixedWidth(600);
+    // 600 wide as designed; it gives way, down to a third of that and losing the middle of its path, where a notice
+    // beside it needs the room: the notice's width comes first, this panel takes what is left.
+    statCurrentDirectory = named(new MiddleElidedLabel(status), "stat1Panel1");
+    statCurrentDirectory->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statCurrentDirectory->setMinimumWidth(200);
+    statCurrentDirectory->setMaximumWidth(600);
     statDateText = named(new QLabel(status), "stat1Panel2");
     statDateText->setFixedWidth(55);
-    status->addWidget(statPath);
-    status->addWidget(statCurrentDirectory);
-    status->addWidget(statDateText);
+    // A little room inside each panel's frame: a path's first slash reaches left of where it starts.
+    for (QLabel* statusPanel : {statPath, static_cast<QLabel*>(statCurrentDirectory), statDateText}) {
+        statusPanel->setIndent(2);
+        status->addWidget(statusPanel, statusPanel == statCurrentDirectory ? 1 : 0);
+    }
+    // 19 high as designed, higher where the font's lines are (a Chinese font's are).
+    status->setFixedHeight(qMax(19, status->sizeHint().height()));
     setStatusBar(status);
 
     buildMenus();
@@ -259,17 +290,47 @@ void Tfrmimgurl::buildCommandPanel(QFrame* panel)
     btn1 = button(panel, "btn1", QStringLiteral("① 跳转网址"));
     placed(btn1, 22, 19, 123, 35);
 
-    // The size box and the count label lie over the blanks of this sentence, so the panel reads as one sentence.
-    lbl7 = named(new FixedLineLabel(countSentence(9), 14, panel), "lbl7");
-    lbl7->setFont(tahoma(12));
+    // One sentence around the size box and the count: "pictures larger than [50] KB number [n]". Its parts are laid
+    // out in lines, each part where the design puts it unless the text before it needs more room; the lines are as
+    // high as their font needs, the gaps between them as the design has them where that font is the usual one.
+    lbl7 = named(new QWidget(panel), "lbl7");
     placed(lbl7, 22, 70, 138, 98);
-
-    edtdaxiao = named(new QLineEdit(QStringLiteral("50"), panel), "edtdaxiao");
-    placed(edtdaxiao, 83, 96, 39, 21);
-
-    // The count grows to the right from the left edge of the blank.
-    lbl1 = label<AutoSizeLabel>(panel, "lbl1", QStringLiteral("0"), tahoma(13, true), Qt::red);
-    lbl1->move(97, 125);
+    auto* lines = new QVBoxLayout(lbl7);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
+    lines->setSizeConstraint(QLayout::SetMinimumSize);
+    const auto part = [this](const char* name, const QString& text) {
+        auto* result = label(lbl7, name, text, tahoma(12), Qt::black);
+        result->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        return result;
+    };
+    lines->addWidget(part("lbl7Greeting", QStringLiteral("您好！")));
+    lines->addSpacing(8);
+    auto* sizeLine = new QHBoxLayout;
+    sizeLine->setSpacing(0);
+    sizeLine->addWidget(slotted(part("lbl7SizeText", QStringLiteral("提取到大于")), 61));
+    edtdaxiao = named(new QLineEdit(QStringLiteral("50"), lbl7), "edtdaxiao");
+    edtdaxiao->setFixedSize(39, 21);
+    sizeLine->addWidget(edtdaxiao);
+    sizeLine->addSpacing(4);
+    sizeLine->addWidget(part("lbl7SizeUnit", QStringLiteral("KB，")));
+    sizeLine->addStretch(1);
+    lines->addLayout(sizeLine);
+    lines->addSpacing(8);
+    auto* countLine = new QHBoxLayout;
+    countLine->setSpacing(0);
+    countLine->addWidget(slotted(part("lbl7CountText", QStringLiteral("的图片数量为")), 75));
+    lbl1 = label(lbl7, "lbl1", QStringLiteral("0"), tahoma(13, true), Qt::red);
+    // Bold digits reach a pixel past their advance.
+    lbl1->setMargin(1);
+    countLine->addWidget(lbl1);
+    countLine->addSpacing(3);
+    countLine->addWidget(part("lbl7CountUnit", QStringLiteral("张，")));
+    countLine->addStretch(1);
+    lines->addLayout(countLine);
+    lines->addSpacing(9);
+    lines->addWidget(part("lbl7Reminder", QStringLiteral("请及时保存！")));
+    lines->addStretch(1);
 
     btn2 = button(panel, "btn2", QStringLiteral("② 解析图片"));
     placed(btn2, 22, 185, 123, 35);
@@ -278,9 +339,11 @@ void Tfrmimgurl::buildCommandPanel(QFrame* panel)
     g1->setFont(tahoma(13));
     placed(g1, 22, 229, 123, 18);
 
+    // The caption and the unit as high as the box between them, their texts on its middle: a Chinese font's lines
+    // are higher than the design's 13 pixels.
     auto* heightCaption = label(panel, "lbl5", QStringLiteral(" 缩略图尺寸: "), tahoma(11), Qt::black);
     heightCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    placed(heightCaption, 22, 273, 70, 13);
+    placed(heightCaption, 22, 270, 70, 22);
 
     edt3 = named(new QLineEdit(QStringLiteral("100"), panel), "edt3");
     edt3->setFont(tahoma(12));
@@ -288,7 +351,7 @@ void Tfrmimgurl::buildCommandPanel(QFrame* panel)
 
     auto* unit = label(panel, "lbl2", QStringLiteral(" px "), tahoma(11), Qt::black);
     unit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    placed(unit, 128, 273, 18, 13);
+    placed(unit, 128, 270, 18, 22);
 
     btn9 = button(panel, "btn9", QStringLiteral("看原尺寸"));
     btn9->setCursor(Qt::PointingHandCursor);
@@ -328,12 +391,18 @@ void Tfrmimgurl::buildEditTab(QWidget* tab)
 
     auto* listBar = panel(pnl15, "pnl17");
     listBar->setFixedHeight(38);
-    label(listBar, "lbl11", QStringLiteral("图片列表："), tahoma(13, true), Qt::black)->move(18, 11);
-    btn3 = button(listBar, "btn3", QStringLiteral("删除单图"));
-    placed(btn3, 106, 7, 80, 25);
-    btn11 = button(listBar, "btn11", QStringLiteral("预览"));
-    placed(btn11, 192, 7, 80, 25);
-    label(listBar, "lbl13", QStringLiteral("点图片编号可排序"), tahoma(11), QColor(0xC0, 0xC0, 0xC0))->move(290, 13);
+    auto* listBarRow = rowLayout(listBar, QMargins(18, 1, 0, 0));
+    listBarRow->addWidget(
+        slotted(label(listBar, "lbl11", QStringLiteral("图片列表："), tahoma(13, true), Qt::black), 88));
+    btn3 = sized(button(listBar, "btn3", QStringLiteral("删除单图")), 80, 25);
+    listBarRow->addWidget(btn3);
+    listBarRow->addSpacing(6);
+    btn11 = sized(button(listBar, "btn11", QStringLiteral("预览")), 80, 25);
+    listBarRow->addWidget(btn11);
+    listBarRow->addSpacing(18);
+    listBarRow->addWidget(
+        label(listBar, "lbl13", QStringLiteral("点图片编号可排序"), tahoma(11), QColor(0xC0, 0xC0, 0xC0)));
+    listBarRow->addStretch(1);
     listColumn->addWidget(listBar);
 
     lv1 = listView(pnl15, "lv1", m_images, {80, 650, 80}, true);
@@ -343,18 +412,38 @@ void Tfrmimgurl::buildEditTab(QWidget* tab)
 
     auto* binBar = panel(pnl15, "pnl16");
     binBar->setFixedHeight(38);
-    label(binBar, "lbl10", QStringLiteral("图片回收站："), tahoma(13, true), Qt::black)->move(18, 10);
-    label(binBar, "lbl6", QStringLiteral("您选中了第          张，撤销数据！"), tahoma(11), Qt::black)->move(120, 11);
-    lbl9 = label<AutoSizeLabel>(binBar, "lbl9", QStringLiteral("0"), tahoma(13, true), Qt::red);
-    lbl9->move(184, 9);
-    btn4 = button(binBar, "btn4", QStringLiteral("撤销"));
-    placed(btn4, 300, 5, 80, 25);
-    btn12 = button(binBar, "btn12", QStringLiteral("清空"));
-    placed(btn12, 386, 5, 75, 25);
+    auto* binBarRow = rowLayout(binBar, QMargins(18, 0, 0, 3));
+    binBarRow->addWidget(
+        slotted(label(binBar, "lbl10", QStringLiteral("图片回收站："), tahoma(13, true), Qt::black), 102));
+    // "You chose number [n]: undo it!", the number in its sentence.
+    auto* chosen = named(new QWidget(binBar), "lbl6");
+    chosen->setMinimumWidth(180);
+    auto* chosenRow = rowLayout(chosen, QMargins());
+    chosenRow->addWidget(slotted(label(chosen, "lbl6Text", QStringLiteral("您选中了第"), tahoma(11), Qt::black), 64));
+    lbl9 = label(chosen, "lbl9", QStringLiteral("0"), tahoma(13, true), Qt::red);
+    lbl9->setMargin(1);
+    chosenRow->addWidget(lbl9);
+    chosenRow->addSpacing(3);
+    chosenRow->addWidget(label(chosen, "lbl6Rest", QStringLiteral("张，撤销数据！"), tahoma(11), Qt::black));
+    chosenRow->addStretch(1);
+    binBarRow->addWidget(chosen);
+    btn4 = sized(button(binBar, "btn4", QStringLiteral("撤销")), 80, 25);
+    binBarRow->addWidget(btn4);
+    binBarRow->addSpacing(6);
+    btn12 = sized(button(binBar, "btn12", QStringLiteral("清空")), 75, 25);
+    binBarRow->addWidget(btn12);
+    binBarRow->addStretch(1);
     listColumn->addWidget(binBar);
 
     lv2 = listView(pnl15, "lv2", m_bin, {80, 650, 80}, true);
     lv2->setFixedHeight(150);
+    // 150 high as designed; on a short screen the bin gives the image list the room the delete panel needs over
+    // it, down to its header and three rows.
+    OnResize(pnl15, [pnl15, listBar, binBar, images = lv1, bin = lv2, panelHeight = 225] {
+        const int room = pnl15->contentsRect().height() - listBar->height() - binBar->height() -
+                         images->horizontalHeader()->height() - panelHeight;
+        bin->setFixedHeight(std::clamp(room, 100, 150));
+    });
     lv2->setContextMenuPolicy(Qt::CustomContextMenu);
     listColumn->addWidget(lv2);
 
@@ -363,16 +452,29 @@ void Tfrmimgurl::buildEditTab(QWidget* tab)
     pnl12->setLineWidth(2);
     pnl12->setAutoFillBackground(true);
     placed(pnl12, 432, 148, 201, 225);
+    auto* deleteColumn = new QVBoxLayout(pnl12);
+    deleteColumn->setContentsMargins(4, 6, 10, 12);
+    deleteColumn->setSpacing(0);
     auto* deleteCaption = label(pnl12, "lbl12", QStringLiteral("图片删除列表"), tahoma(11), Qt::black);
-    deleteCaption->move(30, 8);
+    deleteCaption->setIndent(24);
+    deleteCaption->setFixedHeight(22);
     deleteCaption->setAttribute(Qt::WA_NoMousePropagation);
+    deleteColumn->addWidget(deleteCaption);
     lv3 = listView(pnl12, "lv3", m_deleteList, {95, 30, 30}, false);
-    placed(lv3, 6, 30, 183, 150);
-    btn6 = button(pnl12, "btn6", QStringLiteral("删除"));
-    placed(btn6, 59, 186, 80, 25);
+    lv3->setMinimumHeight(50);
+    deleteColumn->addWidget(lv3, 1);
+    deleteColumn->addSpacing(6);
+    auto* deleteButtonRow = new QHBoxLayout;
+    deleteButtonRow->setSpacing(0);
+    deleteButtonRow->addSpacing(53);
+    btn6 = sized(button(pnl12, "btn6", QStringLiteral("删除")), 80, 25);
+    deleteButtonRow->addWidget(btn6);
+    deleteButtonRow->addStretch(1);
+    deleteColumn->addLayout(deleteButtonRow);
     pnl12->raise();
-    // On a small screen the image list is too small for the panel's place: it stays whole in sight.
-    new KeepWithinParent(pnl12);
+    // On a small screen the image list is too small for the panel's place: the panel stays over the list's rows,
+    // whole in sight, and leaves the bin's buttons and the list's scroll bar free.
+    new KeepOverArea(pnl12, lv1->viewport());
 }
 
 void Tfrmimgurl::buildMenus()

@@ -6,7 +6,6 @@
 #include "platform/BrowserPane.h"
 #include "platform/MessageBoxes.h"
 #include "preview/PreviewPages.h"
-#include "window/FixedLineLabel.h"
 
 #include <QFrame>
 #include <QItemSelectionModel>
@@ -22,23 +21,6 @@ int Tfrmimgurl::selectedRow(const QTableView* view) const
 void Tfrmimgurl::showCount(const QString& countText)
 {
     lbl1->setText(countText);
-    // The blank before "张" is as wide as the design has it, wider when the count needs more: the sentence moves
-    // its end to the right, within the command panel, rather than let the count cover it.
-    const QFontMetrics metrics = lbl7->fontMetrics();
-    const int countEnd = lbl1->geometry().right() + 1 - lbl7->x() + 2;
-    const int blankWidth = countEnd - metrics.horizontalAdvance(QStringLiteral("的图片数量为"));
-    const int space = qMax(metrics.horizontalAdvance(QLatin1Char(' ')), 1);
-    const int spaces = qMax(9, (blankWidth + space - 1) / space);
-    lbl7->setText(countSentence(spaces));
-    const int lineWidth =
-        metrics.horizontalAdvance(QStringLiteral("的图片数量为") + QString(spaces, QLatin1Char(' ')) + QStringLiteral("张，"));
-    lbl7->resize(qMax(138, lineWidth), lbl7->height());
-}
-
-QString Tfrmimgurl::countSentence(int countBlank)
-{
-    return QStringLiteral("您好！\n\n提取到大于            KB， \n\n的图片数量为") + QString(countBlank, QLatin1Char(' ')) +
-           QStringLiteral("张，\n\n请及时保存！");
 }
 
 void Tfrmimgurl::lv1Click()

@@ -2,6 +2,8 @@
 
 #include "common/AppError.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 FakeBrowserPane::FakeBrowserPane(QWidget* parent) : BrowserPane(parent), m_widget(new QWidget(parent)) {}
@@ -11,12 +13,18 @@ void FakeBrowserPane::navigate(const QString& text)
     if (refuseNavigation)
         throw AppError(QStringLiteral("无法打开这个网址：%1").arg(text));
     navigations.append(text);
+    m_documentReadsFrames = readsFrames;
     m_url = QUrl::fromUserInput(text);
 }
 
 QList<PictureElement> FakeBrowserPane::documentPictures()
 {
     ++documentReads;
+    // The engine answers a script later, from the event loop, and the real pane waits for the answer while other
+    // events (timers, finished downloads, repaints; not the user's input) are handled meanwhile. So does this one.
+    QEventLoop answer;
+    QTimer::singleShot(0, &answer, &QEventLoop::quit);
+    answer.exec(QEventLoop::ExcludeUserInputEvents);
     if (!documentIsHtml)
         throw AppError(QStringLiteral("Interface not supported"));
     return pictures;
@@ -46,5 +54,7 @@ QList<PictureElement> FakeBrowserPane::readPictures(const PictureReading& readin
         result.append(backgrounds);
     if (reading.links)
         result.append(links);
+    if (reading.frames && m_documentReadsFrames)
+        result.append(framePictures);
     return result;
 }

@@ -5,7 +5,8 @@
 #include <QHash>
 #include <QStringList>
 
-// A browser pane that loads nothing: it records what it was asked to show and serves a scripted document.
+// A browser pane that loads nothing: it records what it was asked to show and serves a scripted document. Its
+// answers about the document come through the event loop, as the engine's do.
 class FakeBrowserPane final : public BrowserPane
 {
     Q_OBJECT
@@ -21,6 +22,7 @@ public:
     // the links, as asked.
     QList<PictureElement> readPictures(const PictureReading& reading) override;
     DownloadContext downloadContext() const override { return context; }
+    void setReadsFrames(bool reads) override { readsFrames = reads; }
     void styleSingleImageBody() override;
 
     // Script
@@ -29,6 +31,7 @@ public:
     QList<PictureElement> backgrounds;     // CSS background pictures
     QHash<int, QString> lazyAddresses;     // position in `pictures` → the address a lazy-loading script would show
     QList<PictureElement> links;           // link targets (via Link), each with the index of the picture it wraps
+    QList<PictureElement> framePictures;   // the pictures of the page's frames, each with `frame` set
     bool documentIsHtml = true;
     bool refuseNavigation = false;
     bool failStyling = false;
@@ -40,8 +43,10 @@ public:
     QStringList navigations;
     int stylings = 0;
     int documentReads = 0;
+    bool readsFrames = false; // as last set; the document loaded since navigate() reads frames as it was set then
 
 private:
     QWidget* m_widget;
     QUrl m_url;
+    bool m_documentReadsFrames = false;
 };

@@ -1,9 +1,20 @@
 #include "fakes/FakeDownloader.h"
 
-#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
+
+void FakeDownloader::serve(const QString& address, const QByteArray& bytes)
+{
+    m_content.insert(address, bytes);
+    m_writeFailures.remove(address);
+}
+
+void FakeDownloader::fail(const QString& address)
+{
+    m_content.remove(address);
+    m_writeFailures.remove(address);
+}
 
 std::shared_ptr<DownloadSession> FakeDownloader::openSession(const DownloadContext& context)
 {
@@ -22,7 +33,8 @@ Download* FakeDownloader::start(const std::shared_ptr<DownloadSession>& session,
     const quint64 id = ++m_lastId;
     Download* handle = newDownload(
         item, [this, id] { cancelled(id); }, parent);
-    m_pending.append(Pending{id, handle, item.address, item.path, item.headCheck});
+    m_pending.append(
+        Pending{id, handle, item.address, item.path, item.headCheck, std::make_shared<PartialDownloadFile>(item.path)});
     scheduleNext();
     return handle;
 }
@@ -33,7 +45,7 @@ void FakeDownloader::cancelled(quint64 id)
         std::find_if(m_pending.begin(), m_pending.end(), [id](const Pending& pending) { return pending.id == id; });
     if (found == m_pending.end())
         return;
-    m_pending.erase(found);
+    m_pending.erase(found); // and with it the temporary file
     ++m_cancelled;
 }
 
@@ -45,9 +57,20 @@ void FakeDownloader::scheduleNext()
     QTimer::singleShot(0, this, [this] {
         m_scheduled = false;
         if (!m_held)
-            finishNext();
+            finishNext(nextInOrder());
         scheduleNext();
     });
+}
+
+int FakeDownloader::nextInOrder() const
+{
+    const auto rank = [this](const Pending& download) {
+        const qsizetype place = m_order.indexOf(download.address);
+        return place < 0 ? m_order.size() : place;
+    };
+    const auto first = std::min_element(m_pending.cbegin(), m_pending.cend(),
+                                        [&rank](const Pending& a, const Pending& b) { return rank(a) < rank(b); });
+    return int(first - m_pending.cbegin());
 }
 
 bool FakeDownloader::finishNext(int index)
@@ -70,6 +93,9 @@ DownloadResult FakeDownloader::deliver(const Pending& download)
 {
     if (beforeDownload)
         beforeDownload(download.address);
+    PartialDownloadFile& file = *download.file;
+    if (!file.isOpen())
+        return DownloadResult::failure(file.error());
     const auto found = m_content.constFind(download.address);
     if (found == m_content.constEnd())
         return DownloadResult::failure(QStringLiteral("HTTP 404"));
@@ -80,10 +106,13 @@ DownloadResult FakeDownloader::deliver(const Pending& download)
         if (!refusal.isEmpty())
             return DownloadResult::failure(refusal);
     }
-    QFile file(download.path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return DownloadResult::failure(file.errorString());
-    file.write(*found);
+    const auto writeFailure = m_writeFailures.constFind(download.address);
+    if (writeFailure != m_writeFailures.constEnd()) {
+        file.write(found->constData(), found->size() / 2);
+        return DownloadResult::failure(*writeFailure);
+    }
+    if (!file.write(found->constData(), found->size()) || !file.commit())
+        return DownloadResult::failure(file.error());
     return DownloadResult::success(head, found->size());
 }
 

@@ -1,9 +1,8 @@
 #include "window/WindowFixture.h"
 
-#include "window/Gauge.h"
+#include "support/PendingEvents.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -24,28 +23,6 @@ QString picture(int number)
 {
     return QStringLiteral("https://img.example.com/p%1.jpg").arg(number);
 }
-
-// Counts the gauge's repaints and keeps the text of the last one.
-class PaintCounter final : public QObject
-{
-public:
-    explicit PaintCounter(Gauge* gauge) : m_gauge(gauge) { gauge->installEventFilter(this); }
-    int count = 0;
-    QString lastPainted;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++count;
-            lastPainted = m_gauge->text();
-        }
-        return false;
-    }
-
-private:
-    Gauge* m_gauge;
-};
 
 // While a long command runs, the controls that start commands are greyed and clicks on them are dropped; the
 // hint line says what runs and that Esc stops it.
@@ -79,11 +56,11 @@ protected:
     QStringList enabledStarters() const
     {
         QStringList enabled;
-        for (const char* name : {"btn1", "btn2", "btn5", "btn9", "btn10", "btn11"}) {
+        for (const char* name : {"btn1", "btn2", "btn5", "btn9", "btn10", "btn11", "btn14"}) {
             if (find<QAbstractButton>(name)->isEnabled())
                 enabled.append(QLatin1String(name));
         }
-        for (const char* name : {"N10", "N11"}) {
+        for (const char* name : {"N10", "N11", "N15", "N6"}) {
             if (find<QAction>(name)->isEnabled())
                 enabled.append(QLatin1String(name));
         }
@@ -93,7 +70,8 @@ protected:
     QTemporaryDir target;
 };
 
-const QStringList kAllStarters = QStringLiteral("btn1 btn2 btn5 btn9 btn10 btn11 N10 N11").split(QLatin1Char(' '));
+const QStringList kAllStarters =
+    QStringLiteral("btn1 btn2 btn5 btn9 btn10 btn11 btn14 N10 N11 N15 N6").split(QLatin1Char(' '));
 
 } // namespace
 
@@ -104,7 +82,7 @@ TEST_F(BusyWindowTest, SixClicksOnExtractGiveOneExtraction)
         QTest::mouseClick(find<QAbstractButton>("btn2"), Qt::LeftButton);
     trigger("N10");
     finishHeld();
-    QTest::qWait(20); // anything replayed would run now
+    ASSERT_TRUE(RunPendingEvents()); // anything replayed would have run now
 
     EXPECT_EQ(downloader.requestedAddresses(), (QStringList{picture(1), picture(2), picture(3)}));
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("成功解析大于 50 KB, 的图片为 3 张！")});
@@ -114,13 +92,14 @@ TEST_F(BusyWindowTest, SixClicksOnExtractGiveOneExtraction)
 TEST_F(BusyWindowTest, ClicksOnTheOtherCommandsDuringAnExtractionAreDroppedNotReplayed)
 {
     startHeldExtraction();
-    for (const char* name : {"btn5", "btn9", "btn10", "btn11", "btn1"})
+    for (const char* name : {"btn5", "btn9", "btn10", "btn11", "btn1", "btn14"})
         QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton);
-    trigger("N11");
+    for (const char* name : {"N11", "N15", "N6"})
+        trigger(name);
     find<QLineEdit>("edt1")->setFocus();
     QTest::keyClick(find<QLineEdit>("edt1"), Qt::Key_Return);
     finishHeld();
-    QTest::qWait(20);
+    ASSERT_TRUE(RunPendingEvents());
 
     EXPECT_EQ(shell.chooserCalls, 0) << "no folder chooser after the extraction";
     EXPECT_EQ(wb1().navigations, QStringList{settings.homePage}) << "no navigation";
@@ -156,7 +135,7 @@ TEST_F(BusyWindowTest, CommandStartersAreGreyedWhileACommandRunsAndComeBackAtIts
     EXPECT_EQ(textOf("pnl10"), kSavingHint);
     QTest::mouseClick(find<QAbstractButton>("btn5"), Qt::LeftButton);
     finishHeld();
-    QTest::qWait(20);
+    ASSERT_TRUE(RunPendingEvents());
     EXPECT_EQ(shell.chooserCalls, 1);
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("图片下载完成！")});
     EXPECT_EQ(enabledStarters(), kAllStarters);
@@ -181,29 +160,6 @@ TEST_F(BusyWindowTest, EscStillStopsTheCommandAndTheStartersComeBack)
     EXPECT_EQ(textOf("pnl10"), kUsualHint);
 }
 
-TEST_F(BusyWindowTest, ADragOfTheDeleteListPanelDuringACommandMovesItWhenTheCommandEnds)
-{
-    auto* panel = find<QFrame>("pnl12");
-    ASSERT_EQ(panel->pos(), QPoint(432, 148));
-    startHeldExtraction();
-    find<QTabWidget>("pgc1")->setCurrentWidget(find<QWidget>("ts3"));
-    // Mouse events as the display hands them over: each one is deleted as soon as it has been delivered.
-    const auto deliver = [panel](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        const auto event = std::make_unique<QMouseEvent>(type, QPointF(at), QPointF(panel->mapToGlobal(at)), button,
-                                                         buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(panel, event.get());
-    };
-    const QPoint grab(100, 20);
-    deliver(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
-    deliver(QEvent::MouseMove, grab + QPoint(50, 10), Qt::NoButton, Qt::LeftButton);
-    deliver(QEvent::MouseButtonRelease, grab + QPoint(50, 10), Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(panel->pos(), QPoint(432, 148)) << "the drag waits for the command";
-
-    finishHeld();
-    EXPECT_EQ(panel->pos(), QPoint(482, 158));
-    EXPECT_FALSE(window->isBusy());
-}
-
 TEST_F(BusyWindowTest, TheButtonThatStartedTheCommandHasTheFocusAgainAtItsEnd)
 {
     auto* extract = find<QAbstractButton>("btn2");
@@ -214,59 +170,42 @@ TEST_F(BusyWindowTest, TheButtonThatStartedTheCommandHasTheFocusAgainAtItsEnd)
     EXPECT_TRUE(extract->hasFocus());
 }
 
-TEST_F(BusyWindowTest, TheGaugeRepaintsAtAHumanRateHoweverFastPicturesComeIn)
+TEST_F(BusyWindowTest, ACommandStartedFromTheKeyboardLeavesNoBoxForTheNextKeysToTypeInto)
 {
-    QList<PagePicture> pictures;
-    for (int number = 1; number <= 400; ++number)
-        pictures.append({picture(number), 100});
-    loadPage(pictures);
-    auto* gauge = find<Gauge>("g1");
-    PaintCounter paints(gauge);
-    downloader.hold(true);
-    click("btn2");
+    for (const char* starter : {"btn2", "btn5"}) {
+        SCOPED_TRACE(starter);
+        auto* button = find<QAbstractButton>(starter);
+        button->setFocus();
+        downloader.hold(true);
+        if (QByteArray(starter) == "btn2")
+            loadPage({{picture(1), 70000}, {picture(2), 70000}});
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(window->isBusy());
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // Every picture in its own turn of the event loop, each moving the gauge by a quarter of a percent or more.
-    while (downloader.pendingCount() > 0) {
-        ASSERT_TRUE(downloader.finishNext());
-        QTest::qWait(0);
+        QWidget* focus = window->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(focus), nullptr) << focus->objectName().toStdString() << " has the focus";
+        QTest::keyClicks(focus, QStringLiteral("9"));
+        EXPECT_EQ(textOf("edt3"), QStringLiteral("100"));
+        EXPECT_EQ(textOf("edtdaxiao"), QStringLiteral("50"));
+        EXPECT_EQ(textOf("edt1"), settings.defaultAddress);
+
+        finishHeld();
+        EXPECT_TRUE(button->hasFocus());
     }
-    const qint64 milliseconds = elapsed.elapsed();
-    finishCommand();
-    ASSERT_EQ(gauge->repaintInterval(), 50) << "the offscreen window composes in no time";
-    EXPECT_LE(paints.count, 2 + milliseconds / gauge->repaintInterval())
-        << paints.count << " repaints in " << milliseconds << " ms";
-
-    // The last value reaches the screen once the pace allows it.
-    QTest::qWait(3 * gauge->repaintInterval());
-    EXPECT_EQ(paints.lastPainted, QStringLiteral("100%"));
 }
 
-TEST_F(BusyWindowTest, TheGaugeWaitsAnIntervalAfterAnyCompositionButIsNeverHeldOffForGood)
+TEST_F(BusyWindowTest, ACommandStartedFromTheMenuLeavesTheFocusInTheList)
 {
-    auto* gauge = find<Gauge>("g1");
-    PaintCounter paints(gauge);
-    gauge->setRepaintInterval(200);
-    gauge->setMaximum(100);
-    QTest::qWait(300);
-
-    // Something else composed the window just now: the bar's change waits for the rest of the interval.
-    gauge->windowComposed();
-    gauge->setValue(50);
-    const int before = paints.count;
-    QTest::qWait(100);
-    EXPECT_EQ(paints.count, before) << "repainted within the interval of a composition";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.lastPainted == QStringLiteral("50%"); }, 1000));
-
-    // A window that composes all the time (a page's animation) still lets the bar move.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    int value = 50;
-    while (elapsed.elapsed() < 900) {
-        gauge->windowComposed();
-        gauge->setValue(++value);
-        QTest::qWait(20);
-    }
-    EXPECT_GE(paints.count, before + 3) << "the bar was held off by the window's other compositions";
+    auto* list = find<QTableView>("lv1");
+    find<QTabWidget>("pgc1")->setCurrentWidget(find<QWidget>("ts3"));
+    list->setFocus();
+    downloader.hold(true);
+    loadPage({{picture(1), 70000}});
+    trigger("N10");
+    ASSERT_TRUE(window->isBusy());
+    find<QTabWidget>("pgc1")->setCurrentWidget(find<QWidget>("ts3"));
+    EXPECT_TRUE(list->hasFocus());
+    finishHeld();
+    EXPECT_TRUE(list->hasFocus());
 }

@@ -1,6 +1,7 @@
 #include "window/WindowFixture.h"
 
 #include "lists/ImageListModel.h"
+#include "support/PendingEvents.h"
 #include "window/Gauge.h"
 
 #include <QDir>
@@ -68,7 +69,7 @@ TEST_F(CancelWindowTest, EscStopsAnExtractionAndLeavesEverythingAsItWas)
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_TRUE(textOf("pnl10").contains(QStringLiteral("已取消")));
     // The click during the extraction does not come back afterwards.
-    QTest::qWait(20);
+    ASSERT_TRUE(RunPendingEvents());
     EXPECT_EQ(previewBytes(), gallery);
 }
 

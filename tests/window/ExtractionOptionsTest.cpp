@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 
 #include <optional>
@@ -92,6 +93,7 @@ TEST_F(ExtractionOptionsTest, OptionsChosenInTheDialogAreStoredNamedInTheHintAnd
     EXPECT_EQ(shownRules, PictureRules());
     EXPECT_EQ(stores, 1);
     EXPECT_EQ(stored, linksOnly());
+    EXPECT_EQ(downloader.paces(), (QList<DownloadPace>{{3, 6}, {3, 6}}));
     EXPECT_TRUE(textOf("pnl10").endsWith(QStringLiteral("　已启用：只取链接图片"))) << textOf("pnl10").toStdString();
 
     loadGallery();
@@ -108,8 +110,12 @@ TEST_F(ExtractionOptionsTest, StoredOptionsHoldFromTheStartAndTheDialogShowsThem
 {
     stored.lazy = true;
     stored.types = {QStringLiteral("png")};
+    stored.retries = 0;
+    stored.connections = 1;
     open();
-    EXPECT_TRUE(textOf("pnl10").endsWith(QStringLiteral("已启用：懒加载、类型 png"))) << textOf("pnl10").toStdString();
+    EXPECT_EQ(downloader.paces(), (QList<DownloadPace>{DownloadPace{0, 1}}));
+    EXPECT_TRUE(textOf("pnl10").endsWith(QStringLiteral("已启用：懒加载、类型 png、重试 0 次、每站 1 个连接")))
+        << textOf("pnl10").toStdString();
 
     loadGallery();
     wb1().lazyAddresses.insert(0, QStringLiteral("https://img.example.com/lazy.png"));
@@ -186,4 +192,46 @@ TEST_F(ExtractionOptionsTest, AnAddressPatternThatCannotBeSearchedIsNamed)
         << messages.texts().first().toStdString();
     EXPECT_TRUE(downloader.requestedAddresses().isEmpty());
     EXPECT_EQ(column("lv1", 1), (QStringList{"https://img.example.com/one.jpg", "https://img.example.com/two.jpg"}));
+}
+
+TEST_F(ExtractionOptionsTest, FramesAreReadFromThePagesLoadedOnceTheOptionIsOn)
+{
+    open();
+    loadGallery();
+    wb1().framePictures = {PictureElement{{},
+                                          QStringLiteral("https://ads.example.com/frame.png"),
+                                          PictureVia::Element,
+                                          -1,
+                                          QStringLiteral("https://ads.example.com/frame.html")}};
+    downloader.serveSize(QStringLiteral("https://ads.example.com/frame.png"), 70000);
+    PictureRules frames;
+    frames.frames = true;
+    answer = frames;
+    trigger("N16");
+    EXPECT_TRUE(wb1().readsFrames);
+
+    // The page already loaded was loaded without the frames' reading.
+    click("btn2");
+    finishCommand();
+    EXPECT_EQ(column("lv1", 1).size(), 3);
+
+    find<QLineEdit>("edt1")->setText(QStringLiteral("https://shop.example.com/gallery"));
+    click("btn1");
+    click("btn2");
+    finishCommand();
+    EXPECT_EQ(column("lv1", 1).last(), QStringLiteral("https://ads.example.com/frame.png"));
+    EXPECT_TRUE(toolTipOfRow(3).endsWith(QStringLiteral("来源：框架 https://ads.example.com/frame.html")))
+        << toolTipOfRow(3).toStdString();
+}
+
+TEST_F(ExtractionOptionsTest, APageWhosePicturesTheOptionsAllLeaveOutSaysSoInTheHintLine)
+{
+    stored = linksOnly();
+    open();
+    loadPage({{QStringLiteral("https://img.example.com/logo.png"), 80000}});
+    click("btn2");
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_EQ(textOf("pnl10"), QStringLiteral("提取选项排除了当前页面中的全部图片，图片列表没有改变。"));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_TRUE(downloader.requestedAddresses().isEmpty());
 }

@@ -160,6 +160,21 @@ TEST_F(ExtractionWindowTest, APageWithoutPicturesChangesOnlyTheTabAndTheCounter)
     EXPECT_EQ(previewBytes(), gallery);
 }
 
+TEST_F(ExtractionWindowTest, APageWithoutPicturesSaysSoInTheHintLineWithoutABox)
+{
+    // After a stopped extraction the hint line says it stopped; a page without pictures replaces that.
+    downloader.hold(true);
+    loadPage({{picture(1), 70000}, {picture(2), 70000}});
+    click("btn2");
+    QTest::keyClick(find<QTableView>("lv1"), Qt::Key_Escape);
+    ASSERT_TRUE(textOf("pnl10").startsWith(QStringLiteral("已取消")));
+
+    extract({});
+    EXPECT_EQ(textOf("pnl10"), QStringLiteral("当前页面中没有图片，图片列表没有改变。"));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_FALSE(window->isBusy());
+}
+
 TEST_F(ExtractionWindowTest, ADocumentThatIsNotHtmlFailsAfterShowingThePreviewTab)
 {
     wb1().documentIsHtml = false;

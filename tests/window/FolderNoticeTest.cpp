@@ -87,3 +87,20 @@ TEST_F(FolderNoticeTest, ANoticeTooLongForTheBarShowsBothEndsAndTheToolTipHoldsI
     EXPECT_EQ(textOf("stat1Panel1"), QDir::toNativeSeparators(workDir.path()));
     EXPECT_TRUE(find<QLabel>("stat1Panel1")->isVisible());
 }
+
+TEST_F(FolderNoticeTest, TheNoticeGoesWhenTheNextCommandStarts)
+{
+    shell.folderWindowOpens = false;
+    save();
+    ASSERT_EVENTUALLY(notice() && notice()->isVisible());
+
+    downloader.hold(true);
+    wb1().pictures = {PictureElement{{}, QStringLiteral("https://img.example.com/2.jpg")}};
+    click("btn2");
+    ASSERT_TRUE(window->isBusy());
+    EXPECT_FALSE(notice()->isVisible()) << "a notice of the last save stands beside the next command";
+    downloader.hold(false);
+    downloader.finishAll();
+    finishCommand();
+    EXPECT_FALSE(notice()->isVisible());
+}

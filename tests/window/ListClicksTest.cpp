@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -21,24 +19,6 @@ protected:
     QTableView* view(const char* list) const { return find<QTableView>(list); }
     QModelIndex cell(const char* list, int row, int column) const { return view(list)->model()->index(row, column); }
 
-    // The check box of a row of the image list, where the style draws it.
-    void clickCheckBox(int row)
-    {
-        QTableView* list = view("lv1");
-        QStyleOptionViewItem option;
-        option.initFrom(list->viewport());
-        option.rect = list->visualRect(cell("lv1", row, 0));
-        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-        option.text = cell("lv1", row, 0).data().toString();
-        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-        ASSERT_TRUE(box.isValid());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
-    }
-    void clickCell(const char* list, int row, int column)
-    {
-        QTest::mouseClick(view(list)->viewport(), Qt::LeftButton, {},
-                          view(list)->visualRect(cell(list, row, column)).center());
-    }
     QList<int> checkedRows() const
     {
         QList<int> rows;

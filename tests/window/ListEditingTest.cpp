@@ -52,6 +52,22 @@ TEST_F(ListEditingWindowTest, SingleDeleteMovesTheSelectedRowToTheBinOnlyAfterOk
     EXPECT_EQ(messages.shown().last(), MessageRequest::question(QStringLiteral("确定要删除吗？")));
 }
 
+TEST_F(ListEditingWindowTest, DeleteInTheImageListIsTheSingleDeleteWithItsQuestion)
+{
+    clickRow("lv1", 1);
+    auto* list = find<QTableView>("lv1");
+    messages.answerNext(false);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(messages.shown(), QList<MessageRequest>{MessageRequest::question(QStringLiteral("确定要删除吗？"))});
+    EXPECT_EQ(captions("lv1").size(), 5);
+
+    messages.answerNext(true);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(captions("lv1"), (QStringList{"第 01 张", "第 03 张", "第 04 张", "第 05 张"}));
+    EXPECT_EQ(captions("lv2"), QStringList{"第 02 张"});
+}
+
 TEST_F(ListEditingWindowTest, SingleDeleteWithNoSelectedRowAsksAndChangesNothing)
 {
     messages.answerNext(true);

@@ -26,7 +26,12 @@ const InitialText kInitialTexts[] = {
     {"edt1", "https://shop.example.com/"},
     {"pnl11", "◎ 可按回车键跳转"},
     {"btn1", "① 跳转网址"},
-    {"lbl7", "您好！\n\n提取到大于            KB， \n\n的图片数量为         张，\n\n请及时保存！"},
+    {"lbl7Greeting", "您好！"},
+    {"lbl7SizeText", "提取到大于"},
+    {"lbl7SizeUnit", "KB，"},
+    {"lbl7CountText", "的图片数量为"},
+    {"lbl7CountUnit", "张，"},
+    {"lbl7Reminder", "请及时保存！"},
     {"edtdaxiao", "50"},
     {"lbl1", "0"},
     {"btn2", "② 解析图片"},
@@ -43,7 +48,8 @@ const InitialText kInitialTexts[] = {
     {"btn11", "预览"},
     {"lbl13", "点图片编号可排序"},
     {"lbl10", "图片回收站："},
-    {"lbl6", "您选中了第          张，撤销数据！"},
+    {"lbl6Text", "您选中了第"},
+    {"lbl6Rest", "张，撤销数据！"},
     {"lbl9", "0"},
     {"btn4", "撤销"},
     {"btn12", "清空"},
@@ -59,14 +65,26 @@ struct Placement
     QRect geometry;
 };
 
+// Places in the panel or bar that holds each control (the command panel, the list bar, the bin bar, the delete
+// panel), whatever widget lays it out there.
 const Placement kCommandPanel[] = {
-    {"btn1", {22, 19, 123, 35}},     {"lbl7", {22, 70, 138, 98}},  {"edtdaxiao", {83, 96, 39, 21}},
-    {"btn2", {22, 185, 123, 35}},    {"g1", {22, 229, 123, 18}},   {"lbl5", {22, 273, 70, 13}},
-    {"edt3", {93, 270, 35, 22}},     {"lbl2", {128, 273, 18, 13}}, {"btn9", {22, 305, 61, 30}},
-    {"btn10", {89, 305, 56, 30}},    {"btn5", {22, 364, 123, 35}}, {"btn3", {106, 7, 80, 25}},
-    {"btn11", {192, 7, 80, 25}},     {"btn4", {300, 5, 80, 25}},   {"btn12", {386, 5, 75, 25}},
-    {"pnl12", {432, 148, 201, 225}}, {"lv3", {6, 30, 183, 150}},   {"btn6", {59, 186, 80, 25}},
+    {"btn1", {22, 19, 123, 35}},  {"edtdaxiao", {83, 96, 39, 21}}, {"btn2", {22, 185, 123, 35}},
+    {"g1", {22, 229, 123, 18}},   {"lbl5", {22, 270, 70, 22}},     {"edt3", {93, 270, 35, 22}},
+    {"lbl2", {128, 270, 18, 22}}, {"btn9", {22, 305, 61, 30}},     {"btn10", {89, 305, 56, 30}},
+    {"btn5", {22, 364, 123, 35}}, {"btn3", {106, 7, 80, 25}},      {"btn11", {192, 7, 80, 25}},
+    {"btn4", {300, 5, 80, 25}},   {"btn12", {386, 5, 75, 25}},     {"pnl12", {432, 148, 201, 225}},
+    {"lv3", {6, 30, 183, 150}},   {"btn6", {59, 186, 80, 25}},
 };
+
+// The panel or bar a control belongs to in the design.
+QWidget* DesignParent(QWidget* control)
+{
+    static const QStringList holders{"pnl6", "pnl17", "pnl16", "pnl12"};
+    QWidget* parent = control->parentWidget();
+    while (parent && !holders.contains(parent->objectName()) && parent->objectName() != QLatin1String("pnl15"))
+        parent = parent->parentWidget();
+    return parent;
+}
 
 QStringList actionTexts(const QList<QAction*>& actions)
 {
@@ -91,11 +109,24 @@ TEST_F(WindowTest, OpensWithEveryControlInItsInitialState)
     openWindow();
     for (const InitialText& expected : kInitialTexts)
         EXPECT_EQ(textOf(expected.control), QString::fromUtf8(expected.text)) << expected.control;
-    for (const Placement& expected : kCommandPanel)
-        EXPECT_EQ(find<QWidget>(expected.control)->geometry(), expected.geometry) << expected.control;
+    // The edit tab lays its bars out once it shows.
+    find<QTabWidget>("pgc1")->setCurrentIndex(2);
+    for (const Placement& expected : kCommandPanel) {
+        QWidget* control = find<QWidget>(expected.control);
+        const QRect placed(control->mapTo(DesignParent(control), QPoint(0, 0)), control->size());
+        EXPECT_EQ(placed, expected.geometry) << expected.control;
+    }
+    find<QTabWidget>("pgc1")->setCurrentIndex(0);
+    // The sentence around the size box and the count starts where the design has it, the count over its blank.
+    EXPECT_EQ(find<QWidget>("lbl7")->pos(), QPoint(22, 70));
+    EXPECT_EQ(find<QWidget>("lbl1")->mapTo(find<QWidget>("pnl6"), QPoint(0, 0)), QPoint(97, 125));
+    EXPECT_EQ(find<QWidget>("lbl9")->mapTo(find<QWidget>("pnl16"), QPoint(0, 0)).x(), 184);
 
     EXPECT_EQ(window->windowTitle(), QStringLiteral("WebPix 网页图片采集 V5.0"));
     EXPECT_EQ(textOf("stat1Panel1"), QDir::toNativeSeparators(QDir::currentPath()));
+    EXPECT_EQ(find<QWidget>("stat1Panel0")->width(), 100);
+    EXPECT_EQ(find<QWidget>("stat1Panel1")->width(), 600);
+    EXPECT_EQ(find<QWidget>("stat1Panel2")->width(), 55);
     EXPECT_EQ(find<Gauge>("g1")->text(), QStringLiteral("0%"));
     auto* counter = find<ProgressCounter>("pb1");
     EXPECT_FALSE(counter->isVisible());
@@ -110,6 +141,8 @@ TEST_F(WindowTest, OpensWithEveryControlInItsInitialState)
     EXPECT_TRUE(wb3().navigations.isEmpty());
     EXPECT_EQ(window->size(), QSize(1366, 850));
     EXPECT_EQ(window->minimumSize(), QSize(1360, 850));
+    // Typing goes into the address box at once.
+    EXPECT_TRUE(find<QWidget>("edt1")->hasFocus());
 }
 
 TEST_F(WindowTest, TabsListsAndMenusAreLaidOutAsDesigned)
@@ -125,6 +158,7 @@ TEST_F(WindowTest, TabsListsAndMenusAreLaidOutAsDesigned)
     EXPECT_EQ(headerTexts(find<QTableView>("lv2")), (QStringList{"编号", "图片地址", "大小"}));
     EXPECT_EQ(headerTexts(find<QTableView>("lv3")), (QStringList{"编号", "图片", "大小"}));
     auto* lv1 = find<QTableView>("lv1");
+    tabs->setCurrentIndex(2);
     EXPECT_EQ(lv1->columnWidth(0), 80);
     EXPECT_EQ(lv1->columnWidth(1), 650);
     EXPECT_EQ(lv1->columnWidth(2), 80);

@@ -2,13 +2,13 @@
 #include "app/StopSignals.h"
 #include "lists/ImageListModel.h"
 #include "platform/desktop/QtMessageBoxes.h"
+#include "support/ModalDriver.h"
 #include "window/CloseOnStopSignal.h"
 #include "window/WindowFixture.h"
 
 #include <QFile>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 
 #include <csignal>
 #include <string>
@@ -101,7 +101,7 @@ TEST_P(StopSignalQuestionTest, AnOpenQuestionIsAnsweredNoAndTheWindowCloses)
     list->selectRow(0);
 
     const int signalNumber = GetParam();
-    QTimer::singleShot(300, [signalNumber] { ::kill(::getpid(), signalNumber); });
+    ModalDriver::onNextModal([signalNumber](QWidget*) { ::kill(::getpid(), signalNumber); });
     click("btn3"); // "确定要删除吗？" waits for an answer until the signal comes
     WaitForClose(*window);
 

@@ -92,6 +92,8 @@ QString WindowTest::currentTab() const
 }
 
 #include <QFile>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 void ExtractionWindowTest::loadPage(const QList<PagePicture>& pictures)
@@ -133,4 +135,25 @@ void EditTabWindowTest::SetUp()
     extract(pictures);
     messages.clear();
     find<QTabWidget>("pgc1")->setCurrentIndex(2);
+}
+
+void EditTabWindowTest::clickCell(const char* list, int row, int column)
+{
+    auto* view = find<QTableView>(list);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(row, column)).center());
+}
+
+void EditTabWindowTest::clickCheckBox(int row)
+{
+    auto* list = find<QTableView>("lv1");
+    const QModelIndex cell = list->model()->index(row, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualRect(cell);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = cell.data().toString();
+    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    ASSERT_TRUE(box.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
 }

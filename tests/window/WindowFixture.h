@@ -90,4 +90,9 @@ protected:
     void SetUp() override;
 
     static QString address(int number) { return QStringLiteral("https://img.example.com/%1.jpg").arg(number); }
+
+    // A click in the middle of a cell of a list ("lv1", "lv2", "lv3").
+    void clickCell(const char* list, int row, int column);
+    // A click on the check box of a row of the image list, where the style draws it.
+    void clickCheckBox(int row);
 };

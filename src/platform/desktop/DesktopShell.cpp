@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QIdentityProxyModel>
-#include <QLocale>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
@@ -73,7 +73,8 @@ DesktopShell::DesktopShell(QString opener, int stillRunningMs)
 std::optional<QString> DesktopShell::chooseFolder()
 {
     QFileDialog dialog(m_owner);
-    dialog.setWindowTitle(QString());
+    // Without a title of its own the window manager would name the program file.
+    dialog.setWindowTitle(QStringLiteral("选择保存图片的文件夹"));
     dialog.setFileMode(QFileDialog::Directory);
     // Only existing folders can be chosen. A read-only dialog turns off making (and renaming or deleting) folders,
     // its button and its context-menu item alike; the button, then idle, is also taken out of sight.

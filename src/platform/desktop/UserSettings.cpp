@@ -18,7 +18,5 @@ qint64 MaxPictureBytes(const QSettings& settings)
 
 DownloadLimits UserDownloadLimits(const QSettings& settings)
 {
-    DownloadLimits limits;
-    limits.maxBytes = MaxPictureBytes(settings);
-    return limits;
+    return DownloadLimitsFor({.maxBytes = MaxPictureBytes(settings)});
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/downloads/CurlMultiDownloader.h"
+#include "platform/DownloadLimits.h"
 
 #include <QSettings>
 #include <QtGlobal>

@@ -4,15 +4,13 @@
 #include "platform/engine/GuardedPage.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <utility>
 
-class QNetworkCookie;
+class FrameReports;
+class PaneDownloadContext;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -37,11 +35,11 @@ public:
     // The pictures of one frame of the page, as the frame's document reported them.
     struct FrameAnswer
     {
-        QString path;      // its index among its parent's frames at each level, from the top down: "0", "0.1" …
-        QString address;   // its document's; empty when it did not answer and the page could not tell it either
+        QString path;    // its index among its parent's frames at each level, from the top down: "0", "0.1" …
+        QString address; // its document's; empty when it did not answer and the page could not tell it either
         bool answered = false;
-        QString referrerPolicy;         // its document's, as the page's own is read
-        QList<PictureElement> pictures; // each with `frame` set to the frame's address
+        QString referrerPolicy;                          // its document's, as the page's own is read
+        QList<PictureElement> pictures;                  // each with `frame` set to the frame's address
         QHash<QString, QString> pictureReferrerPolicies; // pictures whose element names a policy, by address
     };
 
@@ -83,25 +81,33 @@ public:
     // From the next document on, every frame of a page gets a script in the program's own world that reads its
     // pictures when readFramePictures() asks. Its report carries a random token that only the program's scripts
     // know, on the frame's console in the program's world, so the page's scripts can neither read nor forge it.
-    void setReadsFrames(bool reads);
+    void setReadsFrames(bool reads) override;
     // Asks every frame of the page, same-origin or not, for its pictures read as `reading` asks, and waits for their
     // answers at most `timeoutMs`. In frame order: the frames' document order, depth first; a frame that did not
     // answer in time is listed with `answered` false. Empty when frames are not read or the page did not answer.
     // Throws AppError when the waits were interrupted.
     QList<FrameAnswer> readFramePictures(const PictureReading& reading, int timeoutMs);
     // The Referers of the frames' pictures for downloadContext(), until the next document.
-    void setPictureFrames(QHash<QString, FrameReferer> frames) { m_pictureFrames = std::move(frames); }
+    void setPictureFrames(QHash<QString, FrameReferer> frames);
+
+    // What appendFramePictures() found.
+    struct FrameReading
+    {
+        int frames = 0;   // frames of the page
+        int answered = 0; // of those, the ones that answered in time
+        int pictures = 0; // their pictures
+        QList<FrameAnswer> silent; // the frames that did not answer, left out
+    };
+    static constexpr int kFrameAnswerMs = 2000; // how long the frames of a page get to report their pictures
+    // Appends the pictures of every frame that answers within `timeoutMs` after the document's own `pictures`, a
+    // link's thumbnail counted in the whole list, and keeps the frames' Referers for downloadContext() (a picture the
+    // document shows too is requested as the document's; one that several frames show, as the first's).
+    FrameReading appendFramePictures(QList<PictureElement>& pictures, const PictureReading& reading, int timeoutMs);
     bool lastLoadSucceeded() const { return m_lastLoadOk; }
     QWebEngineView* view() const { return m_view; }
 
     // The URL a typed text stands for, read the way a browser's address bar reads it; empty text gives about:blank.
     static QUrl urlFromUserText(const QString& text);
-    // The Referer that a picture request from this page carries: web pages only, without fragment and user name, so
-    // that neither a local file's path nor a password leaves the computer.
-    static QString refererFor(const QUrl& page);
-    // A cookie of the browser as the downloader takes it. A cookie without a domain belongs to originHost alone;
-    // nullopt when there is neither.
-    static std::optional<DownloadCookie> downloadCookieFrom(const QNetworkCookie& cookie, const QString& originHost);
     // The face of the preview pages' text; fonts-noto-cjk installs it.
     static QString previewFontFamily();
 
@@ -110,33 +116,20 @@ Q_SIGNALS:
     void waitsCutShort();
 
 private:
-    class CookieCopy;
-    // The script that reads the pictures as `reading` asks, and the list from its answer; throws AppError when the
-    // answer says there is no HTML document.
-    static QString picturesScript(const PictureReading& reading);
-    static QString readPicturesCall(const PictureReading& reading); // WebEnginePaneReading.cpp
-    static QString documentReferrerPolicyFunction();
-    static QString referrerPolicyHeaderScript();
     struct FrameRound; // one readFramePictures(), WebEnginePaneReading.cpp
     // Takes a frame's report (part) from the console; false for any other message.
     bool takeFrameReport(const QString& message);
+    // The list from a picture script's answer; throws AppError when the answer says there is no HTML document.
     static QList<PictureElement> picturesFromAnswer(const QVariantMap& answer);
     // The document's referrer policy and its pictures' own from a picture script's answer, for downloadContext().
     void keepReferrerPolicies(const QVariantMap& answer);
 
-    static CookieCopy* cookieCopyOf(QWebEngineProfile* profile);
-
     QWebEngineView* m_view;
-    QPointer<CookieCopy> m_cookies; // the profile's cookies; the profile owns the copy and shares it between panes
-    QString m_referrerPolicy;                          // the document's, as its last read of pictures found it
-    QHash<QString, QString> m_pictureReferrerPolicies; // pictures whose element names a policy, by address
-    QList<RequestHeader> m_requestHeaders;
-    QString m_frameToken; // the frames' scripts' own; empty when frames are not read
+    std::unique_ptr<PaneDownloadContext> m_downloadContext;
+    std::unique_ptr<FrameReports> m_frameReports; // null when frames are not read
     std::shared_ptr<FrameRound> m_frameRound;
-    QHash<QString, FrameReferer> m_pictureFrames;
     bool m_loading = false;
     bool m_lastLoadOk = false;
-    bool m_pageFailed = false;
-    bool m_waitsInterrupted =
-        false; // the last page asked for could not be loaded; the pane shows the engine's error page
+    bool m_pageFailed = false; // the last page asked for could not be loaded; the pane shows the engine's error page
+    bool m_waitsInterrupted = false;
 };

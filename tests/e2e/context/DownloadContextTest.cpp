@@ -1,5 +1,6 @@
 #include "platform/DownloadGroup.h"
 #include "platform/downloads/CurlMultiDownloader.h"
+#include "platform/engine/PaneDownloadContext.h"
 #include "platform/engine/WebEnginePane.h"
 #include "support/Files.h"
 #include "support/TestHttpServer.h"
@@ -348,7 +349,7 @@ class RefererTest : public ::testing::TestWithParam<RefererCase>
 
 TEST_P(RefererTest, OnlyAWebPageBecomesTheReferer)
 {
-    EXPECT_EQ(WebEnginePane::refererFor(QUrl(GetParam().page)), GetParam().referer);
+    EXPECT_EQ(PaneDownloadContext::refererFor(QUrl(GetParam().page)), GetParam().referer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -423,7 +424,7 @@ class BrowserCookieTest : public ::testing::TestWithParam<CookieCase>
 TEST_P(BrowserCookieTest, CookieKeepsItsScope)
 {
     const CookieCase& cookieCase = GetParam();
-    EXPECT_EQ(WebEnginePane::downloadCookieFrom(cookieCase.cookie, cookieCase.originHost), cookieCase.expected);
+    EXPECT_EQ(PaneDownloadContext::downloadCookieFrom(cookieCase.cookie, cookieCase.originHost), cookieCase.expected);
 }
 
 const QDateTime Expiry = QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9), Qt::UTC);

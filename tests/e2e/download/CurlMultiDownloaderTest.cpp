@@ -4,6 +4,7 @@
 #include "support/ClosedPort.h"
 #include "support/Files.h"
 #include "support/QtPrinters.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestHttpServer.h"
 
 #include <QDateTime>
@@ -393,6 +394,7 @@ struct RetryCase
     QString reason; // empty: the picture is saved
     qint64 leastPauseMs = 0; // between the first request and the second
     int retries = 3;
+    int retryAfterMaxMs = DownloadLimits().retryAfterMaxMs;
 };
 
 void PrintTo(const RetryCase& retry, std::ostream* out)
@@ -412,6 +414,7 @@ TEST_P(CurlMultiDownloaderRetryTest, PassingFailuresAreTriedAgainAndOthersEndAtO
     m_server.failNext(path, tried.faults, tried.fault());
     DownloadLimits limits = quickRetries();
     limits.retries = tried.retries;
+    limits.retryAfterMaxMs = tried.retryAfterMaxMs;
     limits.lowSpeedSeconds = 1; // a stall shows within a second
     makeDownloader(limits);
 
@@ -446,12 +449,25 @@ Fault unavailableUntilADate()
                            QStringLiteral(" GMT"));
 }
 
+// 503 with a Retry-After as the server writes it.
+std::function<Fault()> unavailableWith(const char* retryAfter)
+{
+    return [retryAfter] { return status(503, QString::fromLatin1(retryAfter)); };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CurlMultiDownloaderRetryTest,
     ::testing::Values(
         RetryCase{"Unavailable", [] { return status(503); }, 1, 2, {}},
         RetryCase{"UnavailableWithRetryAfterSeconds", [] { return status(503, QStringLiteral("1")); }, 1, 2, {}, 950},
         RetryCase{"UnavailableWithRetryAfterDate", unavailableUntilADate, 1, 2, {}, 950},
+        // A Retry-After no pause could hold waits as long as allowed; one that says nothing usable, the usual pause.
+        RetryCase{"RetryAfterInTheYear9999", unavailableWith("Fri, 31 Dec 9999 23:59:59 GMT"), 1, 2, {}, 300, 3, 300},
+        RetryCase{"RetryAfterPastEveryNumber", unavailableWith("99999999999999999999999"), 1, 2, {}, 0, 3, 300},
+        RetryCase{"RetryAfterOfTheLargestNumber", unavailableWith("9223372036854775807"), 1, 2, {}, 300, 3, 300},
+        RetryCase{"RetryAfterInThePast", unavailableWith("Thu, 01 Jan 1970 00:00:01 GMT"), 1, 2, {}, 0, 3, 300},
+        RetryCase{"RetryAfterNegative", unavailableWith("-5"), 1, 2, {}, 0, 3, 300},
+        RetryCase{"RetryAfterGarbage", unavailableWith("soon, maybe"), 1, 2, {}, 0, 3, 300},
         RetryCase{"TooManyRequests", [] { return status(429); }, 1, 2, {}},
         RetryCase{"BadGatewayTwice", [] { return status(502); }, 2, 3, {}},
         RetryCase{"ServerError", [] { return status(500); }, 1, 2, {}},
@@ -499,17 +515,27 @@ TEST_F(CurlMultiDownloaderTest, CancelDuringThePauseBeforeARetryEndsTheDownloadW
     const QString path = QStringLiteral("/pic.jpg");
     m_server.serve(path, m_picture);
     m_server.failNext(path, 1, status(503, QStringLiteral("2")));
-    makeDownloader();
+    DownloadLimits limits = quickRetries();
+    limits.connectionsPerHost = 1; // one connection: the server sees the requests in the order they are made
+    makeDownloader(limits);
 
     startAll({{m_server.url(path), target()}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.requestCount(path) == 1; }, 10'000));
-    QTest::qWait(300); // the error answer has come; the pause has begun
+    // The first try's temporary file goes once its error answer has been read: the pause has begun.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_server.requestCount(path) == 1 && temporaryFiles().isEmpty(); }, 10'000));
     m_group->cancel();
-    QTest::qWait(2500); // past the pause the server asked for
 
-    EXPECT_EQ(m_server.requestCount(path), 1);
-    EXPECT_TRUE(m_answers.empty());
     EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+    // Another download that the server sends away the same way: its second try is due after the cancelled one's
+    // would have been, so a retry left behind would be made first and reach the server first.
+    const QString later = QStringLiteral("/later.jpg");
+    m_server.serve(later, m_picture);
+    m_server.failNext(later, 1, status(503, QStringLiteral("2")));
+    const DownloadResult result = download(m_server.url(later), target(QStringLiteral("later.jpg")));
+    ASSERT_TRUE(result) << result.error.toStdString();
+    EXPECT_EQ(m_server.requestOrder(), (QStringList{path, later, later}));
+    EXPECT_EQ(m_answers.size(), 1u) << "the cancelled download was answered";
+    EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("later.jpg")});
     // The downloader goes on.
     EXPECT_TRUE(download(m_server.url(path), target()));
     EXPECT_EQ(readFile(target()), m_picture);
@@ -547,20 +573,22 @@ TEST_F(CurlMultiDownloaderTest, TargetThatCannotTakeTheFileFails)
 
 TEST_F(CurlMultiDownloaderTest, ReadOnlyFolderFails)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     m_server.serve(QStringLiteral("/pic.jpg"), m_picture);
-    const QString folder = m_dir.filePath(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const ReadOnlyFolder locked(m_dir.filePath(QStringLiteral("locked")));
+    if (!locked.isValid())
+        GTEST_SKIP() << locked.error().toStdString();
+    const QString folder = locked.path();
     makeDownloader();
 
-    const DownloadResult result = download(m_server.url(QStringLiteral("/pic.jpg")), folder + "/1.jpg");
+    for (const QString& from : {m_server.url(QStringLiteral("/pic.jpg")), QStringLiteral("data:,abc")}) {
+        SCOPED_TRACE(from.toStdString());
+        const DownloadResult result = download(from, folder + QStringLiteral("/1.jpg"));
 
-    EXPECT_FALSE(result);
-    EXPECT_TRUE(result.error.startsWith(QStringLiteral("cannot write into the folder"))) << result.error.toStdString();
-    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(result.error.startsWith(QStringLiteral("cannot write into the folder %1: ").arg(folder)))
+            << result.error.toStdString();
+        EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
 }
 
 TEST_F(CurlMultiDownloaderTest, RedirectsAreFollowedWithinTheLimit)
@@ -649,22 +677,21 @@ TEST_F(CurlMultiDownloaderTest, CancelStopsEverythingAtOnceAndTheDownloaderGoesO
     EXPECT_EQ(filesInFolder(), before);
     for (int i = 1; i <= 11; i += 2)
         EXPECT_EQ(readFile(target(QStringLiteral("%1.jpg").arg(i))), "earlier picture " + QByteArray::number(i));
-    QTest::qWait(500); // anything still on its way would be answered by now
-    EXPECT_TRUE(m_answers.empty());
-    EXPECT_EQ(m_server.requestOrder().size(), 6);
 
     // Cancelled before the event loop ever ran.
     startAll({{m_server.url(QStringLiteral("/pic.jpg")), target(QStringLiteral("2.jpg"))},
               {QStringLiteral("data:,never"), target(QStringLiteral("4.jpg"))}});
     m_group->cancel();
-    QTest::qWait(200);
-    EXPECT_TRUE(m_answers.empty());
     EXPECT_EQ(filesInFolder(), before);
 
+    // A download started now is answered after anything the cancelled ones still had on its way, and its request
+    // comes after any they were still to make.
     const DownloadResult result = download(m_server.url(QStringLiteral("/pic.jpg")), target(QStringLiteral("2.jpg")));
     ASSERT_TRUE(result) << result.error.toStdString();
+    EXPECT_EQ(m_answers.size(), 1u) << "a cancelled download was answered";
+    EXPECT_EQ(m_server.requestOrder().size(), 7) << m_server.requestOrder().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(readFile(target(QStringLiteral("2.jpg"))), m_picture);
-    EXPECT_EQ(m_answers.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(target(QStringLiteral("4.jpg"))));
 }
 
 TEST_F(CurlMultiDownloaderTest, CancelFromWithinAnAnswerStopsTheAnswersNotYetGiven)
@@ -686,10 +713,13 @@ TEST_F(CurlMultiDownloaderTest, CancelFromWithinAnAnswerStopsTheAnswersNotYetGiv
 
     const std::vector<Id> ids = startAll(downloads);
     ASSERT_TRUE(waitForAnswers(2));
-    QTest::qWait(100); // anything else would be answered by now
+    // Answered after anything else still on its way.
+    const Id later = startOne(QStringLiteral("data:,later"), target(QStringLiteral("later.jpg")));
+    ASSERT_TRUE(waitForAnswers(3));
 
-    ASSERT_EQ(m_answers.size(), 2u);
+    ASSERT_EQ(m_answers.size(), 3u);
     EXPECT_EQ(m_answers[1].id, restarted);
+    EXPECT_EQ(m_answers[2].id, later);
     for (int i = 1; i <= 8; ++i) {
         const bool answered = m_answers[0].id == ids[i - 1];
         EXPECT_EQ(readFile(target(QStringLiteral("%1.jpg").arg(i))),
@@ -703,6 +733,7 @@ TEST_F(CurlMultiDownloaderTest, CancellingOneGroupLeavesTheOtherGroupsDownloadsT
 {
     m_server.serveSlowly(QStringLiteral("/slow.jpg"), m_picture, 16 * 1024, 20);
     m_server.stall(QStringLiteral("/stalled.jpg"));
+    m_server.serve(QStringLiteral("/pic.jpg"), m_picture);
     makeDownloader();
     DownloadGroup other(*m_downloader);
     QList<QPair<QString, QString>> kept;
@@ -718,9 +749,12 @@ TEST_F(CurlMultiDownloaderTest, CancellingOneGroupLeavesTheOtherGroupsDownloadsT
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.requestCount(QStringLiteral("/stalled.jpg")) >= 1; }, 10'000));
     m_group->cancel();
     ASSERT_TRUE(waitForAnswers(keptIds.size()));
+    // Answered after anything else still on its way.
+    const DownloadResult later =
+        download(m_server.url(QStringLiteral("/pic.jpg")), target(QStringLiteral("later.jpg")));
+    ASSERT_TRUE(later) << later.error.toStdString();
 
-    QTest::qWait(100); // a cancelled download would have been answered by now
-    ASSERT_EQ(m_answers.size(), keptIds.size());
+    ASSERT_EQ(m_answers.size(), keptIds.size() + 1);
     for (const Id id : keptIds)
         EXPECT_TRUE(answerFor(id)) << answerFor(id).error.toStdString();
     for (const auto& [address, path] : kept)
@@ -1345,3 +1379,27 @@ TEST(RemoveLeftoverPartialFilesTest, ADownloadsOwnTemporaryFileIsNamedSoTheSweep
 }
 
 } // namespace
+
+// The window's extraction options change the pace between commands: one connection and no retries from then on.
+TEST_F(CurlMultiDownloaderTest, APaceSetBetweenCommandsHoldsForTheDownloadsStartedAfterIt)
+{
+    QList<QPair<QString, QString>> downloads;
+    QStringList paths;
+    for (int i = 1; i <= 6; ++i) {
+        paths << QStringLiteral("/%1.jpg").arg(i);
+        m_server.serve(paths.last(), pictureBytes(10'000, i));
+        m_server.delay(paths.last(), 20);
+        downloads.append({m_server.url(paths.last()), target(QStringLiteral("%1.jpg").arg(i))});
+    }
+    m_server.serveStatus(QStringLiteral("/busy.jpg"), 503);
+    downloads.append({m_server.url(QStringLiteral("/busy.jpg")), target(QStringLiteral("busy.jpg"))});
+    makeDownloader();
+    m_downloader->setPace(DownloadPace{0, 1});
+
+    startAll(downloads);
+    ASSERT_TRUE(waitForAnswers(7));
+
+    EXPECT_EQ(m_server.mostConnectionsAtOnce(), 1);
+    EXPECT_EQ(m_server.requestOrder().mid(0, 6), paths);
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/busy.jpg")), 1) << "no retry";
+}

@@ -1,4 +1,5 @@
 #include "InstalledTree.h"
+#include "ProgramRun.h"
 
 #include "app/AppSettings.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -58,13 +60,17 @@ protected:
 
 std::unique_ptr<InstalledTree> InstalledTreeTest::s_tree;
 
-TEST_F(InstalledTreeTest, HoldsOnlyTheProgramThePagesTheDesktopEntryAndTheIcons)
+TEST_F(InstalledTreeTest, HoldsOnlyTheProgramThePagesTheDesktopEntryTheIconsAndTheDocuments)
 {
     QStringList expected = {
         QStringLiteral(WEBPIX_BIN_DIR "/webpix"),
         QStringLiteral(WEBPIX_DATA_DIR "/applications/webpix.desktop"),
         QStringLiteral(WEBPIX_DATA_DIR "/icons/hicolor/scalable/apps/webpix.svg"),
         QStringLiteral(WEBPIX_DATA_DIR "/icons/hicolor/256x256/apps/webpix.png"),
+        QStringLiteral(WEBPIX_MAN_DIR "/man1/webpix.1.gz"),
+        QStringLiteral(WEBPIX_DATA_DIR "/bash-completion/completions/webpix"),
+        QStringLiteral(WEBPIX_DATA_DIR "/doc/webpix/copyright"),
+        QStringLiteral(WEBPIX_DATA_DIR "/doc/webpix/changelog.Debian.gz"),
     };
     for (const QString& page : SourcePages())
         expected << kPagesDir + QLatin1Char('/') + page;
@@ -116,6 +122,19 @@ TEST_F(InstalledTreeTest, DesktopEntryStartsTheInstalledProgramWithTheInstalledI
         s_tree->filePath(QStringLiteral(WEBPIX_DATA_DIR "/icons/hicolor/scalable/apps/%1.svg").arg(icon))));
     EXPECT_TRUE(QFileInfo::exists(
         s_tree->filePath(QStringLiteral(WEBPIX_DATA_DIR "/icons/hicolor/256x256/apps/%1.png").arg(icon))));
+}
+
+// Desktops read the entry by the Desktop Entry Specification; its validator has nothing to say about it.
+TEST_F(InstalledTreeTest, DesktopEntryPassesTheValidatorWithoutAHint)
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed (package desktop-file-utils, which make deps installs)";
+    const ProgramRun run =
+        RunProgram(validator, {s_tree->filePath(QStringLiteral(WEBPIX_DATA_DIR "/applications/webpix.desktop"))});
+
+    EXPECT_TRUE(run.finished && run.exitCode == 0) << run.describe().toStdString();
+    EXPECT_EQ(run.out.toStdString() + run.err.toStdString(), "");
 }
 
 // The installed program looks for its pages from its own folder, <prefix>/bin.

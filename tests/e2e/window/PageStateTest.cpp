@@ -156,6 +156,8 @@ function more() {
         img.style.height = "900px";
         document.body.appendChild(img);
     }
+    if (paths.length === 0)
+        document.body.setAttribute("data-all-added", "");
 }
 setInterval(more, 50);
 </script>)JS";
@@ -178,9 +180,13 @@ setInterval(more, 50);
                 "window.innerHeight + Math.ceil(window.scrollY) >= document.documentElement.scrollHeight"))
             .toBool();
     };
+    // The page's scripts are not the tests' to read; it marks its body once it has added its last pictures.
+    const auto addedAll = [this] {
+        return wb1()->evaluate(QStringLiteral("document.body.hasAttribute('data-all-added')")).toBool();
+    };
     for (int presses = 0; presses < 60; ++presses) {
         // The bottom, and it stays the bottom: the page has added all it had.
-        if (atBottom() && !WEBPIX_WAIT_FOR(!atBottom(), 1000))
+        if (addedAll() && atBottom())
             break;
         const int before = scrollY();
         QTest::keyClick(page, Qt::Key_PageDown);

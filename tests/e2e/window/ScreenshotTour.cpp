@@ -4,12 +4,14 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/tests/e2e/window/webpix_screenshots OUT_DIR
 //
 // It writes into OUT_DIR: gallery.png (the README's docs/screenshot.png), full-size.png, single-image.png,
-// count-message.png, question-box.png, folder-chooser.png, edit-menu.png, tooltip.png, extracting.png, cancelled.png,
-// count-1000.png, folder-columns.png, folder-notice.png, extraction-options.png and extraction-options-error.png, each
-// a grab of the window's area of the screen, and exits 0 when every step showed what it should. Run it on a 1366 × 768
-// screen to see the window on a laptop.
+// count-message.png, question-box.png, folder-chooser.png, edit-menu.png, tooltip.png, extracting.png,
+// extracting-edit-tab.png, cancelled.png, no-pictures.png, count-1000.png, count-message-10000.png, list-10000.png,
+// folder-columns.png, folder-notice.png, extraction-options.png and extraction-options-error.png, each a grab of the
+// window's area of the screen, and exits 0 when every step showed what it should. Run it on a 1366 × 768 screen to see
+// the window on a laptop.
 #include "app/AppSettings.h"
 #include "app/QtTranslations.h"
+#include "common/AppError.h"
 #include "platform/desktop/DesktopShell.h"
 #include "platform/desktop/QtMessageBoxes.h"
 #include "platform/engine/WebEnginePane.h"
@@ -167,6 +169,19 @@ int main(int argc, char* argv[])
         manyPage += "<img src=\"" + path.toUtf8() + "\" width=\"8\">";
     }
     server.serve(QStringLiteral("/many.html"), manyPage + "</body></html>", QStringLiteral("text/html; charset=utf-8"));
+    // Ten thousand, for numbers of five digits in the lists.
+    QByteArray tenThousandPage = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>万</title></head><body>";
+    for (int i = 0; i < 10000; ++i) {
+        const QString path = QStringLiteral("/ten-thousand/%1.png").arg(i);
+        server.serve(path, dot, QStringLiteral("image/png"));
+        tenThousandPage += "<img src=\"" + path.toUtf8() + "\" width=\"8\">";
+    }
+    server.serve(QStringLiteral("/ten-thousand.html"), tenThousandPage + "</body></html>",
+                 QStringLiteral("text/html; charset=utf-8"));
+    server.serve(QStringLiteral("/empty.html"),
+                 "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>空</title></head><body><p>没有图片</p>"
+                 "</body></html>",
+                 QStringLiteral("text/html; charset=utf-8"));
     if (pictures < 8)
         fail("the sample pictures were not found");
 
@@ -277,20 +292,50 @@ int main(int argc, char* argv[])
         !window.findChild<QLabel*>(QStringLiteral("pnl10"))->text().contains(QStringLiteral("Esc")))
         fail("the window does not look busy during the extraction");
     shoot("extracting.png");
+    // The edit tab meanwhile: its buttons greyed too.
+    window.findChild<QTabWidget*>(QStringLiteral("pgc1"))->setCurrentIndex(2);
+    shoot("extracting-edit-tab.png");
+    window.findChild<QTabWidget*>(QStringLiteral("pgc1"))->setCurrentIndex(1);
     QTest::keyClick(&window, Qt::Key_Escape);
     if (window.isBusy())
         fail("Esc did not stop the extraction");
     QTest::qWait(200);
     shoot("cancelled.png");
 
-    // A thousand pictures: the count has four digits and the sentence around it still reads whole.
-    address->setText(server.url(QStringLiteral("/many.html")));
-    QTest::keyClick(address, Qt::Key_Return);
-    if (!QTest::qWaitFor(
+    // A page without pictures: the hint line says so, no box.
+    // Goes to a page and waits until its document is read: the pane's document is the page's (the pane names the
+    // page as soon as it goes there) and parsed. The pictures of a page of thousands may still be loading into the
+    // pane, while extraction downloads them on its own.
+    const auto load = [&](const char* path) {
+        address->setText(server.url(QLatin1String(path)));
+        QTest::keyClick(address, Qt::Key_Return);
+        const auto read = [&] {
+            try {
+                return panes.at(0)
+                    ->evaluate(QStringLiteral("location.pathname + ' ' + document.readyState"))
+                    .toString();
+            } catch (const AppError&) {
+                return QString(); // a busy page answers later
+            }
+        };
+        return QTest::qWaitFor(
             [&] {
-                return panes.at(0)->currentUrl().path() == QStringLiteral("/many.html") && !panes.at(0)->isLoading();
+                const QString state = read();
+                return state.startsWith(QLatin1String(path) + QLatin1Char(' ')) &&
+                       !state.endsWith(QLatin1String(" loading"));
             },
-            120000))
+            180000);
+    };
+    if (!load("/empty.html"))
+        fail("the page without pictures did not load");
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn2")), Qt::LeftButton);
+    if (window.isBusy() ||
+        !window.findChild<QLabel*>(QStringLiteral("pnl10"))->text().contains(QStringLiteral("没有图片")))
+        fail("the hint line does not say that the page has no pictures");
+    shoot("no-pictures.png");
+
+    // A thousand pictures: the count has four digits and the sentence around it still reads whole.
+    if (!load("/many.html"))
         fail("the page of a thousand pictures did not load");
     auto* minimum = window.findChild<QLineEdit*>(QStringLiteral("edtdaxiao"));
     minimum->setText(QStringLiteral("0"));
@@ -300,6 +345,24 @@ int main(int argc, char* argv[])
     if (!QTest::qWaitFor([&] { return list->model()->rowCount() == 1000 && !window.isBusy(); }, 120000))
         fail("the thousand pictures were not all listed");
     shoot("count-1000.png");
+
+    // Ten thousand rows: the count, the list's numbers and the selected number.
+    if (!load("/ten-thousand.html"))
+        fail("the page of ten thousand pictures did not load");
+    onNextDialog<QMessageBox>("count-message-10000.png",
+                              [](QMessageBox* box) { messageButton(box, QStringLiteral("确定"))->click(); });
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn2")), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return list->model()->rowCount() == 10000 && !window.isBusy(); }, 600000))
+        fail("the ten thousand pictures were not all listed");
+    window.findChild<QTabWidget*>(QStringLiteral("pgc1"))->setCurrentIndex(2);
+    view->scrollToBottom();
+    QTest::qWait(200);
+    const QModelIndex lastRow = view->model()->index(9999, 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(lastRow).center());
+    if (window.findChild<QLabel*>(QStringLiteral("lbl9"))->text() != QStringLiteral("9999"))
+        fail("a click on the last row does not show its number");
+    shoot("list-10000.png");
+    window.findChild<QTabWidget*>(QStringLiteral("pgc1"))->setCurrentIndex(0);
 
     // ③ 下载保存 into a folder with a long path: the chooser's columns, then the status bar's notice that the folder
     // could not be shown.

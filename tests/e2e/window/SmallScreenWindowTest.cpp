@@ -5,6 +5,7 @@
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeShell.h"
 #include "platform/engine/WebEnginePane.h"
+#include "support/PendingEvents.h"
 #include "support/QtPrinters.h"
 #include "support/RealEngine.h"
 #include "support/TestHttpServer.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -70,8 +72,8 @@ QRect ServerFrame(const QWidget* window)
     if (!geometry || !place || !atom || atom->atom == XCB_ATOM_NONE)
         return window->frameGeometry();
     const XcbReply<xcb_get_property_reply_t> extents(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, id, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr),
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+                               nullptr),
         &std::free);
     int left = 0, right = 0, top = 0, bottom = 0;
     if (extents && xcb_get_property_value_length(extents.get()) == 4 * int(sizeof(quint32))) {
@@ -105,13 +107,16 @@ bool IsControl(const QWidget* widget)
 class SmallScreenWindowTest : public ::testing::Test
 {
 protected:
+    static constexpr int PictureCount = 12;
+
     void SetUp() override
     {
         ASSERT_TRUE(workDir.isValid());
         previousDir = QDir::currentPath();
         QDir::setCurrent(workDir.path());
         QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>店铺</title></head><body>";
-        for (int seed = 0; seed < 4; ++seed) {
+        // More than a small screen shows in the image list, so that it scrolls.
+        for (int seed = 0; seed < PictureCount; ++seed) {
             const QString path = QStringLiteral("/img/%1.jpg").arg(seed);
             server.serve(path, EncodedPicture(ColourfulImage(QSize(320, 240), seed), "jpg", 60 * 1024),
                          QStringLiteral("image/jpeg"));
@@ -170,9 +175,30 @@ protected:
             EXPECT_TRUE(available().contains(shown)) << control->objectName().toStdString() << " at " << shown;
             EXPECT_EQ(VisiblePart(control), shown) << control->objectName().toStdString() << " is cut";
         }
-        // The command panel and the status bar keep their size; the work area gives way.
+        // The delete-list panel floats over the image list and leaves the bin's buttons free.
+        const auto* deletePanel = window->findChild<QWidget*>(QStringLiteral("pnl12"));
+        if (deletePanel->isVisible()) {
+            for (const char* button : {"btn4", "btn12", "btn3", "btn11"}) {
+                const auto* covered = window->findChild<QWidget*>(QLatin1String(button));
+                EXPECT_FALSE(OnScreen(deletePanel).intersects(OnScreen(covered))) << "pnl12 covers " << button;
+            }
+            const auto* scrollBar = window->findChild<QTableView*>(QStringLiteral("lv1"))->verticalScrollBar();
+            if (scrollBar->isVisible()) {
+                EXPECT_FALSE(OnScreen(deletePanel).intersects(OnScreen(scrollBar))) << "pnl12 covers lv1's scroll bar";
+            }
+        }
+        // The lists show their columns without scrolling sideways.
+        for (const char* list : {"lv1", "lv2"}) {
+            const auto* view = window->findChild<QTableView*>(QLatin1String(list));
+            if (view->isVisible()) {
+                EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << list << " scrolls sideways";
+            }
+        }
+        // The command panel and the status bar keep their size (the bar as high as designed, or as its font's lines
+        // need); the work area gives way.
         EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("pnl6"))->width(), 169);
-        EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("stat1"))->height(), 19);
+        const auto* status = window->findChild<QStatusBar*>(QStringLiteral("stat1"));
+        EXPECT_EQ(status->height(), std::max(19, status->sizeHint().height()));
     }
 
     // Looks at each tab in turn, taking a screenshot of each.
@@ -181,7 +207,8 @@ protected:
         auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("pgc1"));
         for (int tab = 0; tab < tabs->count(); ++tab) {
             tabs->setCurrentIndex(tab);
-            QTest::qWait(300);
+            // The tab in front is laid out by events the window posts to itself.
+            ASSERT_TRUE(RunPendingEvents());
             const QString shot = QStringLiteral("%1-%2x%3-tab%4.png")
                                      .arg(state)
                                      .arg(available().width())
@@ -197,6 +224,9 @@ protected:
         const QString folder = qEnvironmentVariable("WEBPIX_SCREENSHOTS");
         if (folder.isEmpty() || !QDir().mkpath(folder))
             return;
+        // The browser panes show their frames on the engine's own time. The picture is for people to look at;
+        // nothing is asserted on it.
+        QTest::qWait(300);
         const QRect screen = window->screen()->geometry();
         window->screen()
             ->grabWindow(0, screen.x(), screen.y(), screen.width(), screen.height())
@@ -225,9 +255,16 @@ TEST_F(SmallScreenWindowTest, TheWholeWindowIsOnScreenAsOpenedMaximisedAndAtItsS
     // Some rows in the lists, so that the edit tab shows them.
     QTest::mouseClick(window->findChild<QAbstractButton*>(QStringLiteral("btn2")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, 60000));
-    ASSERT_EQ(window->findChild<QTableView*>(QStringLiteral("lv1"))->model()->rowCount(), 4);
+    ASSERT_EQ(window->findChild<QTableView*>(QStringLiteral("lv1"))->model()->rowCount(), PictureCount);
 
     expectEveryTabWhole(QStringLiteral("opened"));
+
+    // A click on a row's address leaves the numbers and the check boxes in sight.
+    auto* images = window->findChild<QTableView*>(QStringLiteral("lv1"));
+    const QModelIndex address = images->model()->index(2, 1);
+    QTest::mouseClick(images->viewport(), Qt::LeftButton, {}, images->visualRect(address).center());
+    EXPECT_EQ(images->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(images->visualRect(images->model()->index(2, 0)).left(), 0);
 
     window->showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }, 10000));

@@ -10,6 +10,7 @@
 #include "support/Files.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonObject>
 #include <QSet>
@@ -265,6 +266,50 @@ TEST_F(BatchJobTest, EveryPictureIsAccountedForWithAReason)
     EXPECT_THAT(text.toStdString(), HasSubstr("failed picture:   http://img.example/gone.jpg (HTTP 404)\n"));
     EXPECT_THAT(text.toStdString(),
                 HasSubstr("skipped picture:  http://img.example/login.jpg (not a picture: HTML page)\n"));
+}
+
+// The pictures come back last first, and the disk fills up while one of them is written: the pictures are numbered
+// by their place on the page all the same, and the one that could not be written fails with the system's reason and
+// leaves no part of itself, neither among the run's kept pictures nor in the picture folder.
+TEST_F(BatchJobTest, PicturesFinishingLastFirstWithAFullDiskKeepTheirPlacesAndTheFailureSaysWhy)
+{
+    addPicture(QStringLiteral("a.jpg"), jpeg(60 * 1024));
+    addPicture(QStringLiteral("b.png"), png(70 * 1024));
+    addPicture(QStringLiteral("c.jpg"), jpeg(80 * 1024));
+    addPicture(QStringLiteral("d.png"), png(90 * 1024));
+    QStringList lastFirst;
+    for (const PictureElement& picture : std::as_const(m_pane.pictures))
+        lastFirst.prepend(picture.src);
+    m_downloader.finishInOrder(lastFirst);
+    m_downloader.failWrite(QStringLiteral("http://img.example/c.jpg"), QStringLiteral("no space left on device"));
+    m_options.json = true;
+    QStringList finished;
+    QObject::connect(&m_downloader, &FakeDownloader::delivered,
+                     [&finished](const QString& address) { finished.append(address); });
+
+    run();
+
+    EXPECT_EQ(finished, lastFirst);
+    EXPECT_EQ(m_summary.saved, 3);
+    EXPECT_EQ(m_summary.failed, 1);
+    EXPECT_EQ(m_summary.exitCode, 1);
+    const QStringList saved = QDir(pictureFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(saved, (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.png"), QStringLiteral("3.png")}));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), jpeg(60 * 1024));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.png")), png(70 * 1024));
+    EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/3.png")), png(90 * 1024));
+    ASSERT_EQ(m_summary.pictures.size(), 4);
+    const QJsonObject failed = m_summary.pictures.at(2).toObject();
+    EXPECT_EQ(failed.value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
+    EXPECT_EQ(failed.value(QStringLiteral("reason")).toString(), QStringLiteral("no space left on device"));
+    EXPECT_THAT(m_summary.toText().toStdString(),
+                HasSubstr("failed picture:   http://img.example/c.jpg (no space left on device)\n"));
+    QStringList partial;
+    for (QDirIterator it(m_scratch.path(), {QStringLiteral("*.part")}, QDir::Files | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        partial << it.next();
+    EXPECT_TRUE(partial.isEmpty()) << partial.join(QLatin1Char(' ')).toStdString();
 }
 
 // With --overwrite, a template leaves exactly this save's pictures of its naming; other names stay.

@@ -2,6 +2,7 @@
 #include "fakes/FakeDownloader.h"
 #include "store/ScratchFile.h"
 #include "support/Files.h"
+#include "support/PendingEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST_F(SizeProbeTest, CancelStopsEveryDownloadAndNothingFollows)
     ASSERT_TRUE(m_downloader.finishNext());
 
     m_probe.cancel();
-    QTest::qWait(20);
+    ASSERT_TRUE(RunPendingEvents());
 
     EXPECT_FALSE(m_probe.isRunning());
     EXPECT_EQ(m_downloader.cancelledCount(), 1);

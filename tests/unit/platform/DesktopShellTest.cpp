@@ -208,17 +208,22 @@ TEST_F(DesktopShellTest, TheFolderIsShownWhenTheOpenerSaysSo)
 {
     const QString folder = root.filePath(QStringLiteral("photos"));
     const QString asked = root.filePath(QStringLiteral("asked"));
+    // How long an opener may run before it counts as showing the folder: long where its exit status must decide,
+    // however slowly a loaded machine starts it, and short where it must not.
+    constexpr int Decided = 60000;
+    constexpr int StillRunning = 300;
     struct Case
     {
         const char* opener;
         const char* ending; // the end of the opener's script; empty: there is no opener
+        int stillRunningMs;
         bool shown;
     };
     const Case cases[] = {
-        {"finds a way", "exit 0", true},
-        {"finds no way", "exit 4", false},
-        {"runs the file manager itself", "sleep 1", true},
-        {"is not there", "", false},
+        {"finds a way", "exit 0", Decided, true},
+        {"finds no way", "exit 4", Decided, false},
+        {"runs the file manager itself", "sleep 5", StillRunning, true},
+        {"is not there", "", Decided, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.opener);
@@ -232,7 +237,7 @@ TEST_F(DesktopShellTest, TheFolderIsShownWhenTheOpenerSaysSo)
             file.close();
             file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
         }
-        DesktopShell desktop(script, 300);
+        DesktopShell desktop(script, test.stillRunningMs);
         QObject context;
         std::optional<bool> shown;
         desktop.openFolder(folder, &context, [&shown](bool opened) { shown = opened; });

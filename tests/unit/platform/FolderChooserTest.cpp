@@ -10,10 +10,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
-#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +55,7 @@ protected:
             auto* dialog = qobject_cast<QFileDialog*>(widget);
             ASSERT_NE(dialog, nullptr) << "the chooser is no file dialog";
             openedIn = canonical(dialog->directory().absolutePath());
+            title = dialog->windowTitle();
             auto* buttons = dialog->findChild<QDialogButtonBox*>();
             texts = QStringList{dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(),
                                 dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"))->text(),
@@ -73,7 +74,8 @@ protected:
     QTemporaryDir config;
     QTemporaryDir folders;
     QString openedIn;
-    QStringList texts; // what the chooser says: "Look in", "Directory", its two buttons
+    QString title;
+    QStringList texts;                           // what the chooser says: "Look in", "Directory", its two buttons
     std::function<void(QFileDialog*)> whileOpen; // looks at the chooser before it is answered
 };
 
@@ -108,6 +110,8 @@ TEST_F(FolderChooserTest, SpeaksChineseWithQtsTranslations)
     InstallQtChineseTranslations();
     EXPECT_EQ(choose({}), std::nullopt);
     EXPECT_EQ(texts, (QStringList{"查找范围：", "目录：", "选择(&C)", "取消"}));
+    // Its title says what it is for, rather than the window manager naming the program file.
+    EXPECT_EQ(title, QStringLiteral("选择保存图片的文件夹"));
 }
 
 // Its list of folders in detail view: the column headers, the type and the date of a folder are Chinese too,

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ std::ostream& operator<<(std::ostream& out, const BoxCase& boxCase)
 struct SeenBox
 {
     QString title;
+    int width = 0;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
@@ -52,7 +54,7 @@ struct SeenBox
 
 SeenBox look(QMessageBox* box)
 {
-    SeenBox seen{box->windowTitle(), box->text(), box->icon(), {}, box->isModal(), box->parentWidget()};
+    SeenBox seen{box->windowTitle(), box->width(), box->text(), box->icon(), {}, box->isModal(), box->parentWidget()};
     for (QAbstractButton* button : box->buttons()) {
         if (button->isVisible())
             seen.buttons.append(button->text());
@@ -122,6 +124,11 @@ TEST_P(QtMessageBoxesTest, AnswersAsTheUserDidAndShowsTheButtonsOfItsKind)
 
     ASSERT_TRUE(acted);
     EXPECT_EQ(seen.title, boxCase.request.caption);
+    // Wide enough for the caption beside the title bar's icon and buttons, however short the text.
+    QFont titleFont = owner.font();
+    titleFont.setBold(true);
+    const int button = owner.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &owner);
+    EXPECT_GE(seen.width, QFontMetrics(titleFont).horizontalAdvance(seen.title) + 4 * button);
     EXPECT_EQ(seen.text, boxCase.request.text);
     EXPECT_TRUE(seen.modal);
     EXPECT_EQ(seen.parent, &owner);
@@ -148,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(UserAnswers, QtMessageBoxesTest,
                                            BoxCase{"QuestionCloseButton", kQuestion, Answer::CloseButton, false},
                                            BoxCase{"ErrorBoxClickOk", kError, Answer::ClickOk, true},
                                            BoxCase{"ErrorBoxEscape", kError, Answer::Escape, true}),
-                         [](const ::testing::TestParamInfo<BoxCase>& tested) { return std::string(tested.param.name); });
+                         [](const ::testing::TestParamInfo<BoxCase>& tested) {
+                             return std::string(tested.param.name);
+                         });
 
 } // namespace

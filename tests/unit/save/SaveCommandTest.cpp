@@ -56,6 +56,7 @@ public:
             0, download, [download] { finish(download, DownloadResult::failure(QStringLiteral("connection reset"))); });
         return download;
     }
+    void setPace(const DownloadPace&) override {}
 };
 
 class SaveCommandTest : public ::testing::Test
@@ -251,6 +252,42 @@ TEST_F(SaveCommandTest, NumbersFollowTheGivenOrderWhateverOrderDownloadsFinishIn
         EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(folder()).absoluteFilePath());
         EXPECT_FALSE(path.endsWith(QStringLiteral(".jpg"))) << path.toStdString();
     }
+}
+
+// Left to finish by themselves, last row first, with the disk full while one of them is written: every picture that
+// was written whole lands under its row's number, and the one that was not is reported with the system's reason and
+// leaves neither a picture nor a part of one.
+TEST_F(SaveCommandTest, DownloadsFinishingLastFirstWithAFullDiskKeepRowNumbersAndLeaveNoPartialFile)
+{
+    const QStringList addresses{QStringLiteral("http://h.example/a.jpg"), QStringLiteral("http://h.example/b.png"),
+                                QStringLiteral("http://h.example/c.gif"), QStringLiteral("http://h.example/d.jpg")};
+    m_downloader.serve(addresses[0], SamplePictures::jpeg() + "a");
+    m_downloader.serve(addresses[1], SamplePictures::png());
+    m_downloader.serve(addresses[2], SamplePictures::gif());
+    m_downloader.serve(addresses[3], SamplePictures::jpeg() + "d");
+    m_downloader.failWrite(addresses[2], QStringLiteral("no space left on device"));
+    const QStringList lastFirst{addresses[3], addresses[2], addresses[1], addresses[0]};
+    m_downloader.finishInOrder(lastFirst);
+    QStringList finished;
+    QObject::connect(&m_downloader, &FakeDownloader::delivered,
+                     [&finished](const QString& address) { finished.append(address); });
+    SaveCommand command(m_downloader);
+    QMap<int, QString> failures;
+    QObject::connect(&command, &SaveCommand::pictureFailed,
+                     [&failures](int row, const QString& reason) { failures.insert(row, reason); });
+    QSignalSpy ended(&command, &SaveCommand::finished);
+
+    ASSERT_EQ(command.start(addresses, m_chosenFolder, kDate).step, SaveStart::Step::Saving);
+    ASSERT_TRUE(ended.wait(5000));
+
+    EXPECT_EQ(finished, lastFirst);
+    EXPECT_EQ(command.outcome(), (SaveOutcome{3, 1, 0, folder()}));
+    EXPECT_EQ(failures, (QMap<int, QString>{{2, QStringLiteral("no space left on device")}}));
+    EXPECT_THAT(folderEntries(),
+                ElementsAre(QStringLiteral("1.jpg"), QStringLiteral("2.png"), QStringLiteral("4.jpg")));
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("1.jpg"))), SamplePictures::jpeg() + "a");
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("2.png"))), SamplePictures::png());
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("4.jpg"))), SamplePictures::jpeg() + "d");
 }
 
 TEST_F(SaveCommandTest, FailedAndSkippedRowsAreCountedAndKeepTheirNumbers)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/Download.h"
+#include "platform/Downloader.h"
+#include "platform/downloads/CookieJar.h"
+#include "platform/downloads/CurlSession.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+using TransferId = quint64;
+
+// A download as the queue holds it, from its start() to its answer, over all of its tries.
+struct QueuedDownload
+{
+    TransferId id;
+    QPointer<Download> handle;
+    QString address;
+    QString path;
+    QByteArray referer; // by the session's referrer policy, unless the item gave its own
+    std::shared_ptr<const CurlSession> session;
+    std::shared_ptr<CookieJar> jar; // the session's cookies that go with this request
+    DownloadHeadCheck headCheck;
+    int attempt = 0; // tries made before this one
+};

@@ -1,0 +1,97 @@
+#include "platform/engine/PaneScripts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+namespace {
+
+const QString ScriptFolder = QStringLiteral(":/webpix/engine/scripts");
+
+QString jsBoolean(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Read once: the resources do not change while the program runs.
+const QString& script(const char* file)
+{
+    static QHash<QString, QString> read;
+    const QString name = QString::fromLatin1(file);
+    auto found = read.find(name);
+    if (found == read.end())
+        found = read.insert(name, PaneScripts::source(name));
+    return *found;
+}
+
+QString readPicturesCall(const PictureReading& reading)
+{
+    return script("read-pictures.js") + QStringLiteral("(%1, %2, %3, %4)")
+                                            .arg(jsBoolean(reading.largestCandidates), jsBoolean(reading.backgrounds),
+                                                 jsBoolean(reading.lazy), jsBoolean(reading.links));
+}
+
+} // namespace
+
+namespace PaneScripts {
+
+QString pictures(const PictureReading& reading)
+{
+    const QString pictures = reading.any() ? readPicturesCall(reading) : script("pictures.js");
+    return script("document-referrer-policy.js") + QLatin1Char('(') + pictures + QLatin1Char(')');
+}
+
+QString referrerPolicyHeader()
+{
+    return script("referrer-policy-header.js");
+}
+
+QString frameReferrerPolicyHeader()
+{
+    return QStringLiteral("if (window !== window.top) ") + script("referrer-policy-header.js");
+}
+
+QString frameReports(const QString& token)
+{
+    return script("frame-reports.js") + QStringLiteral("(\"%1\", ").arg(token) + script("read-pictures.js") +
+           QStringLiteral(", ") + script("document-referrer-policy.js") + QStringLiteral(");");
+}
+
+QString askFrames(const QString& round, const PictureReading& reading)
+{
+    return script("ask-frames.js") + QStringLiteral("(\"%1\", %2, %3, %4, %5)")
+                                         .arg(round, jsBoolean(reading.largestCandidates),
+                                              jsBoolean(reading.backgrounds), jsBoolean(reading.lazy),
+                                              jsBoolean(reading.links));
+}
+
+QString singleImageStyle()
+{
+    return script("single-image-style.js");
+}
+
+QWebEngineScript atDocumentCreation(const QString& name, const QString& source, bool subFrames)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(subFrames);
+    return script;
+}
+
+QStringList files()
+{
+    return QDir(ScriptFolder).entryList(QDir::Files, QDir::Name);
+}
+
+QString source(const QString& file)
+{
+    QFile text(ScriptFolder + QLatin1Char('/') + file);
+    if (!text.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(text.readAll());
+}
+
+} // namespace PaneScripts

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/BrowserPane.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWebEngineScript>
+
+// The scripts a browser pane runs in the program's own world, kept as files of their own (scripts/*.js) in the
+// program's resources, and put together here with what each call passes them.
+namespace PaneScripts {
+
+// The pictures of the document read as `reading` asks (scripts/pictures.js, or scripts/read-pictures.js when
+// anything beyond the <img> elements' src is asked), with the document's referrer policy.
+QString pictures(const PictureReading& reading);
+// Run as each document is created: its Referrer-Policy header, fetched for the page alone or for frames alone.
+QString referrerPolicyHeader();
+QString frameReferrerPolicyHeader();
+// Run as each frame's document is created: reads its pictures when asked and reports them under `token`.
+QString frameReports(const QString& token);
+// Asks every frame of the page for its pictures, read as `reading` asks, in the round `round`.
+QString askFrames(const QString& round, const PictureReading& reading);
+// Puts a lone picture in the top-left corner.
+QString singleImageStyle();
+
+// A script that runs in the program's own world as each document of the page is created (each frame's too with
+// `subFrames`), for the page's scripts collection.
+QWebEngineScript atDocumentCreation(const QString& name, const QString& source, bool subFrames);
+
+// The files of the resources, and the text of one ("pictures.js"), empty for a name that is none.
+QStringList files();
+QString source(const QString& file);
+
+} // namespace PaneScripts
