@@ -270,7 +270,7 @@ TEST_F(BatchJobTest, EveryPictureIsAccountedForWithAReason)
 
 // The pictures come back last first, and the disk fills up while one of them is written: the pictures are numbered
 // by their place on the page all the same, and the one that could not be written fails with the system's reason and
-// leaves no part of itself, neither among the run's kept pictures nor in the picture folder.
+// the folder, and leaves no part of itself, neither among the run's kept pictures nor in the picture folder.
 TEST_F(BatchJobTest, PicturesFinishingLastFirstWithAFullDiskKeepTheirPlacesAndTheFailureSaysWhy)
 {
     addPicture(QStringLiteral("a.jpg"), jpeg(60 * 1024));
@@ -301,9 +301,11 @@ TEST_F(BatchJobTest, PicturesFinishingLastFirstWithAFullDiskKeepTheirPlacesAndTh
     ASSERT_EQ(m_summary.pictures.size(), 4);
     const QJsonObject failed = m_summary.pictures.at(2).toObject();
     EXPECT_EQ(failed.value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
-    EXPECT_EQ(failed.value(QStringLiteral("reason")).toString(), QStringLiteral("no space left on device"));
+    // The bytes were being written into the run's temporary folder, which the reason names.
+    const QString reason = QStringLiteral("no space left on device in the temporary folder ") + m_scratch.path();
+    EXPECT_EQ(failed.value(QStringLiteral("reason")).toString(), reason);
     EXPECT_THAT(m_summary.toText().toStdString(),
-                HasSubstr("failed picture:   http://img.example/c.jpg (no space left on device)\n"));
+                HasSubstr(QString("failed picture:   http://img.example/c.jpg (" + reason + ")\n").toStdString()));
     QStringList partial;
     for (QDirIterator it(m_scratch.path(), {QStringLiteral("*.part")}, QDir::Files | QDir::Hidden,
                          QDirIterator::Subdirectories);
