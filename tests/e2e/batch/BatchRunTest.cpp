@@ -237,7 +237,9 @@ TEST_F(BatchRunTest, AnAddressThatIsAPictureSavesThatPicture)
     EXPECT_EQ(summary.value(QStringLiteral("found")).toInt(), 1);
     EXPECT_EQ(summary.value(QStringLiteral("saved")).toInt(), 1);
 
-    const BatchProcessResult notes = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/notes.txt"))});
+    // Into the same folder, which would be refused before the page loads without --overwrite.
+    const BatchProcessResult notes =
+        run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/notes.txt")), QStringLiteral("--overwrite")});
     EXPECT_EQ(notes.exitCode, 2);
     EXPECT_THAT(text(notes.err), HasSubstr("Interface not supported"));
 }
