@@ -3,8 +3,11 @@
 // each picture request (the page itself comes at once). For each it writes the curl configurations of the floor:
 // every picture once, each into a new file. With --pages it also serves that many small pages of pictures of their
 // own and lists their addresses, one a line, in pages.txt beside the configurations. /requests tells how many
-// picture requests have been answered. Prints one line per latency, "<milliseconds> <page address>", and serves
-// until its standard input closes or it gets SIGTERM.
+// picture requests have been answered. Every server also serves two pages of their own kinds, with the curl
+// configurations of their floors beside the main page's (fetch-<name>.curl): /shop.html, a shop's product page of
+// 40 pictures (16 product photos above the threshold) with its text, and /manual.html, a long manual of 1,677
+// pictures (a fifth above the threshold) in some 7 MB of text. Prints one line per latency,
+// "<milliseconds> <page address>", and serves until its standard input closes or it gets SIGTERM.
 #include "BenchHttpServer.h"
 
 #include <QByteArray>
@@ -44,6 +47,7 @@ struct PageShape
     int pagePictures = 20; // on each small page, a quarter of them large
     int linked = 0;        // pictures of /linked.html whose thumbnail links to a full size of their own
     int linkedKb = 200;    // size of a full-size picture
+    int photoPages = 0;    // thumbnails of /gallery.html, each linked to a photo page of its own
 };
 
 // Links of /linked.html to pages, each this large, which a run with --links looks into and leaves.
@@ -130,8 +134,8 @@ bool parseShape(const QCommandLineParser& parser, PageShape& shape)
     if (!number("pictures", shape.pictures) || !number("large", shape.large) || !number("large-kb", shape.largeKb) ||
         !number("small-kb", shape.smallKb) || !number("pages", shape.pages) ||
         !number("page-pictures", shape.pagePictures) || !number("linked", shape.linked) ||
-        !number("linked-kb", shape.linkedKb) || shape.large > shape.pictures || shape.linked > shape.pictures ||
-        shape.pictures == 0) {
+        !number("linked-kb", shape.linkedKb) || !number("photo-pages", shape.photoPages) ||
+        shape.large > shape.pictures || shape.linked > shape.pictures || shape.pictures == 0) {
         std::fprintf(stderr, "bench_server: the page's numbers do not fit together\n");
         return false;
     }
@@ -233,6 +237,96 @@ void serveLinkedPage(BenchHttpServer& server, const PageShape& shape, const QStr
     server.serve(QStringLiteral("/linked.html"), page, QStringLiteral("text/html; charset=utf-8"));
 }
 
+// One of the pages of their own kind: its pictures, their floor's curl configuration in FOLDER/fetch-<name>.curl
+// (into FOLDER/fetch-<name>, which must exist when curl runs) and the page, /<name>.html.
+struct KindPage
+{
+    QString name;
+    int pictures = 0;
+    int largeOfFive = 1; // of every five pictures, this many are above the threshold
+    int largeKb = 0;
+    int smallKb = 0;
+    int textBytes = 0; // of running text after each picture
+    int firstNumber = 0;
+};
+
+bool serveKindPage(BenchHttpServer& server, const KindPage& kind, std::chrono::milliseconds latency,
+                   const QDir& folder)
+{
+    // Words of a manual's running text, cycled, so the engine lays out real paragraphs.
+    static const QByteArray words = "the picture of the settings dialog shows where each option of the program "
+                                    "lives and what it does when you change it before you save the page again ";
+    QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + kind.name.toUtf8() +
+                      "</title><style>body{font:15px/1.5 sans-serif;max-width:60em;margin:auto}"
+                      "img{display:block;margin:1em 0}</style></head><body>\n<h1>" +
+                      kind.name.toUtf8() + "</h1>\n";
+    QByteArray config = configHead();
+    const QDir fetchFolder(folder.filePath(QStringLiteral("fetch-") + kind.name));
+    for (int index = 0; index < kind.pictures; ++index) {
+        const QString path = QStringLiteral("/%1/%2.jpg").arg(kind.name).arg(index + 1);
+        const bool large = index % 5 < kind.largeOfFive;
+        server.serve(path, pictureBytes(kind.firstNumber + index, (large ? kind.largeKb : kind.smallKb) * 1024),
+                     QStringLiteral("image/jpeg"), latency, true);
+        config += transfer(server.url(path), fetchFolder.filePath(QStringLiteral("%1.jpg").arg(index + 1)));
+        page += "<h2>Section " + QByteArray::number(index + 1) + "</h2>\n<img src=\"" + path.toUtf8() +
+                "\" width=\"" + (large ? "640\" height=\"400" : "64\" height=\"64") + "\" alt=\"figure\">\n<p>";
+        for (int written = 0; written < kind.textBytes; written += int(words.size()))
+            page += words;
+        page += "</p>\n";
+    }
+    page += "</body></html>\n";
+    server.serve(QStringLiteral("/") + kind.name + QStringLiteral(".html"), page,
+                 QStringLiteral("text/html; charset=utf-8"));
+    return writeFile(folder.filePath(QStringLiteral("fetch-%1.curl").arg(kind.name)), config);
+}
+
+// The shop page and the manual, on every server.
+bool serveKindPages(BenchHttpServer& server, std::chrono::milliseconds latency, const QDir& folder)
+{
+    const KindPage shop{QStringLiteral("shop"), 40, 2, 90, 3, 600, 300000};
+    const KindPage manual{QStringLiteral("manual"), 1677, 1, 60, 4, 4000, 400000};
+    return serveKindPage(server, shop, latency, folder) && serveKindPage(server, manual, latency, folder);
+}
+
+// /gallery.html: `photoPages` thumbnails /thumbs/<n>.jpg, each linked to its photo page /photo/<n> (no extension),
+// which shows the photo /photos/<n>.jpg among the site's logo, an advertisement and the photographer's avatar, with
+// links to the next and the previous photo. Pages and pictures wait `latency` before they answer.
+void serveGallery(BenchHttpServer& server, const PageShape& shape, std::chrono::milliseconds latency)
+{
+    if (shape.photoPages == 0)
+        return;
+    server.serve(QStringLiteral("/site/logo.png"), pictureBytes(300001, 8 * 1024), QStringLiteral("image/png"),
+                 latency);
+    server.serve(QStringLiteral("/site/ad.jpg"), pictureBytes(300002, 30 * 1024), QStringLiteral("image/jpeg"),
+                 latency);
+    server.serve(QStringLiteral("/site/avatar.jpg"), pictureBytes(300003, 3 * 1024), QStringLiteral("image/jpeg"),
+                 latency);
+    const QByteArray furniture = "<header><img src=\"/site/logo.png\" width=\"120\" height=\"40\" alt=\"site\">"
+                                 "</header><aside><img src=\"/site/ad.jpg\" width=\"300\" height=\"250\"></aside>\n";
+    QByteArray gallery =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>gallery</title></head><body>\n" + furniture;
+    for (int number = 1; number <= shape.photoPages; ++number) {
+        const QByteArray n = QByteArray::number(number);
+        server.serve(QStringLiteral("/thumbs/%1.jpg").arg(number), pictureBytes(310000 + number, 6 * 1024),
+                     QStringLiteral("image/jpeg"), latency);
+        server.serve(QStringLiteral("/photos/%1.jpg").arg(number), pictureBytes(320000 + number, 150 * 1024),
+                     QStringLiteral("image/jpeg"), latency);
+        const QByteArray previous = QByteArray::number(number == 1 ? shape.photoPages : number - 1);
+        const QByteArray next = QByteArray::number(number % shape.photoPages + 1);
+        server.serve(QStringLiteral("/photo/%1").arg(number),
+                     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>photo " + n +
+                         "</title></head><body>\n" + furniture + "<main><img src=\"/photos/" + n +
+                         ".jpg\" width=\"1024\" height=\"768\" alt=\"photo " + n +
+                         "\"><p><img src=\"/site/avatar.jpg\" width=\"48\" height=\"48\"> by Kim</p><a href=\"/photo/" +
+                         previous + "\">previous</a> <a href=\"/photo/" + next + "\">next</a></main></body></html>\n",
+                     QStringLiteral("text/html; charset=utf-8"), latency);
+        gallery +=
+            "<a href=\"/photo/" + n + "\"><img src=\"/thumbs/" + n + ".jpg\" width=\"150\" height=\"100\"></a>\n";
+    }
+    gallery += "</body></html>\n";
+    server.serve(QStringLiteral("/gallery.html"), gallery, QStringLiteral("text/html; charset=utf-8"));
+}
+
 void waitForStop()
 {
     struct sigaction action = {};
@@ -285,6 +379,9 @@ int main(int argc, char* argv[])
                       QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("linked-kb"), QStringLiteral("size of a full-size picture"), QStringLiteral("KB"),
                       QStringLiteral("200")});
+    parser.addOption({QStringLiteral("photo-pages"),
+                      QStringLiteral("thumbnails of /gallery.html, each linked to a photo page of its own"),
+                      QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("latency-ms"),
                       QStringLiteral("the wait before each picture's answer, one server per value"),
                       QStringLiteral("MS[,MS...]"), QStringLiteral("0")});
@@ -319,7 +416,10 @@ int main(int argc, char* argv[])
         }
         server->serve(QStringLiteral("/page.html"), page, QStringLiteral("text/html; charset=utf-8"));
         serveLinkedPage(*server, shape, paths, std::chrono::milliseconds(latency));
-        if (!writeConfigs(QDir(folder.filePath(QStringLiteral("latency-%1").arg(latency))), *server, paths))
+        serveGallery(*server, shape, std::chrono::milliseconds(latency));
+        const QDir latencyFolder(folder.filePath(QStringLiteral("latency-%1").arg(latency)));
+        if (!writeConfigs(latencyFolder, *server, paths) ||
+            !serveKindPages(*server, std::chrono::milliseconds(latency), latencyFolder))
             return 2;
         servers.push_back(std::move(server));
     }

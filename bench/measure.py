@@ -3,7 +3,8 @@
 
     measure.py RESULTS NAME [--cwd DIR] [--json-output] -- COMMAND [ARG...]
 
-The line holds the wall time, the peak resident memory of the command and the peak of its whole process tree, the
+The line holds the wall time, the processor time of the whole process tree (user and system, sampled: less moved by
+other programs' load than the wall time), the load average over the minute before the command started, the peak resident memory of the command and the peak of its whole process tree, the
 exit code and, with --json-output, the last JSON object the command printed. Each measure has its own results
 file, one line per run; the command's own output of run n goes to RESULTS.<n>.out and RESULTS.<n>.err.
 
@@ -45,6 +46,15 @@ def children_of(pid):
     return found
 
 
+def cpu_ticks(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime and stime, the 14th and 15th fields
+    except (OSError, ValueError, IndexError):
+        return None
+
+
 def pss_kb(pid):
     try:
         with open(f"/proc/{pid}/smaps_rollup") as rollup:
@@ -57,13 +67,15 @@ def pss_kb(pid):
 
 
 class TreeSampler(threading.Thread):
-    """Samples the summed Pss of a process and its descendants until stopped; keeps the largest sum."""
+    """Samples the summed Pss of a process and its descendants until stopped; keeps the largest sum. Keeps each
+    process's processor time as last seen too (what a process spends after the last sample is missed)."""
 
     def __init__(self, root, skip_root):
         super().__init__(daemon=True)
         self.root = root
         self.skip_root = skip_root  # the GNU time wrapper is not part of what is measured
         self.peak_kb = 0
+        self.ticks = {}
         self.stopping = threading.Event()
 
     def run(self):
@@ -74,12 +86,18 @@ class TreeSampler(threading.Thread):
                 pid = pending.pop()
                 if pid != self.root or not self.skip_root:
                     total += pss_kb(pid)
+                    ticks = cpu_ticks(pid)
+                    if ticks is not None:
+                        self.ticks[pid] = max(ticks, self.ticks.get(pid, 0))
                 pending.extend(children_of(pid))
             self.peak_kb = max(self.peak_kb, total)
 
     def stop(self):
         self.stopping.set()
         self.join()
+
+    def cpu_seconds(self):
+        return sum(self.ticks.values()) / os.sysconf("SC_CLK_TCK")
 
 
 def last_json_object(text):
@@ -119,6 +137,8 @@ def main(argv):
         time_path = handle.name
     wrapped = [GNU_TIME, "-f", "%M", "-o", time_path] + command if gnu_time else command
 
+    with open("/proc/loadavg") as loadavg:
+        load_average = float(loadavg.read().split()[0])
     with open(out_path, "w") as out, open(err_path, "w") as err:
         started = time.perf_counter()
         process = subprocess.Popen(wrapped, stdout=out, stderr=err, cwd=cwd, stdin=subprocess.DEVNULL)
@@ -143,6 +163,8 @@ def main(argv):
         "run": run,
         "command": command,
         "wall": round(wall, 4),
+        "cpu": round(sampler.cpu_seconds(), 3),
+        "loadAverage": load_average,
         "exitCode": exit_code,
         "maxRssKb": max_rss_kb,
         "maxRssSource": "GNU time %M" if gnu_time else "getrusage(RUSAGE_CHILDREN)",

@@ -21,7 +21,7 @@ import json
 import os
 import sys
 
-from tables import load_runs, median, megabytes_text, print_table, ratio, ratio_text
+from tables import load_range_text, load_runs, median, megabytes_text, print_table, ratio, ratio_text
 
 
 def output_value(run, *keys):
@@ -153,7 +153,7 @@ def end_to_end_rows(latencies, pictures, large):
         row("Window: extraction", map(seconds_text, window_extract)),
         row("Window: saving", map(seconds_text, window_save)),
         row("  window extraction / batch extraction", map(ratio_text, map(ratio, window_extract, batch_extract)),
-            "<= 1.2"),
+            "<= 1.1 at 0 and 5 ms"),
         row("  window saving / (2 x batch saving + 0.2 s)",
             map(ratio_text, map(ratio, window_save, map(save_allowance, batch_save))), "<= 1"),
         row("Peak RSS, window (its own process)", map(megabytes_text, window_rss), "<= 390 MB"),
@@ -204,6 +204,8 @@ def main(argv):
 
     header = ("Latency per picture request", *(f"{latency.milliseconds} ms" for latency in latencies), "Aim")
     print_table(header, end_to_end_rows(latencies, pictures, large))
+    print("Load average (1 min) as these runs started: " +
+          load_range_text([run for latency in latencies for run in latency.batch + latency.window]))
     rounds = max(len(latency.batch) for latency in latencies)
     rss_source = next((run.get("maxRssSource") for latency in latencies for run in latency.batch), "-")
     print(f"Medians of {rounds} rounds of {pictures:,} pictures ({large} kept and saved); each round ran, at each "

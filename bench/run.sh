@@ -6,7 +6,11 @@
 #     each picture once over 6 parallel connections in one process; times, ratios and peak memory;
 #   - what one download costs in libcurl alone, in the download service and in a size probe;
 #   - the list-editing micro-benchmarks;
-#   - then whole batch runs, start to exit, and a run over many pages against wget (bench/whole_run.sh).
+#   - then whole batch runs, start to exit, against the curl floor and the minimal engine program, a shop page and a
+#     long manual, and runs over many pages (from a file and streamed on standard input) against wget
+#     (bench/whole_run.sh);
+#   - then memory at 1,000 to 50,000 pictures against the minimal engine program (bench/memory_scale.sh).
+#   - a gallery of thumbnails linked to photo pages, --follow-pages against wget -r -l2 (bench/photo_pages.sh).
 # Everything talks to 127.0.0.1 only. BENCH_RUNS (default 3) sets the rounds of each measure; the table shows medians.
 # BENCH_LATENCIES (default 0,2,5) sets the latencies, in whole milliseconds. BENCH_DISPLAY (say :0) runs the window on
 # that X display instead of a new Xvfb.
@@ -45,6 +49,14 @@ require_tools curl python3 Xvfb
 work=$(mktemp -d "${TMPDIR:-/tmp}/webpix-bench.XXXXXX")
 results=$work/results
 mkdir -p "$results"
+# Every script's results go here too, for the summary at the end; BENCH_RESULTS keeps them after the run.
+if [[ -n ${BENCH_RESULTS:-} ]]; then
+    mkdir -p "$BENCH_RESULTS"
+    BENCH_RESULTS=$(cd "$BENCH_RESULTS" && pwd)
+else
+    BENCH_RESULTS=$work/all
+fi
+export BENCH_RESULTS
 xvfb_pid=
 stop_display() {
     if [[ -n $xvfb_pid ]]; then
@@ -132,6 +144,9 @@ echo "bench: download_bench" >&2
 echo "bench: lists_bench" >&2
 "$lists_bin" --benchmark_format=json > "$results/lists.json" 2> "$results/lists.err"
 
+mkdir -p "$BENCH_RESULTS/main"
+cp -r "$results/." "$BENCH_RESULTS/main/"
+
 echo
 echo "WebPix benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 status=0
@@ -148,4 +163,18 @@ whole_status=0
 if [[ $status -eq 0 ]]; then
     status=$whole_status
 fi
+echo
+photo_status=0
+"$here/photo_pages.sh" "$build" || photo_status=$?
+if [[ $status -eq 0 ]]; then
+    status=$photo_status
+fi
+echo
+memory_status=0
+"$here/memory_scale.sh" "$build" || memory_status=$?
+if [[ $status -eq 0 ]]; then
+    status=$memory_status
+fi
+echo
+python3 "$here/summary.py" "$BENCH_RESULTS" || status=$?
 exit "$status"

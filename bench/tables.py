@@ -40,3 +40,9 @@ def print_table(header, rows):
     for row in rows:
         print("  ".join(text.ljust(width) for text, width in zip(row, widths)).rstrip())
     print(rule)
+
+
+def load_range_text(runs):
+    """The load averages the runs started at, lowest to highest: how busy the machine was meanwhile."""
+    loads = [run["loadAverage"] for run in runs if run.get("loadAverage") is not None]
+    return "-" if not loads else f"{min(loads):.1f}-{max(loads):.1f}"

@@ -8,6 +8,7 @@
 #include "platform/desktop/QtMessageBoxes.h"
 #include "platform/desktop/UserSettings.h"
 #include "platform/downloads/CurlMultiDownloader.h"
+#include "platform/engine/EnginePhotoPages.h"
 #include "platform/engine/WebEnginePane.h"
 #include "store/ScratchFile.h"
 #include "window/CloseOnStopSignal.h"
@@ -19,9 +20,10 @@
 int main(int argc, char* argv[])
 {
     InstallPrintableMessages();
-    // --help, --version and --batch runs never open the window.
-    if (const std::optional<int> exitCode = RunBatchCommandLine(argc, argv))
-        return *exitCode;
+    // --help, --version, --batch runs and a command line with a mistake never open the window.
+    const CommandLineStart start = RunCommandLine(argc, argv);
+    if (start.exitCode)
+        return *start.exitCode;
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -37,6 +39,7 @@ int main(int argc, char* argv[])
 
     Platform platform;
     platform.createBrowserPane = [](QWidget* parent, PaneKind kind) { return new WebEnginePane(parent, kind); };
+    platform.createPhotoPages = [](QObject* parent) { return new EnginePhotoPages({}, parent); };
     platform.downloader = &downloader;
     platform.shell = &shell;
     platform.messages = &messages;
@@ -48,11 +51,17 @@ int main(int argc, char* argv[])
         WriteExtractionRules(settings, rules);
     };
 
-    Tfrmimgurl window(AppSettings::builtIn(QCoreApplication::applicationDirPath()), platform);
+    AppSettings settings = AppSettings::builtIn(QCoreApplication::applicationDirPath());
+    // "webpix URL": the address box holds it, and the window goes there as if it had been typed.
+    if (!start.windowAddress.isEmpty())
+        settings.defaultAddress = start.windowAddress;
+    Tfrmimgurl window(settings, platform);
     messages.setOwner(&window);
     shell.setOwner(&window);
     CloseOnStopSignal(stopSignals, window);
     window.show();
+    if (!start.windowAddress.isEmpty())
+        window.btn1Click();
     const int exitCode = app.exec();
     // Ended by a signal: as a shell reports it, like batch mode.
     return stopSignals.received() != 0 ? 128 + stopSignals.received() : exitCode;

@@ -1,5 +1,6 @@
 #include "batch/BatchJob.h"
 
+#include "batch/BatchHints.h"
 #include "batch/BatchOptions.h"
 #include "batch/BatchProgress.h"
 #include "batch/BatchSummary.h"
@@ -48,8 +49,7 @@ void waitFor(Command& command)
         loop.exec();
 }
 
-ManifestNeeds needsOf(const BatchOptions& options, const std::optional<PictureNameTemplate>& names,
-                      const DownloadArchive* archive)
+ManifestNeeds needsOf(const BatchOptions& options, const PictureNameTemplate* names, const DownloadArchive* archive)
 {
     ManifestNeeds needs;
     needs.describeAll = options.json;
@@ -127,55 +127,105 @@ BatchJob::BatchJob(BrowserPane& pane, Downloader& downloader, PictureStore& stor
 {
 }
 
+BatchJob::~BatchJob() = default;
+
 void BatchJob::cancel()
 {
     m_cancelled = true;
     if (m_cancelRunning)
         m_cancelRunning();
+    else if (m_extraction)
+        m_extraction->cancel(); // what started early
 }
 
-void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSummary& summary)
+void BatchJob::prepare(const BatchOptions& options)
 {
-    ImageListModel images(ImageListModel::Kind::ImageList);
+    if (m_extraction)
+        return;
     // Checked when the command line was read.
-    const std::optional<PictureNameTemplate> names =
-        options.nameTemplate.isEmpty() ? std::nullopt : PictureNameTemplate::parse(options.nameTemplate, nullptr);
-    std::optional<DownloadArchive> archive;
+    if (!options.nameTemplate.isEmpty()) {
+        if (std::optional<PictureNameTemplate> names = PictureNameTemplate::parse(options.nameTemplate, nullptr))
+            m_names = std::make_unique<PictureNameTemplate>(std::move(*names));
+    }
     if (!options.archiveFile.isEmpty()) {
-        archive.emplace();
+        auto archive = std::make_unique<DownloadArchive>();
         const QString problem = archive->open(options.archiveFile);
         if (!problem.isEmpty())
             throw AppError(problem);
         for (const QString& warning : archive->warnings())
             m_progress.phase(warning);
+        m_archive = std::move(archive);
     }
-    PageImageExtraction extraction(m_downloader, m_store);
-    extraction.setRules(options.rules);
-    extraction.setManifestNeeds(needsOf(options, names, archive ? &*archive : nullptr));
-    // However the run ends, the summary gets the manifest.
-    const auto manifestToSummary = qScopeGuard([&extraction, &summary, &options] {
+    m_extraction = std::make_unique<PageImageExtraction>(m_downloader, m_store);
+    m_extraction->setRules(options.rules);
+    if (options.rules.followPages)
+        m_extraction->setPhotoPages(m_photoPages);
+    m_extraction->setManifestNeeds(needsOf(options, m_names.get(), m_archive.get()));
+}
+
+void BatchJob::startEarly(const QList<PictureElement>& pictures)
+{
+    if (m_extraction && !m_cancelled)
+        m_extraction->startEarly(requestFor(pictures));
+}
+
+ExtractionRequest BatchJob::requestFor(QList<PictureElement> pictures) const
+{
+    ExtractionRequest request;
+    request.pictures = std::move(pictures);
+    request.context = m_pane.downloadContext();
+    request.localFile = m_pane.currentUrl().isLocalFile();
+    return request;
+}
+
+void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSummary& summary)
+{
+    ImageListModel images(ImageListModel::Kind::ImageList);
+    prepare(options);
+    PageImageExtraction& extraction = *m_extraction;
+    PageLinks pageLinks;
+    // However the run ends, the summary gets the manifest, and counts each picture as the manifest's status says.
+    const auto manifestToSummary = qScopeGuard([&extraction, &summary, &options, &pageLinks] {
         const PictureManifest* manifest = extraction.manifest();
         summary.manifestSeconds = manifest ? manifest->seconds() : 0;
         if (options.json) {
             summary.hasPictures = true;
-            summary.pictures = manifest ? manifest->toJson() : QJsonArray();
+            summary.pictures = manifest ? manifest->toJson() : QList<QByteArray>();
         }
+        if (manifest)
+            summary.countStatuses(manifest->pictures());
+        summary.exitCode = std::max(summary.exitCode, summary.countsExitCode());
+        const ExtractionResult& result = extraction.outcome().result;
+        summary.dropped = result.dropped;
+        summary.hints = BatchHints(
+            options, HintFacts{result.dropped, summary.withoutAddress, summary.kept, result.skippedLinks, pageLinks});
     });
 
     if (!extract(options, extraction, images, summary))
         return;
-    summary.exitCode = summary.countsExitCode();
     if (images.count() == 0) {
         m_progress.phase(
             summary.found == 0 ? QStringLiteral("the page holds no pictures")
             : summary.failed >= summary.found
                 ? QStringLiteral("every picture failed: none of the %1 could be downloaded").arg(summary.found)
-            : archive ? QStringLiteral("no picture to save: each is below the minimum or recorded in "
-                                       "the archive")
-                      : QStringLiteral("no picture is larger than the minimum"));
+            : m_archive ? QStringLiteral("no picture to save: each is below the minimum or recorded in the archive")
+                        : QStringLiteral("no picture is larger than the minimum"));
+        if (options.rules.links == LinkedPictures::None)
+            pageLinks = readPageLinks(options.reading());
         return;
     }
-    save(options, dateText, names, *extraction.manifest(), images, summary, archive ? &*archive : nullptr);
+    save(options, dateText, m_names.get(), *extraction.manifest(), images, summary, m_archive.get());
+}
+
+PageLinks BatchJob::readPageLinks(PictureReading reading)
+{
+    reading.links = true;
+    try {
+        return CountPageLinks(readPictures(reading));
+    } catch (const AppError&) {
+        // Only a hint depends on it.
+        return {};
+    }
 }
 
 QList<PictureElement> BatchJob::readPictures(const PictureReading& reading)
@@ -216,15 +266,15 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
         if (done == total)
             m_progress.phase(QStringLiteral("every picture is in"));
     });
+    QObject::connect(&extraction, &PageImageExtraction::followingPages, &extraction, [this](int count) {
+        m_progress.phase(QStringLiteral("opening %1 photo pages for their main pictures").arg(count));
+    });
     if (m_cancelled) {
         summary.cancelled = true;
         return false;
     }
     m_progress.phase(QStringLiteral("reading the pictures of the page"));
-    ExtractionRequest request;
-    request.pictures = readPictures(options.reading());
-    request.context = m_pane.downloadContext();
-    request.localFile = m_pane.currentUrl().isLocalFile();
+    ExtractionRequest request = requestFor(readPictures(options.reading()));
     request.minimum = options.minimum;
     const bool started = extraction.start(std::move(request), images);
     reportArrangement(extraction);
@@ -238,15 +288,17 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
     summary.extractSeconds = secondsSince(timer);
     const ExtractionOutcome& outcome = extraction.outcome();
     if (started) {
+        if (outcome.result.pages > 0) {
+            m_progress.phase(QStringLiteral("%1 of %2 photo pages showed a main picture")
+                                 .arg(outcome.result.pagePictures)
+                                 .arg(outcome.result.pages));
+        }
         if (outcome.result.skippedLinks > 0) {
             m_progress.phase(
                 QStringLiteral("%1 links led to no picture and were left out").arg(outcome.result.skippedLinks));
         }
         summary.found = outcome.result.found;
         summary.kept = outcome.result.kept;
-        summary.failed = outcome.result.failed;
-        for (const FailedPicture& picture : outcome.result.failures)
-            summary.unsaved.append(UnsavedPicture{picture.address, false, picture.reason});
     }
     if (m_cancelled || outcome.status == ExtractionOutcome::Status::Cancelled) {
         summary.cancelled = true;
@@ -255,14 +307,18 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
     if (outcome.status == ExtractionOutcome::Status::Failed)
         throw AppError(outcome.error);
     if (started && outcome.status == ExtractionOutcome::Status::Done) {
+        // The other rules leave out some of the pictures above the minimum; the summary counts them.
+        const bool otherRules = options.rules.choosesByContent() || !options.archiveFile.isEmpty();
         m_progress.phase(
-            QStringLiteral("%1 pictures larger than %2 KB").arg(outcome.result.kept).arg(options.minimum.text));
+            QStringLiteral("%1 pictures larger than %2 KB%3")
+                .arg(outcome.result.kept)
+                .arg(options.minimum.text, otherRules ? QStringLiteral(" that the rules keep") : QString()));
     }
     return true;
 }
 
-void BatchJob::save(const BatchOptions& options, const QString& dateText,
-                    const std::optional<PictureNameTemplate>& names, PictureManifest& manifest,
+void BatchJob::save(const BatchOptions& options, const QString& dateText, const PictureNameTemplate* names,
+                    PictureManifest& manifest,
                     const ImageListModel& images, BatchSummary& summary, DownloadArchive* archive)
 {
     QElapsedTimer timer;
@@ -301,8 +357,7 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText,
         if (row < manifest.rowCount())
             manifest.row(row).file = fileName;
     });
-    const auto notSaved = [&manifest, &summary, &images](int row, bool skipped, const QString& reason) {
-        summary.unsaved.append(UnsavedPicture{images.rows().at(row).address, skipped, reason});
+    const auto notSaved = [&manifest](int row, bool skipped, const QString& reason) {
         if (row < manifest.rowCount()) {
             manifest.row(row).unsavedReason = reason;
             manifest.row(row).unsavedSkipped = skipped;
@@ -339,11 +394,8 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText,
     }
     const SaveOutcome& outcome = save.outcome();
     summary.saved = outcome.saved;
-    summary.failed += outcome.failed;
-    summary.skipped = outcome.skipped;
     summary.folder = outcome.folder;
     summary.cancelled = outcome.cancelled;
-    summary.exitCode = summary.countsExitCode();
     if (archive)
         recordSaved(manifest, *archive, summary);
 }

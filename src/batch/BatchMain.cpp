@@ -2,6 +2,7 @@
 
 #include "batch/BatchOptions.h"
 #include "batch/BatchRun.h"
+#include "common/PrintableText.h"
 #include "common/Version.h"
 
 #include <QApplication>
@@ -46,27 +47,53 @@ void prepareHeadlessEnvironment()
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 }
 
+// Without a display Qt's platform ends the program by SIGABRT; the window is refused before that, in words. A
+// platform or display given to Qt is its own to find.
+bool windowLacksDisplay(const QStringList& arguments)
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            return false;
+    }
+    for (const QString& argument : arguments) {
+        const QString name = argument.section(QLatin1Char('='), 0, 0);
+        if (name == QLatin1String("-platform") || name == QLatin1String("--platform") ||
+            name == QLatin1String("-display") || name == QLatin1String("--display"))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-std::optional<int> RunBatchCommandLine(int argc, char* argv[])
+CommandLineStart RunCommandLine(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (!IsBatchCommandLine(arguments))
-        return std::nullopt;
+    if (const std::optional<QString> address = WindowCommandLine(arguments)) {
+        if (!windowLacksDisplay(arguments))
+            return CommandLineStart{std::nullopt, *address};
+        writeOut(stderr,
+                 QStringLiteral("webpix: the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is "
+                                "set; --batch saves the pictures of a page without one\n"
+                                "webpix --help lists the options\n"));
+        return CommandLineStart{2, {}};
+    }
 
     const BatchOptions options = ParseBatchOptions(arguments, QDir::currentPath());
     switch (options.action) {
     case BatchOptions::Action::Help:
         writeOut(stdout, BatchUsage());
-        return 0;
+        return CommandLineStart{0, {}};
     case BatchOptions::Action::Version:
         writeOut(stdout, QStringLiteral("webpix %1\n").arg(QStringLiteral(WEBPIX_VERSION)));
-        return 0;
+        return CommandLineStart{0, {}};
     case BatchOptions::Action::Invalid:
-        writeOut(stderr, QStringLiteral("webpix: %1\n\n").arg(options.error) + BatchUsage());
-        return 2;
+        // One line that stays on the screen; the usage would push it off.
+        writeOut(stderr,
+                 QStringLiteral("webpix: %1\nwebpix --help lists the options\n").arg(PrintableText(options.error)));
+        return CommandLineStart{2, {}};
     case BatchOptions::Action::Run:
         break;
     }
@@ -76,5 +103,5 @@ std::optional<int> RunBatchCommandLine(int argc, char* argv[])
     // Qt and the engine get the program's name only: the page address and the options are not theirs to read.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
-    return BatchRun(options).exec();
+    return CommandLineStart{BatchRun(options).exec(), {}};
 }

@@ -1,8 +1,17 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 
-// The command-line side of the program: --help, --version and --batch runs. Returns the exit code, or nullopt
-// when the command line asks for the window. Creates the QApplication itself, and only for a batch run, so that
-// --help and --version never start the browser engine.
-std::optional<int> RunBatchCommandLine(int argc, char* argv[]);
+// What the command line starts.
+struct CommandLineStart
+{
+    std::optional<int> exitCode; // the command line was handled (--help, --version, a batch run, an error)
+    QString windowAddress;       // otherwise the window starts, and opens this address when it is given
+};
+
+// The command-line side of the program: --help, --version, --batch runs and the errors of a command line that is
+// neither the window's nor a valid one, or that starts the window where there is no display. Creates the QApplication itself, and only for a batch run, so that --help,
+// --version and a mistyped option never start the browser engine or need a display.
+CommandLineStart RunCommandLine(int argc, char* argv[]);

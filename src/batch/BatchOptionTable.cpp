@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -30,10 +32,19 @@ QString readMinimum(const QString& value, const QString&, BatchOptions& options)
 {
     try {
         options.minimum = SizeMinimum::fromText(value);
-    } catch (const AppError& error) {
-        return error.message();
+    } catch (const AppError&) {
+        return QStringLiteral("--min-kb takes a whole number of KB, got \"%1\"").arg(value);
     }
     return {};
+}
+
+// The thumbnail height sizes the window's gallery page, which a batch run does not write.
+QString refuseThumbnailHeight(const QString& value, const QString&, BatchOptions&)
+{
+    const QString why = QStringLiteral("a batch run writes no gallery, so leave it out");
+    if (!wholeNumber(value, 0, std::numeric_limits<int>::max()))
+        return QStringLiteral("--thumb-height takes a whole number of pixels, got \"%1\", and %2").arg(value, why);
+    return QStringLiteral("--thumb-height sizes the thumbnails of the window's gallery: %1").arg(why);
 }
 
 QString readOut(const QString& value, const QString& currentDirectory, BatchOptions& options)
@@ -78,7 +89,9 @@ QString readLoadTimeout(const QString& value, const QString&, BatchOptions& opti
 {
     const std::optional<qint64> seconds = wholeNumber(value, 1, kMostLoadSeconds);
     if (!seconds)
-        return QStringLiteral("--load-timeout needs a number of seconds from 1 to %1").arg(kMostLoadSeconds);
+        return QStringLiteral("--load-timeout takes a whole number of seconds from 1 to %1, got \"%2\"")
+            .arg(kMostLoadSeconds)
+            .arg(value);
     options.loadTimeoutSeconds = int(*seconds);
     return {};
 }
@@ -111,9 +124,13 @@ auto ruleOn(bool PictureRules::*field)
     };
 }
 
+// Each --type adds its types to the list.
 QString readTypes(const QString& value, const QString&, BatchOptions& options)
 {
-    for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QStringList parts = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (std::all_of(parts.cbegin(), parts.cend(), [](const QString& part) { return part.trimmed().isEmpty(); }))
+        return QStringLiteral("--type needs at least one picture type, e.g. jpg,png; got \"%1\"").arg(value);
+    for (const QString& part : parts) {
         const QString type = PictureTypeName(part);
         if (type.isEmpty()) {
             return QStringLiteral("--type: unknown picture type \"%1\"; the types are "
@@ -123,8 +140,6 @@ QString readTypes(const QString& value, const QString&, BatchOptions& options)
         if (!options.rules.types.contains(type))
             options.rules.types.append(type);
     }
-    if (options.rules.types.isEmpty())
-        return QStringLiteral("--type needs at least one picture type, e.g. jpg,png");
     return {};
 }
 
@@ -139,8 +154,12 @@ QString readNameTemplate(const QString& value, const QString&, BatchOptions& opt
 
 QString readSrcset(const QString& value, const QString&, BatchOptions& options)
 {
+    if (value == QLatin1String("shown")) {
+        options.rules.shownCandidates = true;
+        return {};
+    }
     if (value != QLatin1String("largest"))
-        return QStringLiteral("--srcset takes \"largest\", got \"%1\"").arg(value);
+        return QStringLiteral("--srcset takes \"largest\" or \"shown\", got \"%1\"").arg(value);
     options.rules.largestCandidates = true;
     return {};
 }
@@ -238,7 +257,7 @@ QString readLinks(const QString& value, const QString&, BatchOptions& options)
         return {};
     }
     if (value != QLatin1String("only"))
-        return QStringLiteral("--links takes nothing or \"only\", got \"%1\"").arg(value);
+        return QStringLiteral("--links takes \"only\" or nothing, got \"%1\"").arg(value);
     options.rules.links = LinkedPictures::Only;
     return {};
 }
@@ -269,7 +288,9 @@ const QList<BatchExitCode>& BatchExitCodes()
     static const QList<BatchExitCode> codes{
         {0, QStringLiteral("every kept picture saved (or nothing to save)")},
         {1, QStringLiteral("some kept pictures were not saved, or some pictures could not be downloaded to be "
-                           "measured: each is named with its reason (its status in the --json manifest)")},
+                           "measured: each is named with its reason (its status in the --json manifest); an element "
+                           "without an address (an <img> without src) is listed as skipped and changes no exit "
+                           "code")},
         {2, QStringLiteral("bad arguments, a page that could not be loaded, or a question that needs a person")},
         {130, QStringLiteral("stopped by Ctrl+C (SIGINT)")},
         {143, QStringLiteral("stopped by SIGTERM")},
@@ -292,12 +313,7 @@ const QList<BatchOptionRow>& BatchOptionTable()
          Block::Run,
          QStringLiteral("scroll the page to its bottom first, so that pictures it adds on scroll are found"),
          switchOn(&BatchOptions::scroll)},
-        {names("thumb-height"), QStringLiteral("N"), Block::Run,
-         QStringLiteral("thumbnail height of the gallery page (default 100)"),
-         [](const QString& value, const QString&, BatchOptions& options) {
-             options.thumbnailHeightText = value;
-             return QString();
-         }},
+        {names("thumb-height"), QStringLiteral("N"), Block::None, {}, refuseThumbnailHeight, {}, false, true},
         {names("overwrite"),
          {},
          Block::Run,
@@ -351,8 +367,14 @@ const QList<BatchOptionRow>& BatchOptionTable()
         {names("min-height"), QStringLiteral("N"), Block::Pictures,
          QStringLiteral("keep pictures at least N pixels high"),
          pixelsInto(&PictureRules::minHeight, QStringLiteral("min-height"))},
-        {names("type"), QStringLiteral("LIST"), Block::Pictures,
-         QStringLiteral("keep these types, by content: jpg,png,gif,webp,avif,bmp,svg,ico,tif"), readTypes},
+        {names("type"),
+         QStringLiteral("LIST"),
+         Block::Pictures,
+         QStringLiteral("keep these types, by content: jpg,png,gif,webp,avif,bmp,svg,ico,tif;\n"
+                        "given again, it adds to the list"),
+         readTypes,
+         {},
+         true},
         {names("unique"),
          {},
          Block::Pictures,
@@ -362,8 +384,10 @@ const QList<BatchOptionRow>& BatchOptionTable()
          QStringLiteral("name the files: {n} {n:03} {stem} {host} {sha8} {w} {h} (default {n});\n"
                         "the extension comes from the content"),
          readNameTemplate},
-        {names("srcset"), QStringLiteral("largest"), Block::Pictures,
-         QStringLiteral("measure the largest candidate of responsive pictures instead of their src"), readSrcset},
+        {names("srcset"), QStringLiteral("largest|shown"), Block::Pictures,
+         QStringLiteral("measure the largest candidate of responsive pictures instead of their src, or\n"
+                        "the one the browser shows at a 1366-pixel-wide window (<source> media and type too)"),
+         readSrcset},
         {names("backgrounds"),
          {},
          Block::Pictures,
@@ -380,6 +404,12 @@ const QList<BatchOptionRow>& BatchOptionTable()
          QStringLiteral("add the pictures the page's links point to, after its own (only: just those);\n"
                         "a link whose first bytes show no picture is left out, its transfer stopped"),
          readLinks, QStringList{QStringLiteral("only")}},
+        {names("follow-pages"),
+         {},
+         Block::Pictures,
+         QStringLiteral("with --links: a link to a page of the page's own site (a photo page) stands for\n"
+                        "that page's main picture, its largest <img>; two pages load at a time"),
+         ruleOn(&PictureRules::followPages)},
         {names("frames"),
          {},
          Block::Pictures,

@@ -11,7 +11,7 @@ struct BatchOptions;
 // The block of --help an option is listed in.
 enum class BatchHelpBlock
 {
-    None,     // not listed on a line of its own (--batch is in the usage lines)
+    None,     // not listed on a line of its own (--batch is in the usage lines; --thumb-height is refused)
     Run,      // "Options of --batch:"
     Pictures, // "Choosing, naming and finding pictures:"
     Program,  // the program's own: help and version
@@ -32,7 +32,10 @@ struct BatchOptionRow
     // For an option whose value may be left out (valueName "[…]"): the values it takes as the next argument. Given
     // without one of them, the option reads an empty value.
     QStringList optionalValues = {};
-    bool repeatable = false; // every value given is read, in order; else only the last
+    bool repeatable = false; // every value given is read, in order; else a second value is an error
+    // Known only to say why it is not taken (the window's --thumb-height): --help, the manual, the completion and
+    // the suggestions for a mistyped option leave it out.
+    bool refused = false;
 };
 
 // Every option, in the order --help lists them and the parser reads their values.

@@ -1,10 +1,9 @@
 #include "batch/BatchOptions.h"
 
 #include "batch/BatchOptionTable.h"
+#include "batch/OptionArguments.h"
 #include "common/PrintableText.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QUrl>
 
@@ -20,11 +19,6 @@ BatchOptions invalid(const QString& error)
     BatchOptions options;
     options.error = error;
     return options;
-}
-
-bool isSet(const QCommandLineParser& parser, const char* name)
-{
-    return parser.isSet(QString::fromLatin1(name));
 }
 
 // "-h, --help", "--min-kb N".
@@ -55,81 +49,104 @@ QString helpLines(BatchHelpBlock block)
     return text;
 }
 
-// QCommandLineParser knows no value that may be left out: "--links only" becomes "--links=only", a lone "--links"
-// "--links=", so that the next argument stays the page's address.
-QStringList withOptionalValues(const QStringList& arguments)
+// Why a command line without --batch that is not the window's is refused.
+QString withoutBatchProblem(const OptionArguments& given)
 {
-    QStringList result;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        result.append(argument);
-        if (argument == QLatin1String("--")) {
-            result.append(arguments.mid(i + 1));
-            break;
-        }
-        if (i == 0 || !argument.startsWith(QLatin1Char('-')) || argument.contains(QLatin1Char('=')))
-            continue;
-        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
-        for (const BatchOptionRow& row : BatchOptionTable()) {
-            if (row.optionalValues.isEmpty() || !row.names.contains(name))
-                continue;
-            const bool valueFollows = i + 1 < arguments.size() && row.optionalValues.contains(arguments.at(i + 1));
-            result.last() += QLatin1Char('=') + (valueFollows ? arguments.at(++i) : QString());
-        }
+    for (const QString& name : given.givenOrder) {
+        if (name != QLatin1String("batch"))
+            return QStringLiteral("--%1 is an option of batch runs: give --batch and the page's address too").arg(name);
     }
-    return result;
+    if (given.positional.size() > 1) {
+        return QStringLiteral("the window opens one address, got %1; --batch saves the pictures of a page without it")
+            .arg(given.positional.size());
+    }
+    if (given.positional.size() == 1) {
+        const QString problem = PageAddressProblem(given.positional.first());
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return QStringLiteral("options of a batch run need --batch");
+}
+
+// An argument right after an option whose value may be left out ("--links foo") is read as an address. When that
+// makes one address too many, it was meant as the option's value: the option's own message says what it takes.
+QString misreadOptionalValue(const OptionArguments& given, qsizetype addressesWanted, const QString& currentDirectory)
+{
+    if (given.positional.size() <= addressesWanted)
+        return {};
+    for (qsizetype i = 0; i < given.positional.size(); ++i) {
+        const BatchOptionRow* row = given.afterOptionalValue.at(i);
+        if (row == nullptr)
+            continue;
+        BatchOptions scratch;
+        const QString error = row->read(given.positional.at(i), currentDirectory, scratch);
+        if (!error.isEmpty())
+            return error;
+    }
+    return {};
 }
 
 } // namespace
 
-bool IsBatchCommandLine(const QStringList& arguments)
+std::optional<QString> WindowCommandLine(const QStringList& arguments)
 {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        QString name;
-        if (argument.startsWith(QLatin1String("--")))
-            name = argument.mid(2).section(QLatin1Char('='), 0, 0);
-        else if (argument.size() == 2 && argument.startsWith(QLatin1Char('-')))
-            name = argument.mid(1); // a one-letter option
-        else
-            continue;
-        for (const BatchOptionRow& row : BatchOptionTable()) {
-            if (row.names.contains(name) && (name.size() > 1 || argument.size() == 2))
-                return true;
-        }
-    }
-    return false;
+    const OptionArguments given = ReadOptionArguments(arguments);
+    if (!given.error.isEmpty() || !given.values.isEmpty() || given.positional.size() > 1)
+        return std::nullopt;
+    if (given.positional.isEmpty())
+        return QString();
+    if (!PageAddressProblem(given.positional.first()).isEmpty())
+        return std::nullopt;
+    return given.positional.first();
 }
 
 BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& currentDirectory)
 {
-    QCommandLineParser parser;
-    // "-abc" is no bundle of one-letter options here: every option has a long name.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const BatchOptionRow& row : BatchOptionTable())
-        parser.addOption(QCommandLineOption(row.names, row.help, row.valueName));
-    if (!parser.parse(withOptionalValues(arguments)))
-        return invalid(parser.errorText());
+    const OptionArguments given = ReadOptionArguments(arguments);
+    if (!given.error.isEmpty())
+        return invalid(given.error);
 
     BatchOptions options;
-    if (isSet(parser, "help")) {
+    if (given.isSet(QStringLiteral("help"))) {
         options.action = BatchOptions::Action::Help;
         return options;
     }
-    if (isSet(parser, "version")) {
+    if (given.isSet(QStringLiteral("version"))) {
         options.action = BatchOptions::Action::Version;
         return options;
     }
-    if (!isSet(parser, "batch"))
-        return invalid(QStringLiteral("options of a batch run need --batch"));
 
-    if (isSet(parser, "continue") && isSet(parser, "overwrite"))
+    // Each value is read first: a bad one is named whatever else is amiss.
+    options.outputFolder = QDir::cleanPath(currentDirectory);
+    for (const BatchOptionRow& row : BatchOptionTable()) {
+        if (!row.read || !given.isSet(row.names.first()))
+            continue;
+        for (const QString& value : given.values.value(row.names.first())) {
+            const QString error = row.read(value, currentDirectory, options);
+            if (!error.isEmpty())
+                return invalid(error);
+        }
+    }
+
+    if (!given.isSet(QStringLiteral("batch")))
+        return invalid(withoutBatchProblem(given));
+    if (!given.windowOptions.isEmpty()) {
+        return invalid(
+            QStringLiteral("%1 is an option of the window, not of a batch run").arg(given.windowOptions.first()));
+    }
+    if (given.isSet(QStringLiteral("continue")) && given.isSet(QStringLiteral("overwrite")))
         return invalid(
             QStringLiteral("--continue keeps the pictures that --overwrite would replace; give one of them"));
+    if (options.rules.followPages && options.rules.links == LinkedPictures::None)
+        return invalid(QStringLiteral("--follow-pages follows the page's links: give --links or --links only too"));
 
-    const QStringList addresses = parser.positionalArguments();
-    if (isSet(parser, "from")) {
-        if (!addresses.isEmpty() && !parser.value(QStringLiteral("from")).isEmpty())
+    const bool fromFile = given.isSet(QStringLiteral("from"));
+    const QString misread = misreadOptionalValue(given, fromFile ? 0 : 1, currentDirectory);
+    if (!misread.isEmpty())
+        return invalid(misread);
+    const QStringList& addresses = given.positional;
+    if (fromFile) {
+        if (!addresses.isEmpty())
             return invalid(QStringLiteral("--from reads the addresses from its file; give no address besides"));
     } else {
         if (addresses.isEmpty() || addresses.first().trimmed().isEmpty())
@@ -140,20 +157,6 @@ BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& curr
         const QString addressProblem = PageAddressProblem(options.url);
         if (!addressProblem.isEmpty())
             return invalid(addressProblem);
-    }
-
-    options.outputFolder = QDir::cleanPath(currentDirectory);
-    for (const BatchOptionRow& row : BatchOptionTable()) {
-        if (!row.read || !parser.isSet(row.names.first()))
-            continue;
-        const QStringList values = row.valueName.isEmpty() ? QStringList{QString()}
-                                   : row.repeatable        ? parser.values(row.names.first())
-                                                           : QStringList{parser.value(row.names.first())};
-        for (const QString& value : values) {
-            const QString error = row.read(value, currentDirectory, options);
-            if (!error.isEmpty())
-                return invalid(error);
-        }
     }
     options.action = BatchOptions::Action::Run;
     return options;
@@ -205,7 +208,7 @@ QString PageAddressProblem(const QString& url)
 
 QString BatchUsage()
 {
-    return QStringLiteral("Usage: webpix                          start the window\n"
+    return QStringLiteral("Usage: webpix [URL]                    start the window, at URL when given\n"
                           "       webpix --batch URL [options]    save the pictures of a web page without a window\n"
                           "       webpix --batch --from FILE [options]  the same for every page listed in FILE\n"
                           "\n") +
@@ -214,10 +217,15 @@ QString BatchUsage()
            helpLines(BatchHelpBlock::Pictures) + QLatin1Char('\n') + helpLines(BatchHelpBlock::Program) +
            QStringLiteral(
                "\n"
+               "The summary counts what each rule left out (size, type, width, height, duplicate, archived,\n"
+               "address) and ends with hints: what was left out and the option that brings it in (\"hints\" in\n"
+               "--json).\n"
+               "\n"
                "Exit codes (the worst of the pages with --from): 0 every kept picture saved (or nothing to "
                "save),\n"
                "1 some kept pictures were not saved, or some pictures could not be downloaded to be measured:\n"
-               "  each is named with its reason (its status in the --json manifest),\n"
+               "  each is named with its reason (its status in the --json manifest); an element without an\n"
+               "  address (an <img> without src) is listed as skipped and changes no exit code,\n"
                "2 bad arguments, a page that could not be loaded, or a question that needs a person,\n"
                "130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM, 129 stopped by SIGHUP.\n");
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What a command line asks of the program when it works without its window, for scripts. Every value is read and
 // checked once, when the command line is read (BatchOptionTable describes each option).
 struct BatchOptions
@@ -16,7 +18,7 @@ struct BatchOptions
         Run,     // extract and save the pictures of `url`
         Help,    // print the usage text
         Version, // print the version
-        Invalid, // print `error` and the usage text, exit 2
+        Invalid, // print `error` and where the options are listed, exit 2
     };
 
     Action action = Action::Invalid;
@@ -25,7 +27,6 @@ struct BatchOptions
     QString outputFolder;                                // absolute; the chosen folder of a save
     bool scroll = false;                                 // scroll to the bottom before extracting
     bool loadPictures = false;                           // the engine loads the page's pictures, as a browser does
-    QString thumbnailHeightText = QStringLiteral("100"); // the thumbnail box's text, handed on as typed
     bool overwrite = false;                              // consent to replace the pictures of an earlier save
     bool json = false;                                   // summary as one JSON object
     qint64 maxMegabytes = 1024;                          // one picture's bytes at most, in MiB
@@ -59,13 +60,15 @@ struct BatchOptions
 // The page addresses of a --from file: one a line; blank lines and lines starting with "#" are skipped.
 QStringList PageAddressesFromText(const QString& text);
 
-// True when the arguments (the program's name first) ask for the command-line side of the program: --batch,
-// --help, --version or any option of a batch run. Anything else starts the window.
-bool IsBatchCommandLine(const QStringList& arguments);
+// The window's start when the arguments (the program's name first) are Qt's own options of a window and at most
+// one page address: the address to open, empty for none. nullopt for anything else, which is the command line's
+// side of the program (--batch, --help, --version) or an error that ParseBatchOptions() words.
+std::optional<QString> WindowCommandLine(const QStringList& arguments);
 
 // Reads the arguments (the program's name first). A relative --out is taken below `currentDirectory`, which is
 // also the default. The minimum is checked with the minimum box's own rule and the address with
-// PageAddressProblem, so a typing slip ends the run before the page is loaded.
+// PageAddressProblem, so a typing slip ends the run before the page is loaded. An error is one line that names the
+// option and the value it refuses.
 BatchOptions ParseBatchOptions(const QStringList& arguments, const QString& currentDirectory);
 
 // The longest address a page can have: the browser engine takes no longer one.

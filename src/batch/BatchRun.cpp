@@ -9,6 +9,7 @@
 #include "batch/OutputFolderCheck.h"
 #include "batch/PageFolderName.h"
 #include "batch/PageListFile.h"
+#include "batch/PageAddressSource.h"
 #include "batch/PageScroller.h"
 #include "batch/PageSlot.h"
 #include "batch/PictureNames.h"
@@ -16,6 +17,7 @@
 #include "common/PrintableText.h"
 #include "common/SecondsSince.h"
 #include "platform/downloads/CurlMultiDownloader.h"
+#include "platform/engine/EnginePhotoPages.h"
 #include "platform/engine/GuardedPage.h"
 #include "platform/engine/WebEnginePane.h"
 #include "save/SaveCommand.h"
@@ -26,6 +28,8 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
@@ -38,6 +42,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +125,22 @@ public:
     // gets a new one.
     void discardSlot(int index) { m_slots[size_t(index % 2)].reset(); }
     Downloader& downloader() { return m_downloader; }
+    // The panes of --follow-pages, on the profile of the run's panes; made with the first page that needs them.
+    PhotoPages* photoPages(WebEnginePane& pagePane)
+    {
+        if (!m_options.rules.followPages)
+            return nullptr;
+        if (!m_photoPages) {
+            EnginePhotoPages::Setup setup;
+            setup.profile = pagePane.view()->page()->profile();
+            setup.viewSize = QSize(kViewWidth, kViewHeight);
+            setup.loadTimeoutMs = m_options.loadTimeoutSeconds * 1000;
+            setup.headers = m_options.headers;
+            setup.reportDialog = [this](const QString& line) { m_progress.phase(line); };
+            m_photoPages = std::make_unique<EnginePhotoPages>(std::move(setup));
+        }
+        return m_photoPages.get();
+    }
     // A folder of its own for the pictures of page `index`.
     QString pageScratchFolder(int index) const
     {
@@ -157,6 +179,7 @@ private:
     CurlMultiDownloader m_downloader;
     std::array<std::unique_ptr<PageSlot>, 2> m_slots;
     std::unique_ptr<PageSlot> m_scriptless;
+    std::unique_ptr<EnginePhotoPages> m_photoPages;
     bool m_profileReady = false;
 };
 
@@ -170,17 +193,35 @@ BatchRun::BatchRun(BatchOptions options)
 
 BatchRun::~BatchRun() = default;
 
-QStringList BatchRun::pageAddresses()
+std::unique_ptr<PageAddressSource> BatchRun::pageAddresses() const
 {
     if (m_options.fromFile.isEmpty())
-        return {m_options.url};
+        return std::make_unique<PageAddressSource>(QStringList{m_options.url});
+    if (m_options.fromFile == QLatin1String("-"))
+        return std::unique_ptr<PageAddressSource>(PageAddressSource::streamed(STDIN_FILENO));
     // A pipe, a FIFO or a terminal may keep the run waiting; it says what for.
-    if (m_options.fromFile == QLatin1String("-") || !QFileInfo(m_options.fromFile).isFile())
+    if (!QFileInfo(m_options.fromFile).isFile())
         m_progress.phase(QStringLiteral("reading the page addresses from %1 until it ends").arg(m_options.fromFile));
     const QStringList addresses = PageAddressesFromText(QString::fromUtf8(ReadPageList(m_options.fromFile)));
     if (addresses.isEmpty())
         throw AppError(QStringLiteral("%1 lists no page address").arg(m_options.fromFile));
-    return addresses;
+    return std::make_unique<PageAddressSource>(addresses);
+}
+
+std::optional<QString> BatchRun::nextAddress(PageAddressSource& pages)
+{
+    if (!pages.peek() && !pages.atEnd() && !stopped()) {
+        m_progress.phase(QStringLiteral("waiting for the next page address on standard input"));
+        // Batch mode runs no other event loop meanwhile: this one reads the input as it comes.
+        QEventLoop loop;
+        QObject::connect(&pages, &PageAddressSource::changed, &loop, &QEventLoop::quit);
+        QObject::connect(&m_stopSignals, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
+        while (!pages.peek() && !pages.atEnd() && !stopped())
+            loop.exec();
+    }
+    if (stopped())
+        return std::nullopt;
+    return pages.take();
 }
 
 BatchRun::Workbench& BatchRun::workbench()
@@ -218,7 +259,7 @@ int BatchRun::exec()
         last.url = PageUrlText(m_options.url);
     int worst = 0;
     try {
-        const QStringList pages = pageAddresses();
+        const std::unique_ptr<PageAddressSource> pages = pageAddresses();
         // An archive that cannot be used ends the run before any page loads; each page reads it afresh.
         if (!m_options.archiveFile.isEmpty()) {
             const QString problem = DownloadArchive().open(m_options.archiveFile);
@@ -226,15 +267,19 @@ int BatchRun::exec()
                 throw AppError(problem);
         }
         UniqueFileNames pageFolders;
-        for (qsizetype index = 0; index < pages.size() && !stopped(); ++index) {
+        for (int index = 0; !stopped(); ++index) {
+            const std::optional<QString> page = nextAddress(*pages);
+            if (!page)
+                break;
             QString outputFolder = m_options.outputFolder;
             if (manyPages) {
-                outputFolder += QLatin1Char('/') +
-                                pageFolders.claim(PageFolderName(WebEnginePane::urlFromUserText(pages.at(index))),
-                                                  QString(), QStringLiteral("page"));
+                outputFolder +=
+                    QLatin1Char('/') + pageFolders.claim(PageFolderName(WebEnginePane::urlFromUserText(*page)),
+                                                         QString(), QStringLiteral("page"));
             }
-            const QString next = manyPages && index + 1 < pages.size() ? pages.at(index + 1) : QString();
-            BatchSummary summary = runPage(pages.at(index), outputFolder, int(index), next);
+            // The next page, when its address is here already, loads while this one's pictures download.
+            const QString next = manyPages ? pages->peek().value_or(QString()) : QString();
+            BatchSummary summary = runPage(*page, outputFolder, index, next);
             if (stopped()) {
                 last = summary; // reported below as the stopped run
                 break;
@@ -242,6 +287,12 @@ int BatchRun::exec()
             m_report.summary(summary);
             worst = qMax(worst, summary.exitCode);
         }
+        if (!stopped() && !pages->error().isEmpty()) {
+            throw AppError(
+                QStringLiteral("cannot read the page addresses from %1: %2").arg(m_options.fromFile, pages->error()));
+        }
+        if (!stopped() && pages->taken() == 0)
+            throw AppError(QStringLiteral("%1 lists no page address").arg(m_options.fromFile));
         if (!stopped())
             return worst;
     } catch (const AppError& error) {
@@ -285,14 +336,35 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         const auto removeScratch = qScopeGuard([&scratch] { QDir(scratch).removeRecursively(); });
         PictureStore store(scratch);
         PageSlot& slot = shared.slot(index);
+        BatchJob job(slot.pane(), shared.downloader(), store, m_progress);
+        // The page that a script kept busy gives the pictures it reported or those of its HTML read with its scripts
+        // off; any other page is read as the options ask, and a reading for the links alone asks the pane itself.
+        PageSlot* source = &slot;
+        std::optional<QList<PictureElement>> standIn;
+        job.setPictureSource([&slot, &source, &standIn, asked = options.reading()](const PictureReading& reading) {
+            if (standIn)
+                return *standIn;
+            if (source != &slot)
+                return source->pictures().read();
+            return reading.links && !asked.links ? slot.pane().readPictures(reading) : slot.pictures().read();
+        });
+        job.setPhotoPages(shared.photoPages(slot.pane()));
+        m_running = &job;
+        const auto noLongerRunning = qScopeGuard([this] { m_running = nullptr; });
+        // The pictures a loading page shows start downloading as they are reported; the job takes them over once
+        // the page is read for good.
+        job.prepare(options);
+        const QMetaObject::Connection reports = QObject::connect(
+            &slot.pictures(), &PagePictures::reported, [&job](const QList<PictureElement>& pictures) {
+                job.startEarly(pictures);
+            });
+        const auto reportsEnd = qScopeGuard([&reports] { QObject::disconnect(reports); });
         const LoadEnd end = load(slot, address, summary);
         // A renderer that a script keeps busy is of no more use; it goes once the page is done.
         const auto dropBusy = qScopeGuard([&shared, index, end] {
             if (end == LoadEnd::Busy)
                 shared.discardSlot(index);
         });
-        PageSlot* source = &slot;
-        std::optional<QList<PictureElement>> standIn;
         if (end == LoadEnd::Busy) {
             const PagePictures& reported = slot.pictures();
             // The frames' pictures are read only from a page that answers.
@@ -314,6 +386,9 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
                                    .arg(m_options.loadTimeoutSeconds);
             }
         } else {
+            // A page loaded ahead, while the page before it was saved, reported before it had a job.
+            if (const std::optional<QList<PictureElement>>& early = slot.pictures().lastReport(); early && !stopped())
+                job.startEarly(*early);
             if (slot.settling() && !stopped())
                 slot.settling()->waitUntilSettled();
             if (m_options.scroll && !stopped())
@@ -322,13 +397,6 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         // The next page loads in the other slot while this one's pictures download.
         if (!nextAddress.isEmpty() && PageAddressProblem(nextAddress).isEmpty() && !stopped())
             shared.slot(index + 1).startLoad(nextAddress);
-        BatchJob job(source->pane(), shared.downloader(), store, m_progress);
-        if (standIn)
-            job.setPictureSource([&standIn](const PictureReading&) { return *standIn; });
-        else
-            job.setPictureSource([source](const PictureReading&) { return source->pictures().read(); });
-        m_running = &job;
-        const auto noLongerRunning = qScopeGuard([this] { m_running = nullptr; });
         if (!stopped())
             job.run(options, m_dateText, summary);
     } catch (const AppError& error) {

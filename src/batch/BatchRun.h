@@ -9,8 +9,10 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class BatchJob;
+class PageAddressSource;
 class PageSlot;
 class WebEnginePane;
 struct BatchSummary;
@@ -33,7 +35,9 @@ private:
     class Workbench;
 
     // The addresses of the run; throws AppError when the --from file cannot be read or lists none.
-    QStringList pageAddresses();
+    std::unique_ptr<PageAddressSource> pageAddresses() const;
+    // The next page's address, once it has come; nullopt after the last or when a stop came.
+    std::optional<QString> nextAddress(PageAddressSource& pages);
     // What the pages share (the browser engine, the downloader), made for the first page that gets as far as loading.
     Workbench& workbench();
     // One page from its address to its summary; the page's own failures end up in the summary, never thrown.

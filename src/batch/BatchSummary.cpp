@@ -1,11 +1,14 @@
 #include "batch/BatchSummary.h"
 
 #include "common/PrintableText.h"
+#include "extract/PictureManifest.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -15,37 +18,88 @@ double rounded(double seconds)
     return std::round(seconds * 1e6) / 1e6;
 }
 
+// Each rule by the name the manifest's "dropped" gives it, in the order a picture meets them.
+QList<std::pair<QString, int>> ruleCounts(const LeftOutPictures& dropped)
+{
+    return {
+        {QStringLiteral("address"), dropped.address},     {QStringLiteral("archived"), dropped.archived},
+        {QStringLiteral("size"), dropped.size},           {QStringLiteral("type"), dropped.type},
+        {QStringLiteral("width"), dropped.width},         {QStringLiteral("height"), dropped.height},
+        {QStringLiteral("duplicate"), dropped.duplicate},
+    };
+}
+
+// "label:" padded to the column where the values begin.
+QString line(const QString& label, const QString& value)
+{
+    return QString(label + QLatin1Char(':')).leftJustified(18) + value + QLatin1Char('\n');
+}
+
 } // namespace
+
+void BatchSummary::countStatuses(const QList<ManifestPicture>& manifest)
+{
+    failed = 0;
+    skipped = 0;
+    withoutAddress = 0;
+    notReached = 0;
+    unsaved.clear();
+    for (const ManifestPicture& picture : manifest) {
+        const QString status = picture.status();
+        if (status == QLatin1String("failed")) {
+            ++failed;
+            unsaved.append(UnsavedPicture{picture.address, false, picture.reason()});
+        } else if (status == QLatin1String("skipped")) {
+            ++skipped;
+            if (!picture.hasAddress())
+                ++withoutAddress;
+            if (picture.kept && picture.unsavedReason.isEmpty())
+                ++notReached;
+            else
+                unsaved.append(UnsavedPicture{picture.address, true, picture.reason()});
+        }
+    }
+}
 
 QString BatchSummary::toText() const
 {
-    QString text = QStringLiteral("pictures found:   %1\n"
-                                  "larger than min:  %2\n"
-                                  "saved:            %3\n"
-                                  "failed:           %4\n"
-                                  "skipped:          %5\n")
-                       .arg(found)
-                       .arg(kept)
-                       .arg(saved)
-                       .arg(failed)
-                       .arg(skipped);
-    text += QStringLiteral("folder:           %1\n").arg(folder.isEmpty() ? QStringLiteral("-") : folder);
+    QString text = line(QStringLiteral("pictures found"), QString::number(found)) +
+                   line(QStringLiteral("kept"), QString::number(kept)) +
+                   line(QStringLiteral("saved"), QString::number(saved)) +
+                   line(QStringLiteral("failed"), QString::number(failed)) +
+                   line(QStringLiteral("skipped"), QString::number(skipped)) +
+                   line(QStringLiteral("left out"), QString::number(dropped.total()));
+    for (const auto& [rule, count] : ruleCounts(dropped)) {
+        if (count > 0)
+            text += line(QStringLiteral("  ") + rule, QString::number(count));
+    }
+    text += line(QStringLiteral("folder"), folder.isEmpty() ? QStringLiteral("-") : folder);
     if (!busy.isEmpty())
-        text += QStringLiteral("busy:             %1\n").arg(busy);
+        text += line(QStringLiteral("busy"), busy);
     for (const UnsavedPicture& picture : unsaved) {
-        text += (picture.skipped ? QStringLiteral("skipped picture:  ") : QStringLiteral("failed picture:   ")) +
-                PrintableText(picture.address) + QStringLiteral(" (") + PrintableText(picture.reason) +
-                QStringLiteral(")\n");
+        const QString address =
+            picture.address.trimmed().isEmpty() ? QStringLiteral("(no address)") : PrintableText(picture.address);
+        text += line(picture.skipped ? QStringLiteral("skipped picture") : QStringLiteral("failed picture"),
+                     address + QStringLiteral(" (") + PrintableText(picture.reason) + QLatin1Char(')'));
     }
     for (const QString& address : unrecorded)
-        text += QStringLiteral("not recorded:     ") + PrintableText(address) + QLatin1Char('\n');
+        text += line(QStringLiteral("not recorded"), PrintableText(address));
+    if (notReached > 0) {
+        text += line(QStringLiteral("not reached"),
+                     QStringLiteral("%1 kept pictures were not saved: the run ended before them").arg(notReached));
+    }
+    for (const QString& hint : hints)
+        text += line(QStringLiteral("hint"), hint);
     if (cancelled)
-        text += QStringLiteral("cancelled:        yes\n");
+        text += line(QStringLiteral("cancelled"), QStringLiteral("yes"));
     return text;
 }
 
 QByteArray BatchSummary::toJson() const
 {
+    QJsonObject droppedObject;
+    for (const auto& [rule, count] : ruleCounts(dropped))
+        droppedObject.insert(rule, count);
     QJsonObject object{
         {QStringLiteral("url"), url},
         {QStringLiteral("found"), found},
@@ -53,6 +107,8 @@ QByteArray BatchSummary::toJson() const
         {QStringLiteral("saved"), saved},
         {QStringLiteral("failed"), failed},
         {QStringLiteral("skipped"), skipped},
+        {QStringLiteral("dropped"), droppedObject},
+        {QStringLiteral("hints"), QJsonArray::fromStringList(hints)},
         {QStringLiteral("folder"), folder},
         {QStringLiteral("exitCode"), exitCode},
         {QStringLiteral("seconds"),
@@ -68,8 +124,9 @@ QByteArray BatchSummary::toJson() const
         seconds.insert(QStringLiteral("manifest"), rounded(manifestSeconds));
         object.insert(QStringLiteral("seconds"), seconds);
     }
+    // The pictures' objects are JSON text already: they go in where an empty array holds their place.
     if (hasPictures)
-        object.insert(QStringLiteral("pictures"), pictures);
+        object.insert(QStringLiteral("pictures"), QJsonArray());
     if (!error.isEmpty())
         object.insert(QStringLiteral("error"), error);
     if (!busy.isEmpty())
@@ -78,5 +135,13 @@ QByteArray BatchSummary::toJson() const
         object.insert(QStringLiteral("unrecorded"), QJsonArray::fromStringList(unrecorded));
     if (cancelled)
         object.insert(QStringLiteral("cancelled"), true);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (hasPictures) {
+        // The summary's own keys are the only ones at its level, and a key's quotes cannot occur inside a string.
+        static const QByteArray placeholder = "\"pictures\":[]";
+        const qsizetype at = text.indexOf(placeholder);
+        const QByteArray filled = "\"pictures\":[" + pictures.join(',') + ']';
+        text.replace(at, placeholder.size(), filled);
+    }
+    return text;
 }

@@ -101,6 +101,7 @@ void PagePictures::askPicturesAfterState(bool parsed, qint64 documentStartMs)
             pictures->m_lastReport = answer.pictures;
             pictures->m_lastReportAtMs = pictures->m_sinceLoad.elapsed();
             pictures->m_lastReportWhole = parsed && documentStartMs == answer.documentStartMs;
+            Q_EMIT pictures->reported(answer.pictures);
         }
     });
 }

@@ -42,8 +42,9 @@ public:
     // The last report came from a document whose HTML had been read whole: it holds every picture of the page's HTML,
     // and those its scripts had added by then.
     bool hasWholeReport() const { return m_lastReport.has_value() && m_lastReportWhole; }
-    // The list the page reported last (empty when none), and how long after the load began it came.
-    QList<PictureElement> lastReport() const { return m_lastReport.value_or(QList<PictureElement>()); }
+    // The pictures it reported last while loading (nullopt before the first report), and how long after the load
+    // began they came.
+    const std::optional<QList<PictureElement>>& lastReport() const { return m_lastReport; }
     double lastReportSeconds() const { return double(m_lastReportAtMs) / 1000; }
     // How long the page has left the last question unanswered; 0 when it answered them all.
     qint64 unansweredMilliseconds() const { return m_asking ? m_askedAt.elapsed() : 0; }
@@ -53,6 +54,10 @@ public:
     // pane must read frames, see WebEnginePane::setReadsFrames()), or, when it does not answer within the bounds, the
     // last list it reported (saying so on the progress output). Throws AppError when the page never answered.
     QList<PictureElement> read();
+
+Q_SIGNALS:
+    // The loading document reported the pictures it holds so far.
+    void reported(const QList<PictureElement>& pictures);
 
 private:
     void ask();

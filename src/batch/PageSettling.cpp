@@ -15,7 +15,8 @@ namespace {
 
 // Runs in the program's own world when a document is created, before any script of the page. Elements added or
 // removed anywhere, and changed picture addresses, count as change; text and style changes (clocks, animations)
-// do not.
+// do not. The watch begins as the parser ends: what it adds is no change, and a record of every element of a long
+// document would cost the engine more than the page's own work; the quiet counts from then.
 const char* const kWatchScript = R"JS(
 (function () {
     var watch = { changed: performance.now() };
@@ -23,17 +24,24 @@ const char* const kWatchScript = R"JS(
     function isElement(node) {
         return node.nodeType === 1;
     }
-    new MutationObserver(function (records) {
-        for (var i = 0; i < records.length; ++i) {
-            var record = records[i];
-            if (record.type === "attributes" || Array.prototype.some.call(record.addedNodes, isElement) ||
-                Array.prototype.some.call(record.removedNodes, isElement)) {
-                watch.changed = performance.now();
-                return;
+    function observe() {
+        watch.changed = performance.now();
+        new MutationObserver(function (records) {
+            for (var i = 0; i < records.length; ++i) {
+                var record = records[i];
+                if (record.type === "attributes" || Array.prototype.some.call(record.addedNodes, isElement) ||
+                    Array.prototype.some.call(record.removedNodes, isElement)) {
+                    watch.changed = performance.now();
+                    return;
+                }
             }
-        }
-    }).observe(document, { childList: true, subtree: true, attributes: true,
-                           attributeFilter: ["src", "srcset", "name"] });
+        }).observe(document, { childList: true, subtree: true, attributes: true,
+                               attributeFilter: ["src", "srcset", "name"] });
+    }
+    if (document.readyState === "loading")
+        document.addEventListener("DOMContentLoaded", observe, { once: true });
+    else
+        observe();
 })();
 )JS";
 

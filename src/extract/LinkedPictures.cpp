@@ -1,7 +1,10 @@
 #include "extract/LinkedPictures.h"
 
+#include "extract/PictureRules.h"
+
 #include <QHash>
 #include <QSet>
+#include <QUrl>
 
 ArrangedPictures ArrangePictures(const QList<PictureElement>& read, const AddressPatterns& addresses,
                                  LinkedPictures links)
@@ -43,4 +46,30 @@ ArrangedPictures ArrangePictures(const QList<PictureElement>& read, const Addres
         ++arranged.links;
     }
     return done();
+}
+
+PageLinks CountPageLinks(const QList<PictureElement>& read)
+{
+    QSet<QString> own;
+    for (const PictureElement& picture : read) {
+        if (!picture.isLink())
+            own.insert(picture.src);
+    }
+    PageLinks links;
+    QSet<QString> counted;
+    for (const PictureElement& link : read) {
+        if (!link.isLink() || own.contains(link.src) || counted.contains(link.src))
+            continue;
+        const QString name = QUrl(link.src).fileName();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0 && !PictureTypeName(name.mid(dot + 1)).isEmpty()) {
+            ++links.pictures;
+        } else if (link.thumbnail >= 0) {
+            ++links.aroundPictures;
+        } else {
+            continue;
+        }
+        counted.insert(link.src);
+    }
+    return links;
 }

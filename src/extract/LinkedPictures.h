@@ -30,3 +30,18 @@ struct ArrangedPictures
 // it). A pattern given up from the start (PatternFailure::fromTheStart) ends the arranging there.
 ArrangedPictures ArrangePictures(const QList<PictureElement>& read, const AddressPatterns& addresses,
                                  LinkedPictures links);
+
+// What the page's links lead to, told by their addresses alone: nothing is downloaded to tell it.
+struct PageLinks
+{
+    int pictures = 0; // distinct targets whose address names a picture type ("photo.jpg")
+    // Distinct other targets of links that wrap one of the page's pictures: photo pages, or pictures at addresses
+    // without an extension.
+    int aroundPictures = 0;
+
+    bool any() const { return pictures + aroundPictures > 0; }
+};
+
+// Counts the link targets (via Link) of a reading of the page; a target that is one of the page's own pictures is
+// none.
+PageLinks CountPageLinks(const QList<PictureElement>& read);

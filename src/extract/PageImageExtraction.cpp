@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "extract/LinkedPictures.h"
+#include "extract/PhotoPageQueue.h"
 #include "lists/ImageListModel.h"
 #include "save/PictureType.h"
 
@@ -28,6 +29,16 @@ PageImageExtraction::~PageImageExtraction()
         m_store.setObserver(nullptr);
 }
 
+void PageImageExtraction::setPhotoPages(PhotoPages* pages)
+{
+    delete m_pageQueue;
+    m_pageQueue = nullptr;
+    if (pages == nullptr)
+        return;
+    m_pageQueue = new PhotoPageQueue(*pages, this);
+    connect(m_pageQueue, &PhotoPageQueue::finished, this, &PageImageExtraction::measurePagePictures);
+}
+
 bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& images)
 {
     ArrangedPictures arranged = ArrangePictures(request.pictures, m_rules.addresses, m_rules.links);
@@ -35,6 +46,7 @@ bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& image
     m_outcome.result.read = arranged.read;
     m_outcome.result.leftOut = arranged.leftOut;
     m_outcome.result.links = arranged.links;
+    m_outcome.result.dropped.address = arranged.leftOut;
     m_outcome.result.patternFailures = arranged.patternFailures;
     for (const PatternFailure& failure : std::as_const(arranged.patternFailures)) {
         if (failure.fromTheStart) {
@@ -46,13 +58,21 @@ bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& image
         return false;
 
     m_images = &images;
+    m_stage = Stage::Probing;
+    m_page = request.context.referer;
     m_pictures = std::move(arranged.pictures);
     m_minimum = request.minimum;
     m_outcome.result.found = int(m_pictures.size());
     m_manifest = std::make_unique<PictureManifest>(m_rules, m_minimum.bytes(), m_needs);
-    // The manifest reads the pictures' facts as they come in, while the others still download.
-    m_store.setObserver([manifest = m_manifest.get()](const QString& address, const StoredPicture& picture) {
+    // The manifest reads the pictures' facts as they come in, while the others still download. Only a picture above
+    // the minimum can make the list, whose type its head tells; the heads of the others, one for every small
+    // picture of a long page, would only take memory once the manifest has seen them (a manifest that describes
+    // every picture reads each one's head as it comes).
+    m_store.setObserver([this, manifest = m_manifest.get(),
+                         minimum = m_minimum.bytes()](const QString& address, const StoredPicture& picture) {
         manifest->arrived(address, picture);
+        if (picture.measured() && picture.size <= minimum)
+            m_store.dropHead(address);
     });
 
     QStringList addresses;
@@ -74,17 +94,92 @@ bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& image
     return true;
 }
 
+void PageImageExtraction::startEarly(const ExtractionRequest& request)
+{
+    if (isRunning())
+        return;
+    const ArrangedPictures arranged = ArrangePictures(request.pictures, m_rules.addresses, m_rules.links);
+    QStringList addresses;
+    addresses.reserve(arranged.pictures.size());
+    for (const PictureElement& picture : arranged.pictures) {
+        if (!picture.isLink() && !(m_needs.savedBefore && m_needs.savedBefore->holdsAddress(picture.src)))
+            addresses.append(picture.src);
+    }
+    m_probe.setDownloadContext(request.context);
+    m_probe.setAllowLocalFiles(request.localFile);
+    m_probe.startEarly(addresses);
+}
+
 void PageImageExtraction::cancel()
 {
-    if (!m_probe.isRunning())
+    if (!isRunning()) {
+        m_probe.cancel(); // the downloads started early
         return;
+    }
     m_probe.cancel();
+    if (m_pageQueue)
+        m_pageQueue->cancel();
     end(ExtractionOutcome::Status::Cancelled);
+}
+
+bool PageImageExtraction::followPages()
+{
+    if (!m_rules.followPages || m_rules.links == LinkedPictures::None || !m_pageQueue)
+        return false;
+    // A link whose first bytes began a web page leads to a photo page, perhaps.
+    QStringList pages;
+    for (const PictureElement& picture : std::as_const(m_pictures)) {
+        const StoredPicture* stored = picture.isLink() ? m_store.find(picture.src) : nullptr;
+        if (stored && !stored->measured() && RefusedAsWebPage(stored->failure))
+            pages.append(picture.src);
+    }
+    if (pages.isEmpty())
+        return false;
+    m_stage = Stage::Following;
+    m_outcome.result.pages = int(pages.size());
+    Q_EMIT followingPages(int(pages.size()));
+    PictureReading reading;
+    reading.lazy = m_rules.lazy;
+    reading.largestCandidates = m_rules.largestCandidates;
+    reading.shownCandidates = m_rules.shownCandidates;
+    m_pageQueue->start(pages, m_page, reading);
+    return true;
+}
+
+void PageImageExtraction::measurePagePictures()
+{
+    if (!isRunning() || m_stage != Stage::Following)
+        return;
+    m_stage = Stage::ProbingPages;
+    const QHash<QString, PhotoPageAnswer>& answers = m_pageQueue->answers();
+    QSet<QString> listed;
+    for (const PictureElement& picture : std::as_const(m_pictures))
+        listed.insert(picture.src);
+    // Each link that led to a page's picture stands for that picture; a picture already in the run is not measured
+    // twice, and its link holds none of its own.
+    QStringList addresses;
+    for (PictureElement& picture : m_pictures) {
+        const auto answer = picture.isLink() ? answers.constFind(picture.src) : answers.cend();
+        if (answer == answers.cend() || answer->picture.isEmpty() || listed.contains(answer->picture))
+            continue;
+        listed.insert(answer->picture);
+        picture.page = picture.src;
+        picture.src = answer->picture;
+        picture.via = PictureVia::Page;
+        ++m_outcome.result.pagePictures;
+        if (m_manifest->wantsMeasuring(picture.src))
+            addresses.append(picture.src);
+        else
+            m_unmeasured.insert(picture.src);
+    }
+    m_probe.start(addresses);
 }
 
 void PageImageExtraction::complete()
 {
     if (!isRunning())
+        return;
+    if (m_stage == Stage::Probing && followPages())
         return;
     try {
         fillList();
@@ -99,6 +194,7 @@ void PageImageExtraction::complete()
 void PageImageExtraction::fillList()
 {
     ExtractionResult& result = m_outcome.result;
+    m_manifest->reserve(int(m_pictures.size()));
     QList<ImageEntry> rows;
     QSet<QString> keptAddresses;
     int position = 0; // of the pictures that stay in the run
@@ -118,7 +214,9 @@ void PageImageExtraction::fillList()
         const bool selected = m_manifest->keep(position, picture, m_store.find(picture.src), aboveMinimum);
         if (!size) {
             // An element without an address holds no picture; it is no failure of the page.
-            if (!picture.src.trimmed().isEmpty()) {
+            if (picture.src.trimmed().isEmpty()) {
+                ++result.withoutAddress;
+            } else {
                 ++result.failed;
                 const StoredPicture* stored = m_store.find(picture.src);
                 result.failures.append(FailedPicture{picture.src, stored && !stored->failure.isEmpty()
@@ -136,6 +234,8 @@ void PageImageExtraction::fillList()
         if (!keptAddresses.contains(picture.src))
             m_store.dropBytes(picture.src);
     }
+
+    result.dropped = CountLeftOutPictures(m_manifest->pictures(), result.leftOut);
 
     m_images->clear();
     m_images->appendRows(rows);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extract/LeftOutPictures.h"
 #include "extract/PictureManifest.h"
 #include "extract/PictureRules.h"
 #include "extract/SizeMinimum.h"
@@ -14,6 +15,8 @@
 #include <memory>
 
 class ImageListModel;
+class PhotoPageQueue;
+class PhotoPages;
 
 // What one extraction works on: the page's pictures as its reading found them, the minimum, and what the picture
 // requests carry.
@@ -42,6 +45,10 @@ struct ExtractionResult
     int failed = 0;                // pictures that could not be downloaded
     QList<FailedPicture> failures; // those pictures, in document order
     int skippedLinks = 0;          // link targets that held no picture or could not be read: not counted above
+    int withoutAddress = 0;        // elements without an address (an <img> without src): skipped, no failure
+    LeftOutPictures dropped;       // what each rule left out, the address rules' `leftOut` included
+    int pages = 0;                 // link targets that were photo pages of the site, opened for their main picture
+    int pagePictures = 0;          // of those, the ones that showed one
     // Address patterns whose search was given up in some addresses (left out, as in `leftOut`). One given up from
     // the start ends the run before anything is downloaded, with the status Failed and no `error` of its own: the
     // front end words it.
@@ -85,11 +92,20 @@ public:
     // Set before start(): what the manifest learns beyond what the rules need (batch mode's --json, --name,
     // --archive).
     void setManifestNeeds(const ManifestNeeds& needs) { m_needs = needs; }
+    // Where the rule followPages opens the photo pages the links lead to; null: the rule has nothing to open them
+    // with, and such links hold no picture. Set while no run is under way; `pages` must outlive the runs.
+    void setPhotoPages(PhotoPages* pages);
 
     // Arranges the request's pictures by the rules and starts measuring them: progress() follows as they come in,
     // then finished(). Returns false, and no signal follows, when the rules leave nothing to measure or an address
     // pattern was given up from the start (the outcome's status is then Failed). The list must stay until finished().
     bool start(ExtractionRequest request, ImageListModel& images);
+    // Before start(), while the page still loads: starts downloading the pictures that the request's reading shows
+    // so far and that start() would measure (the targets of links wait for start(): their first bytes decide), so
+    // that their bytes are in or on their way when the page is read for good. Set the rules and needs first.
+    // start() takes over what it measures and stops the rest: the list, the manifest and the saved bytes are those
+    // of a start() alone. Called again, it starts the addresses that are new.
+    void startEarly(const ExtractionRequest& request);
     // Stops a run that is still measuring: nothing of the list changes, and finished() follows at once with the
     // status Cancelled.
     void cancel();
@@ -105,12 +121,16 @@ public:
     QString sizeText(const QString& address) const { return m_probe.ProbeSizeText(address); }
 
 Q_SIGNALS:
-    // `done` of the `total` pictures of the run have come in.
+    // `done` of the `total` pictures of the run have come in; counted anew for the pictures of photo pages.
     void progress(int done, int total);
+    // The run opens `count` photo pages for their main pictures (PictureRules::followPages).
+    void followingPages(int count);
     void finished();
 
 private:
     void complete();
+    bool followPages();
+    void measurePagePictures();
     void fillList();
     void end(ExtractionOutcome::Status status, const QString& error = {});
 
@@ -122,6 +142,15 @@ private:
     ImageListModel* m_images = nullptr;
     QList<PictureElement> m_pictures;
     SizeMinimum m_minimum;
-    QSet<QString> m_unmeasured; // addresses the manifest did not want downloaded
+    QSet<QString> m_unmeasured;            // addresses the manifest did not want downloaded
+    PhotoPageQueue* m_pageQueue = nullptr; // a child; null without photo pages
+    QString m_page;                        // the page's address, whose site its photo pages share
+    enum class Stage
+    {
+        Probing,      // the page's pictures and links
+        Following,    // the photo pages its links lead to
+        ProbingPages, // the main pictures of those pages
+    };
+    Stage m_stage = Stage::Probing;
     ExtractionOutcome m_outcome;
 };

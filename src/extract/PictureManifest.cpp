@@ -1,15 +1,15 @@
 #include "extract/PictureManifest.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QJsonObject>
-
 
 QString ManifestPicture::status() const
 {
     if (!kept && !dropped.isEmpty())
         return QStringLiteral("dropped");
     if (!measured())
-        return QStringLiteral("failed");
+        return hasAddress() ? QStringLiteral("failed") : QStringLiteral("skipped");
     if (!kept)
         return QStringLiteral("dropped");
     if (!file.isEmpty())
@@ -37,6 +37,8 @@ QJsonObject ManifestPicture::toJson() const
     };
     if (!via.isEmpty())
         object.insert(QStringLiteral("via"), via);
+    if (!page.isEmpty())
+        object.insert(QStringLiteral("page"), page);
     if (thumbnail > 0)
         object.insert(QStringLiteral("thumbnail"), thumbnail);
     if (!frame.isEmpty())
@@ -86,7 +88,10 @@ bool PictureManifest::readsContent() const
 
 bool PictureManifest::wantsPixels(bool aboveMinimum) const
 {
-    return m_needs.describeAll || (aboveMinimum && (m_rules.minWidth > 0 || m_rules.minHeight > 0 || m_needs.pixels));
+    // Below the minimum too when the pixel rules are given: the summary tells how many of those pictures the byte
+    // minimum alone left out.
+    const bool pixelRules = m_rules.minWidth > 0 || m_rules.minHeight > 0;
+    return m_needs.describeAll || pixelRules || (aboveMinimum && m_needs.pixels);
 }
 
 bool PictureManifest::wantsHash(bool aboveMinimum) const
@@ -118,6 +123,12 @@ PictureFacts PictureManifest::factsOf(const QString& address, const StoredPictur
     const auto reading = m_readings.constFind(address);
     if (reading != m_readings.constEnd() && (reading->pixels || !pixels) && (reading->hash || !hash))
         return reading->facts.get();
+    if (!pixels && !hash) {
+        // Only the type, which costs nothing to learn again: no reading kept for it, one per small picture.
+        PictureFacts facts;
+        facts.type = PictureTypeOfContent(picture.head);
+        return facts;
+    }
     // Not read meanwhile: read it now, once.
     std::promise<PictureFacts> promise;
     promise.set_value(ReadPictureFacts(picture.path, picture.head, pixels, hash));
@@ -135,6 +146,7 @@ bool PictureManifest::keep(int position, const PictureElement& element, const St
     entry.position = position + 1;
     entry.address = address;
     entry.via = PictureViaName(element.via);
+    entry.page = element.page;
     entry.thumbnail = element.thumbnail + 1;
     entry.frame = element.frame;
     bool kept = false;
@@ -148,10 +160,13 @@ bool PictureManifest::keep(int position, const PictureElement& element, const St
         entry.type = facts.type;
         entry.size = facts.size;
         entry.sha256 = facts.sha256;
-        if (!aboveMinimum)
+        if (!aboveMinimum) {
             entry.dropped = QStringLiteral("size");
-        else
+            ManifestPicture alone = entry;
+            entry.rulesAdmit = contentRefusal(alone).isEmpty();
+        } else {
             kept = passes(entry);
+        }
     }
     if (kept) {
         entry.kept = true;
@@ -176,21 +191,9 @@ bool PictureManifest::passes(ManifestPicture& entry)
         entry.dropped = QStringLiteral("archived");
         return false;
     }
-    if (!m_rules.types.isEmpty() && !m_rules.types.contains(entry.type)) {
-        entry.dropped = QStringLiteral("type");
+    entry.dropped = contentRefusal(entry);
+    if (!entry.dropped.isEmpty())
         return false;
-    }
-    if (m_rules.minWidth > 0 || m_rules.minHeight > 0) {
-        if (!entry.size.isValid()) {
-            entry.sizeUnknown = true;
-        } else if (entry.size.width() < m_rules.minWidth) {
-            entry.dropped = QStringLiteral("width");
-            return false;
-        } else if (entry.size.height() < m_rules.minHeight) {
-            entry.dropped = QStringLiteral("height");
-            return false;
-        }
-    }
     if (m_rules.unique && !entry.sha256.isEmpty()) {
         const auto first = m_firstByHash.constFind(entry.sha256);
         if (first != m_firstByHash.constEnd()) {
@@ -203,10 +206,26 @@ bool PictureManifest::passes(ManifestPicture& entry)
     return true;
 }
 
-QJsonArray PictureManifest::toJson() const
+QString PictureManifest::contentRefusal(ManifestPicture& entry) const
 {
-    QJsonArray array;
+    if (!m_rules.types.isEmpty() && !m_rules.types.contains(entry.type))
+        return QStringLiteral("type");
+    if (m_rules.minWidth > 0 || m_rules.minHeight > 0) {
+        if (!entry.size.isValid())
+            entry.sizeUnknown = true;
+        else if (entry.size.width() < m_rules.minWidth)
+            return QStringLiteral("width");
+        else if (entry.size.height() < m_rules.minHeight)
+            return QStringLiteral("height");
+    }
+    return {};
+}
+
+QList<QByteArray> PictureManifest::toJson() const
+{
+    QList<QByteArray> objects;
+    objects.reserve(m_pictures.size());
     for (const ManifestPicture& picture : m_pictures)
-        array.append(picture.toJson());
-    return array;
+        objects.append(QJsonDocument(picture.toJson()).toJson(QJsonDocument::Compact));
+    return objects;
 }

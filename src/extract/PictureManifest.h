@@ -36,11 +36,16 @@ struct ManifestPicture
     QString file;                // the saved file's name in the picture folder
     QString unsavedReason;       // why a kept picture was not saved
     bool unsavedSkipped = false; // it was not saved because its bytes are no picture
-    QString via;                 // "lazy", "link"; empty for the address the element shows
+    QString via;                 // "lazy", "link", "page"; empty for the address the element shows
+    QString page;                // of a photo page's main picture: that page's address
     int thumbnail = 0;           // of a link: the position of the picture it wraps; 0 for none
+    bool rulesAdmit = false;     // not above the minimum, but the type and pixel rules would keep it
 
     bool measured() const { return bytes >= 0; }
-    // "saved", "dropped" (not kept: `dropped` says why), "failed" or "skipped" (`reason()` says why).
+    // An element without an address (an <img> without src) holds no picture to download.
+    bool hasAddress() const { return !address.trimmed().isEmpty(); }
+    // "saved", "dropped" (not kept: `dropped` says why), "failed" or "skipped" (`reason()` says why). A picture
+    // without an address is skipped.
     QString status() const;
     QString reason() const;
     QJsonObject toJson() const;
@@ -92,7 +97,11 @@ public:
     // The picture at list row `row` (from 0).
     ManifestPicture& row(int row) { return m_pictures[m_rows.at(row)]; }
     int rowCount() const { return int(m_rows.size()); }
-    QJsonArray toJson() const;
+    // Before the pictures are kept: room for this many.
+    void reserve(int pictures) { m_pictures.reserve(pictures); }
+    // Each picture's object as compact JSON text, in document order: a tenth of the memory of a QJsonArray, which
+    // counts for a page of tens of thousands of pictures.
+    QList<QByteArray> toJson() const;
     // Seconds the extraction spent on the rules and the manifest, waiting for facts included.
     double seconds() const { return m_seconds; }
 
@@ -109,6 +118,8 @@ private:
     bool wantsHash(bool aboveMinimum) const;
     PictureFacts factsOf(const QString& address, const StoredPicture& picture, bool aboveMinimum);
     bool passes(ManifestPicture& entry);
+    // The content rule (type, pixels) that leaves the picture out, or empty; marks a picture of unknown size.
+    QString contentRefusal(ManifestPicture& entry) const;
 
     PictureRules m_rules;
     qint64 m_threshold = 0;

@@ -14,9 +14,11 @@ struct PictureRules
     // Where pictures are found
     bool lazy = false;                           // the addresses lazy-loading scripts would put in place
     LinkedPictures links = LinkedPictures::None; // the targets of the page's links, beside or instead of its own
-    bool frames = false;                         // the pictures of the page's frames, after its own
-    bool largestCandidates = false;              // of a srcset or <picture>, the largest candidate
-    bool backgrounds = false;                    // CSS background pictures of visible elements
+    bool followPages = false;       // with links: a target that is a page of the site stands for its main picture
+    bool frames = false;            // the pictures of the page's frames, after its own
+    bool largestCandidates = false; // of a srcset or <picture>, the largest candidate
+    bool shownCandidates = false;   // else the candidate the engine would show
+    bool backgrounds = false;       // CSS background pictures of visible elements
 
     // Which addresses are downloaded at all
     AddressPatterns addresses;
@@ -35,7 +37,8 @@ struct PictureRules
 
     PictureReading reading() const
     {
-        return PictureReading{largestCandidates, backgrounds, lazy, links != LinkedPictures::None, frames};
+        return PictureReading{largestCandidates, backgrounds, lazy, links != LinkedPictures::None, frames,
+                              shownCandidates};
     }
     // True when a rule looks at a picture's content (pixels, type, bytes), not only at its size.
     bool choosesByContent() const { return minWidth > 0 || minHeight > 0 || !types.isEmpty() || unique; }

@@ -10,14 +10,92 @@
 
 #include <utility>
 
-SizeProbe::SizeProbe(Downloader& downloader, PictureStore& store, QLocale locale, QObject* parent)
-    : QObject(parent), m_downloads(downloader), m_store(store), m_locale(std::move(locale))
+namespace {
+
+// Whether a download of `address` made with context `a` sent what one made with `b` would send.
+bool sameRequest(const DownloadContext& a, const DownloadContext& b, const QString& address)
 {
+    return a.referer == b.referer && a.userAgent == b.userAgent && a.referrerPolicy == b.referrerPolicy &&
+           a.headers == b.headers && a.cookies == b.cookies &&
+           a.pictureReferrerPolicies.value(address) == b.pictureReferrerPolicies.value(address) &&
+           a.pictureFrames.value(address) == b.pictureFrames.value(address);
+}
+
+} // namespace
+
+SizeProbe::SizeProbe(Downloader& downloader, PictureStore& store, QLocale locale, QObject* parent)
+    : QObject(parent), m_downloads(downloader), m_earlyDownloads(downloader), m_store(store),
+      m_locale(std::move(locale))
+{
+}
+
+SizeProbe::~SizeProbe()
+{
+    dropEarly([](const Early&) { return true; });
+}
+
+void SizeProbe::startEarly(const QStringList& addresses)
+{
+    if (m_earlyContext == nullptr || *m_earlyContext != m_context) {
+        m_earlyContext = std::make_shared<const DownloadContext>(m_context);
+        m_earlyDownloads.setContext(m_context);
+    }
+    for (const QString& address : addresses) {
+        if (m_early.contains(address) || address.trimmed().isEmpty() || isRefused(address))
+            continue;
+        const QString path = m_store.newPath();
+        Download* download = m_earlyDownloads.start(address, path);
+        m_early.insert(address, Early{path, download, std::nullopt, m_earlyContext, m_allowLocalFiles, false});
+        connect(download, &Download::finished, this,
+                [this, address](const DownloadResult& result) { earlyArrived(address, result); });
+    }
+}
+
+void SizeProbe::earlyArrived(const QString& address, const DownloadResult& result)
+{
+    const auto found = m_early.find(address);
+    if (found == m_early.end())
+        return;
+    if (!found->taken) {
+        found->result = result;
+        found->download = nullptr;
+        return;
+    }
+    const QString path = found->path;
+    m_early.erase(found);
+    downloaded(address, path, result);
+}
+
+void SizeProbe::drop(const Early& early)
+{
+    if (Download* download = early.download.data()) {
+        download->cancel();
+        download->deleteLater();
+    } else if (early.result && early.result->ok) {
+        QFile::remove(early.path);
+    }
+}
+
+void SizeProbe::dropEarly(const std::function<bool(const Early&)>& which)
+{
+    for (auto early = m_early.begin(); early != m_early.end();) {
+        if (which(*early)) {
+            drop(*early);
+            early = m_early.erase(early);
+        } else {
+            ++early;
+        }
+    }
 }
 
 void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked, const DownloadHeadCheck& check)
 {
-    cancel();
+    // An earlier run's downloads go, those it took over from the early ones too.
+    if (m_running) {
+        m_running = false;
+        m_downloads.cancel();
+    }
+    dropEarly([](const Early& early) { return early.taken; });
     m_running = true;
     ++m_run;
     m_total = int(addresses.size());
@@ -29,6 +107,13 @@ void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked
     m_downloads.setContext(m_context);
 
     QList<QPair<QString, StoredPicture>> answeredAtOnce;
+    struct Answered
+    {
+        QString address;
+        QString path;
+        DownloadResult result;
+    };
+    QList<Answered> earlyAnswers;
     QSet<QString> started;
     // In document order, so that the first pictures of the page come in first; each distinct address once.
     for (const QString& address : addresses) {
@@ -40,7 +125,20 @@ void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked
         } else if (isRefused(address)) {
             answeredAtOnce.append(
                 {address, StoredPicture{-1, QStringLiteral("a web page may not use local files"), {}, {}}});
+        } else if (const auto early = m_early.find(address);
+                   early != m_early.end() && !checked.contains(address) &&
+                   early->allowLocalFiles == m_allowLocalFiles && sameRequest(*early->context, m_context, address)) {
+            if (early->result) {
+                earlyAnswers.append({address, early->path, *early->result});
+                m_early.erase(early);
+            } else {
+                early->taken = true;
+            }
         } else {
+            if (early != m_early.end()) {
+                drop(*early);
+                m_early.erase(early);
+            }
             const QString path = m_store.newPath();
             const Download* download = m_downloads.start(
                 DownloadItem{address, path, std::nullopt, checked.contains(address) ? check : DownloadHeadCheck()});
@@ -48,12 +146,21 @@ void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked
                     [this, address, path](const DownloadResult& result) { downloaded(address, path, result); });
         }
     }
-    if (m_total == 0 || !answeredAtOnce.isEmpty()) {
-        QTimer::singleShot(0, this, [this, run = m_run, answeredAtOnce] {
-            if (run != m_run || !m_running)
+    // What the page no longer shows is not wanted.
+    dropEarly([](const Early& early) { return !early.taken; });
+    if (m_total == 0 || !answeredAtOnce.isEmpty() || !earlyAnswers.isEmpty()) {
+        QTimer::singleShot(0, this, [this, run = m_run, answeredAtOnce, earlyAnswers] {
+            if (run != m_run || !m_running) {
+                for (const Answered& answer : earlyAnswers) {
+                    if (answer.result.ok)
+                        QFile::remove(answer.path);
+                }
                 return;
+            }
             for (const auto& [address, picture] : answeredAtOnce)
                 settle(address, picture);
+            for (const Answered& answer : earlyAnswers)
+                downloaded(answer.address, answer.path, answer.result);
             if (m_total == 0) {
                 m_running = false;
                 Q_EMIT finished();
@@ -64,6 +171,7 @@ void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked
 
 void SizeProbe::cancel()
 {
+    dropEarly([](const Early&) { return true; });
     if (!m_running)
         return;
     m_running = false;
@@ -76,6 +184,7 @@ void SizeProbe::downloaded(const QString& address, const QString& path, const Do
     if (result) {
         picture.path = path;
         picture.head = result.head;
+        picture.head.squeeze(); // as long as it is: it stays for the run, one for every picture
         // The downloader counted what it wrote; only when it does not say is the file measured.
         picture.size = result.size >= 0 ? result.size : QFile(path).size();
     } else {

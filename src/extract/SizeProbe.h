@@ -6,10 +6,13 @@
 #include <QHash>
 #include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // Learns the sizes of a page's pictures the only way the program can: by downloading each one whole. Every
@@ -22,6 +25,7 @@ class SizeProbe final : public QObject
 public:
     SizeProbe(Downloader& downloader, PictureStore& store, QLocale locale = QLocale::system(),
               QObject* parent = nullptr);
+    ~SizeProbe() override;
 
     // Addresses with the file scheme are refused unless allowed: a web page must not make the program read
     // local files. The caller allows them only for a page that was itself loaded from a local file.
@@ -35,7 +39,14 @@ public:
     // picture comes in, then finished() once; never from within start(). The downloads of the addresses in
     // `checked` go through `check` (DownloadItem::headCheck).
     void start(const QStringList& addresses, const QSet<QString>& checked = {}, const DownloadHeadCheck& check = {});
-    // Stops the probe's downloads at once; no signal follows.
+    // Starts downloading addresses ahead of start(), as a page that is still loading shows them, with the context
+    // and the local-file choice set now; nothing is reported for them. The next start() takes over those it
+    // measures whose request would be the same, each answered as if started then (at once when it has come), and
+    // stops the others, whose bytes go.
+    void startEarly(const QStringList& addresses);
+    // Addresses started early that no start() has taken over yet.
+    int earlyCount() const { return int(m_early.size()); }
+    // Stops the probe's downloads at once, those started early too; no signal follows.
     void cancel();
     bool isRunning() const { return m_running; }
 
@@ -49,11 +60,29 @@ Q_SIGNALS:
     void finished();
 
 private:
+    // A download started ahead of start().
+    struct Early
+    {
+        QString path;
+        QPointer<Download> download;          // null once answered
+        std::optional<DownloadResult> result; // once answered
+        std::shared_ptr<const DownloadContext> context; // what its request carried, shared by those started with it
+        bool allowLocalFiles = false;
+        bool taken = false; // the run under way counts it once it comes
+    };
+
     bool isRefused(const QString& address) const;
+    void earlyArrived(const QString& address, const DownloadResult& result);
+    // Stops an early download, or removes its bytes when it has come.
+    static void drop(const Early& early);
+    void dropEarly(const std::function<bool(const Early&)>& which);
     void downloaded(const QString& address, const QString& path, const DownloadResult& result);
     void settle(const QString& address, const StoredPicture& picture);
 
     DownloadGroup m_downloads;
+    DownloadGroup m_earlyDownloads;
+    QHash<QString, Early> m_early;
+    std::shared_ptr<const DownloadContext> m_earlyContext; // of the early downloads started last
     DownloadContext m_context;
     PictureStore& m_store;
     QLocale m_locale;

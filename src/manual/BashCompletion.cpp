@@ -28,9 +28,10 @@ QString valueAction(const BatchOptionRow& row)
                               "            COMPREPLY=($(compgen -%1 -- \"$current\"))\n")
             .arg(row.valueName == QLatin1String("DIR") ? QLatin1Char('d') : QLatin1Char('f'));
     }
-    // A value named by a word in lower case is that word.
+    // A value named by words in lower case ("largest|shown") is one of them.
     if (!row.valueName.front().isUpper() && !row.valueName.startsWith(QLatin1Char('"')))
-        return QStringLiteral("            COMPREPLY=($(compgen -W \"%1\" -- \"$current\"))\n").arg(row.valueName);
+        return QStringLiteral("            COMPREPLY=($(compgen -W \"%1\" -- \"$current\"))\n")
+            .arg(QString(row.valueName).replace(QLatin1Char('|'), QLatin1Char(' ')));
     // Any other value (a number, a pattern, a text) is the user's to type: no completion.
     return QStringLiteral("            # a value of the user's own\n");
 }
@@ -44,6 +45,8 @@ QString BashCompletion()
     QStringList actions;
     QList<QStringList> optionsOfAction;
     for (const BatchOptionRow& row : BatchOptionTable()) {
+        if (row.refused)
+            continue;
         QStringList names;
         for (const QString& name : row.names)
             names.append(dashed(name));

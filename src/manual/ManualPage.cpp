@@ -74,6 +74,7 @@ QString ManualPage(const QString& version, const QString& date)
     QString page = QStringLiteral(".TH WEBPIX 1 \"%1\" \"webpix %2\" \"User Commands\"\n").arg(date, version);
     page += section(QStringLiteral("NAME"), QStringLiteral("webpix \\- collect the pictures of a web page\n"));
     page += section(QStringLiteral("SYNOPSIS"), QStringLiteral(".B webpix\n"
+                                                               "[\\fIURL\\fR]\n"
                                                                ".br\n"
                                                                ".B webpix \\-\\-batch\n"
                                                                ".I URL\n"
@@ -89,12 +90,15 @@ QString ManualPage(const QString& version, const QString& date)
             "a click lists every picture of the page larger than a chosen size with its address and size. The "
             "pictures can be previewed as a gallery, at full size or one by one, the list pruned (a recycle bin "
             "gives back what was removed), and the rest saved as numbered files (1.jpg, 2.png ...) into a folder "
-            "QxImg<date> below a folder of the user's choice.")) +
+            "QxImg<date> below a folder of the user's choice. Given an address (webpix URL), the window opens that "
+            "page. Any argument besides it and Qt's own options of a window is an error, told in one line, as for "
+            "--batch.")) +
             QStringLiteral("\n.PP\n") +
             roff(QStringLiteral(
                 "With --batch it does the same without a window, for scripts: it loads the page URL (or every page "
                 "listed in FILE), keeps the pictures larger than the minimum and saves them, then prints a summary "
-                "(with --json one JSON object, with every picture of the page). Each picture is downloaded once; "
+                "(with --json one JSON object, with every picture of the page) that counts what each rule left out "
+                "and ends with hints: the options that bring those pictures in. Each picture is downloaded once; "
                 "its type, and so its file's extension, comes from its bytes, never from its address.")) +
             QLatin1Char('\n'));
 

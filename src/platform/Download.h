@@ -23,7 +23,8 @@ public:
     // True once finished() has been emitted or the transfer was cancelled.
     bool isDone() const { return m_done; }
 
-    // Ends the transfer at once: its temporary file goes, its target stays as it was, and no finished() follows.
+    // Ends the transfer: no finished() follows and its target stays as it was. The downloader stops it with the next
+    // turn of its event loop, and its temporary file goes then.
     void cancel();
 
 Q_SIGNALS:

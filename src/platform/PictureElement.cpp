@@ -7,6 +7,8 @@ QString PictureViaName(PictureVia via)
         return QStringLiteral("lazy");
     case PictureVia::Link:
         return QStringLiteral("link");
+    case PictureVia::Page:
+        return QStringLiteral("page");
     case PictureVia::Element:
         break;
     }
@@ -19,5 +21,7 @@ PictureVia PictureViaFromName(const QString& name)
         return PictureVia::Lazy;
     if (name == QLatin1String("link"))
         return PictureVia::Link;
+    if (name == QLatin1String("page"))
+        return PictureVia::Page;
     return PictureVia::Element;
 }

@@ -8,9 +8,10 @@ enum class PictureVia
     Element, // what the element shows (its src, a srcset candidate, a CSS background)
     Lazy,    // a lazy-loading attribute or a <noscript> fallback
     Link,    // the target of a link (<a href>, <area href>)
+    Page,    // the main picture of the photo page a link leads to
 };
 
-// "lazy", "link"; empty for Element: the names the reading script and the picture manifest use.
+// "lazy", "link", "page"; empty for Element: the names the reading script and the picture manifest use.
 QString PictureViaName(PictureVia via);
 PictureVia PictureViaFromName(const QString& name);
 
@@ -22,6 +23,7 @@ struct PictureElement
     PictureVia via = PictureVia::Element;
     int thumbnail = -1; // of a link: the index in the list of the picture the link wraps; -1 for none
     QString frame;      // the address of the frame's document that holds it; empty for the page's own document
+    QString page;       // of a photo page's main picture: the address of that page, the link's target
 
     bool isLink() const { return via == PictureVia::Link; }
 
@@ -40,6 +42,9 @@ struct PictureReading
     // Then the pictures of the page's frames, read alike, depth first in frame order (a pane reads frames only for
     // the documents it loads once told to, BrowserPane::setReadsFrames()).
     bool frames = false;
+    // A picture with srcset or inside <picture>: the candidate the engine would show at the pane's size, <source>
+    // media and type included (largestCandidates goes first).
+    bool shownCandidates = false;
 
-    bool any() const { return largestCandidates || backgrounds || lazy || links || frames; }
+    bool any() const { return largestCandidates || backgrounds || lazy || links || frames || shownCandidates; }
 };

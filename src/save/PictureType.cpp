@@ -202,6 +202,12 @@ QString PictureHeadRefusal(const QByteArray& headSoFar, bool whole)
     return QStringLiteral("not a picture: ") + NoPictureKind(headSoFar);
 }
 
+bool RefusedAsWebPage(const QString& refusal)
+{
+    return refusal == QLatin1String("not a picture: HTML page") ||
+           refusal == QLatin1String("not a picture: XML or HTML document");
+}
+
 QString NoPictureKind(const QByteArray& bytes)
 {
     const QByteArrayView head(bytes);

@@ -19,6 +19,8 @@ bool IsSurelyNotAPicture(const QByteArray& head);
 // binary bytes long enough to hold every signature hold none), or once they are `whole` and name no type; empty
 // while they are a picture or may still begin one.
 QString PictureHeadRefusal(const QByteArray& headSoFar, bool whole);
+// True for a refusal of PictureHeadRefusal() whose bytes began a web page (HTML or XHTML markup).
+bool RefusedAsWebPage(const QString& refusal);
 
 // What bytes that are no picture hold, for the reason a skipped picture gives: "HTML page", "text", "ZIP archive",
 // "PDF document", "ELF program", "MP4 video" …, "content of an unknown kind" when the bytes do not tell.

@@ -35,3 +35,10 @@ void PictureStore::dropBytes(const QString& address)
     QFile::remove(found->path);
     found->path.clear();
 }
+
+void PictureStore::dropHead(const QString& address)
+{
+    const auto found = m_pictures.find(address);
+    if (found != m_pictures.end())
+        found->head = QByteArray();
+}

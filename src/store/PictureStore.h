@@ -37,6 +37,8 @@ public:
     const StoredPicture* find(const QString& address) const;
     // The picture's bytes go; its size stays known.
     void dropBytes(const QString& address);
+    // Its head goes too, for a picture nobody will ask the type of; its size and bytes stay.
+    void dropHead(const QString& address);
     // Called with every picture put in, e.g. to read it while the others still download; null for none.
     void setObserver(std::function<void(const QString& address, const StoredPicture& picture)> observer)
     {

@@ -37,6 +37,7 @@ ExtractionOptionTexts ExtractionOptionTexts::of(const PictureRules& rules)
     ExtractionOptionTexts texts;
     texts.lazy = rules.lazy;
     texts.links = rules.links;
+    texts.followPages = rules.followPages;
     texts.frames = rules.frames;
     texts.largestCandidates = rules.largestCandidates;
     texts.backgrounds = rules.backgrounds;
@@ -56,6 +57,7 @@ std::variant<PictureRules, QString> RulesFromTexts(const ExtractionOptionTexts& 
     PictureRules rules;
     rules.lazy = texts.lazy;
     rules.links = texts.links;
+    rules.followPages = texts.followPages && texts.links != LinkedPictures::None;
     rules.frames = texts.frames;
     rules.largestCandidates = texts.largestCandidates;
     rules.backgrounds = texts.backgrounds;
@@ -110,6 +112,8 @@ QString RulesInForce(const PictureRules& rules)
         names.append(QStringLiteral("链接图片"));
     if (rules.links == LinkedPictures::Only)
         names.append(QStringLiteral("只取链接图片"));
+    if (rules.followPages && rules.links != LinkedPictures::None)
+        names.append(QStringLiteral("图片页的大图"));
     if (rules.lazy)
         names.append(QStringLiteral("懒加载"));
     if (rules.frames)

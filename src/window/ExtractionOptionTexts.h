@@ -12,6 +12,7 @@ struct ExtractionOptionTexts
 {
     bool lazy = false;
     LinkedPictures links = LinkedPictures::None;
+    bool followPages = false;
     bool frames = false;
     bool largestCandidates = false;
     bool backgrounds = false;

@@ -12,7 +12,32 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The groups show whole where the screen has room for them, the buttons, the window manager's title bar and an error
+// of two lines; on a shorter screen they scroll, so that the buttons stay on it.
+void ScrollOnShortScreens(QDialog* dialog, QScrollArea* scroll)
+{
+    const QSize content = scroll->widget()->sizeHint();
+    scroll->setMinimumSize(content);
+    const int lineSpacing = dialog->fontMetrics().lineSpacing();
+    const int reserve = dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog) + 2 * lineSpacing;
+    const int excess = dialog->sizeHint().height() + reserve - dialog->screen()->availableGeometry().height();
+    if (excess <= 0)
+        return;
+    const int scrollBar = scroll->verticalScrollBar()->sizeHint().width();
+    scroll->setMinimumSize(content.width() + scrollBar, std::max(content.height() - excess, 4 * lineSpacing));
+}
+
+} // namespace
 
 ExtractionOptionsDialog::ExtractionOptionsDialog(const PictureRules& rules, QWidget* parent)
     : QDialog(parent), m_rules(rules)
@@ -20,9 +45,18 @@ ExtractionOptionsDialog::ExtractionOptionsDialog(const PictureRules& rules, QWid
     setObjectName(QStringLiteral("extractionOptions"));
     setWindowTitle(QStringLiteral("提取选项"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(buildWhere());
-    layout->addWidget(buildWhich());
-    layout->addWidget(buildDownloads());
+    auto* groups = new QWidget(this);
+    auto* column = new QVBoxLayout(groups);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildWhere());
+    column->addWidget(buildWhich());
+    column->addWidget(buildDownloads());
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(groups);
+    layout->addWidget(scroll);
 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("error"));
@@ -42,6 +76,7 @@ ExtractionOptionsDialog::ExtractionOptionsDialog(const PictureRules& rules, QWid
     layout->addWidget(buttons);
 
     fill(ExtractionOptionTexts::of(rules));
+    ScrollOnShortScreens(this, scroll);
 }
 
 std::optional<PictureRules> ExtractionOptionsDialog::ask(const PictureRules& rules, QWidget* parent)
@@ -76,6 +111,14 @@ QWidget* ExtractionOptionsDialog::buildWhere()
     m_links->addItem(QStringLiteral("与网页中的图片一并提取"), int(LinkedPictures::Add));
     m_links->addItem(QStringLiteral("只提取链接指向的图片"), int(LinkedPictures::Only));
     form->addRow(QStringLiteral("链接指向的图片："), m_links);
+    m_followPages = checkBox("followPages", QStringLiteral("打开链接指向的网页，取其中的大图"));
+    form->addRow(m_followPages);
+    // Pages are followed only through the links.
+    const auto followsLinks = [this] {
+        m_followPages->setEnabled(LinkedPictures(m_links->currentData().toInt()) != LinkedPictures::None);
+    };
+    connect(m_links, &QComboBox::currentIndexChanged, this, followsLinks);
+    followsLinks();
     m_lazy = checkBox("lazy", QStringLiteral("读取懒加载图片的真实地址（data-src 等）"));
     form->addRow(m_lazy);
     m_largest = checkBox("largest", QStringLiteral("响应式图片取最大的尺寸（srcset）"));
@@ -137,6 +180,7 @@ void ExtractionOptionsDialog::fill(const ExtractionOptionTexts& texts)
 {
     m_lazy->setChecked(texts.lazy);
     m_links->setCurrentIndex(m_links->findData(int(texts.links)));
+    m_followPages->setChecked(texts.followPages);
     m_frames->setChecked(texts.frames);
     m_largest->setChecked(texts.largestCandidates);
     m_backgrounds->setChecked(texts.backgrounds);
@@ -157,6 +201,7 @@ ExtractionOptionTexts ExtractionOptionsDialog::texts() const
     ExtractionOptionTexts texts;
     texts.lazy = m_lazy->isChecked();
     texts.links = LinkedPictures(m_links->currentData().toInt());
+    texts.followPages = m_followPages->isChecked();
     texts.frames = m_frames->isChecked();
     texts.largestCandidates = m_largest->isChecked();
     texts.backgrounds = m_backgrounds->isChecked();

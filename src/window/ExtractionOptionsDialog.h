@@ -42,6 +42,7 @@ private:
     PictureRules m_rules;
     QCheckBox* m_lazy = nullptr;
     QComboBox* m_links = nullptr;
+    QCheckBox* m_followPages = nullptr;
     QCheckBox* m_frames = nullptr;
     QCheckBox* m_largest = nullptr;
     QCheckBox* m_backgrounds = nullptr;

@@ -66,8 +66,11 @@ PictureRules ReadExtractionRules(const QSettings& settings)
     PictureRules rules;
     rules.lazy = readSwitch(settings, "lazy", defaults.lazy);
     rules.links = linksOf(settings.value(key("links")).toString().trimmed()).value_or(defaults.links);
+    rules.followPages = readSwitch(settings, "followPages", defaults.followPages);
     rules.frames = readSwitch(settings, "frames", defaults.frames);
-    rules.largestCandidates = settings.value(key("srcset")).toString().trimmed() == QLatin1String("largest");
+    const QString srcset = settings.value(key("srcset")).toString().trimmed();
+    rules.largestCandidates = srcset == QLatin1String("largest");
+    rules.shownCandidates = srcset == QLatin1String("shown");
     rules.backgrounds = readSwitch(settings, "backgrounds", defaults.backgrounds);
     rules.minWidth = readNumber(settings, "minWidth", 0, std::numeric_limits<int>::max(), defaults.minWidth);
     rules.minHeight = readNumber(settings, "minHeight", 0, std::numeric_limits<int>::max(), defaults.minHeight);
@@ -92,8 +95,11 @@ void WriteExtractionRules(QSettings& settings, const PictureRules& rules)
     const auto boolText = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
     settings.setValue(key("lazy"), boolText(rules.lazy));
     settings.setValue(key("links"), linksText(rules.links));
+    settings.setValue(key("followPages"), boolText(rules.followPages));
     settings.setValue(key("frames"), boolText(rules.frames));
-    settings.setValue(key("srcset"), rules.largestCandidates ? QStringLiteral("largest") : QStringLiteral("src"));
+    settings.setValue(key("srcset"), rules.largestCandidates ? QStringLiteral("largest")
+                                     : rules.shownCandidates ? QStringLiteral("shown")
+                                                             : QStringLiteral("src"));
     settings.setValue(key("backgrounds"), boolText(rules.backgrounds));
     settings.setValue(key("minWidth"), rules.minWidth);
     settings.setValue(key("minHeight"), rules.minHeight);

@@ -22,6 +22,8 @@ QString PictureOrigin(const ManifestPicture& picture)
     QStringList lines;
     if (picture.via == PictureViaName(PictureVia::Link))
         lines.append(QStringLiteral("来源：链接指向的图片"));
+    else if (picture.via == PictureViaName(PictureVia::Page))
+        lines.append(QStringLiteral("来源：链接指向的网页 %1").arg(picture.page));
     else if (picture.via == PictureViaName(PictureVia::Lazy))
         lines.append(QStringLiteral("来源：懒加载地址"));
     if (!picture.frame.isEmpty())

@@ -10,6 +10,8 @@
 class BrowserPane;
 struct PictureRules;
 class MessageBoxes;
+class PhotoPages;
+class QObject;
 enum class PaneKind;
 class Shell;
 class Downloader;
@@ -19,6 +21,8 @@ class QWidget;
 struct Platform
 {
     std::function<BrowserPane*(QWidget* parent, PaneKind kind)> createBrowserPane;
+    // Where the extraction opens the photo pages the links lead to (the option followPages); empty: nowhere.
+    std::function<PhotoPages*(QObject* parent)> createPhotoPages;
     Downloader* downloader = nullptr;
     Shell* shell = nullptr;
     MessageBoxes* messages = nullptr;

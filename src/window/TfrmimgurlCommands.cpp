@@ -30,6 +30,8 @@ void Tfrmimgurl::createCommands()
 {
     m_escape = new EscapeKeyFilter([this] { cancelCommand(); }, this);
     m_extraction = new PageImageExtraction(*m_platform.downloader, *m_store, m_platform.locale, this);
+    if (m_platform.createPhotoPages)
+        m_extraction->setPhotoPages(m_platform.createPhotoPages(this));
     connect(m_extraction, &PageImageExtraction::progress, this, [this](int, int total) {
         pb1->setRangeMaximum(total);
         pb1->stepBy(1);

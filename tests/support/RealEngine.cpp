@@ -1,6 +1,7 @@
 #include "support/RealEngine.h"
 
 #include "platform/desktop/UserSettings.h"
+#include "platform/engine/EnginePhotoPages.h"
 #include "platform/engine/WebEnginePane.h"
 
 RealEngine::RealEngine() : m_downloader(UserDownloadLimits(UserSettings())) {}
@@ -13,6 +14,7 @@ Platform RealEngine::platform(Shell& shell, MessageBoxes& messages)
         m_panes.append(pane);
         return pane;
     };
+    platform.createPhotoPages = [](QObject* parent) { return new EnginePhotoPages({}, parent); };
     platform.downloader = &m_downloader;
     platform.shell = &shell;
     platform.messages = &messages;

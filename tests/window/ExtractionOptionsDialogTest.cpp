@@ -84,7 +84,11 @@ TEST_F(ExtractionOptionsDialogTest, ABadNumberOrPatternIsNamedInTheDialogWhichSt
 
 TEST_F(ExtractionOptionsDialogTest, OkGivesTheRulesTheFieldsHold)
 {
+    // Photo pages are followed through the links only.
+    EXPECT_FALSE(find<QCheckBox>("followPages")->isEnabled());
     find<QComboBox>("links")->setCurrentIndex(2);
+    EXPECT_TRUE(find<QCheckBox>("followPages")->isEnabled());
+    tick("followPages");
     tick("lazy");
     tick("type_png");
     tick("type_webp");
@@ -98,6 +102,7 @@ TEST_F(ExtractionOptionsDialogTest, OkGivesTheRulesTheFieldsHold)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     PictureRules expected;
     expected.links = LinkedPictures::Only;
+    expected.followPages = true;
     expected.lazy = true;
     expected.types = {QStringLiteral("png"), QStringLiteral("webp")};
     expected.unique = true;
@@ -107,6 +112,7 @@ TEST_F(ExtractionOptionsDialogTest, OkGivesTheRulesTheFieldsHold)
     expected.connections = 2;
     const PictureRules& rules = dialog.rules();
     EXPECT_EQ(rules.links, expected.links);
+    EXPECT_EQ(rules.followPages, expected.followPages);
     EXPECT_EQ(rules.lazy, expected.lazy);
     EXPECT_EQ(rules.types, expected.types);
     EXPECT_EQ(rules.unique, expected.unique);
@@ -125,6 +131,7 @@ TEST_F(ExtractionOptionsDialogTest, TheDialogOpensOnTheRulesItIsGiven)
     rules.largestCandidates = true;
     rules.backgrounds = true;
     rules.links = LinkedPictures::Add;
+    rules.followPages = true;
     rules.minHeight = 300;
     rules.addresses.exclude.setPattern(QStringLiteral("logo"));
     ExtractionOptionsDialog given(rules, nullptr);
@@ -132,6 +139,7 @@ TEST_F(ExtractionOptionsDialogTest, TheDialogOpensOnTheRulesItIsGiven)
     EXPECT_TRUE(given.findChild<QCheckBox*>(QStringLiteral("largest"))->isChecked());
     EXPECT_TRUE(given.findChild<QCheckBox*>(QStringLiteral("backgrounds"))->isChecked());
     EXPECT_EQ(given.findChild<QComboBox*>(QStringLiteral("links"))->currentIndex(), 1);
+    EXPECT_TRUE(given.findChild<QCheckBox*>(QStringLiteral("followPages"))->isChecked());
     EXPECT_EQ(given.findChild<QLineEdit*>(QStringLiteral("minHeight"))->text(), QStringLiteral("300"));
     EXPECT_EQ(given.findChild<QLineEdit*>(QStringLiteral("exclude"))->text(), QStringLiteral("logo"));
 }

@@ -7,11 +7,16 @@
 
 #include "extract/PageImageExtraction.h"
 #include "lists/ImageListModel.h"
+#include "window/ExtractionOptionsDialog.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -259,4 +264,39 @@ TEST_F(WholeTextsTest, StatusBarShowsTheWholeDateText)
     openWindow();
     EXPECT_EQ(textOf("stat1Panel2"), QStringLiteral("2026-12-16"));
     EXPECT_TRUE(TextsWhole(window->statusBar()));
+}
+
+TEST_F(WholeTextsTest, TheExtractionOptionsFitTheScreenWithTheirButtonsAndEveryField)
+{
+    ExtractionOptionsDialog dialog(PictureRules(), window.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // A bad pattern adds its message above the buttons.
+    auto* match = dialog.findChild<QLineEdit*>(QStringLiteral("match"));
+    match->setText(QStringLiteral("(unclosed"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+    ASSERT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("error"))->isVisible());
+
+    // The window manager's title bar comes on top of the dialog.
+    const int titleBar = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+    EXPECT_LE(dialog.height() + titleBar, dialog.screen()->availableGeometry().height());
+    for (const char* name : {"ok", "cancel", "defaults"}) {
+        const auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
+        EXPECT_TRUE(dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint()), button->size()))) << name;
+    }
+    // Every field can be brought into sight.
+    QList<QWidget*> fields;
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        fields.append(edit);
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+        fields.append(box);
+    ASSERT_FALSE(fields.isEmpty());
+    auto* scroll = dialog.findChild<QScrollArea*>();
+    for (QWidget* field : fields) {
+        if (scroll)
+            scroll->ensureWidgetVisible(field, 0, 0);
+        const QWidget* frame = scroll ? scroll->viewport() : static_cast<QWidget*>(&dialog);
+        EXPECT_TRUE(frame->rect().contains(QRect(field->mapTo(frame, QPoint()), field->size())))
+            << field->objectName().toStdString();
+    }
 }

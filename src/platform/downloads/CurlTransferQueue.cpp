@@ -11,12 +11,12 @@
 #include <climits>
 #include <utility>
 
-CurlMultiDownloader::TransferQueue::TransferQueue(CurlMultiDownloader& owner, DownloadLimits limits)
-    : m_owner(owner), m_limits(limits), m_pool(m_limits),
-      m_hostLoop(m_limits, owner, [this](CURLMcode code) { acted(code); }),
-      m_localReads(owner, m_limits.maxBytes,
-                   [this](TransferId id, const QPointer<Download>& handle, LocalFileCopy copy) {
-                       m_ready.push_back({id, handle, std::move(copy.result), std::move(copy.file)});
+CurlTransferQueue::CurlTransferQueue(const DownloadLimits& limits, QObject& context, Answered answered)
+    : m_limits(limits), m_answered(std::move(answered)), m_pool(m_limits),
+      m_hostLoop(m_limits, context, [this](CURLMcode code) { acted(code); }),
+      m_localReads(context, m_limits.maxBytes,
+                   [this](TransferId id, LocalFileCopy copy) {
+                       m_ready.push_back({id, std::move(copy.result), std::move(copy.file)});
                        advance();
                    })
 {
@@ -28,7 +28,7 @@ CurlMultiDownloader::TransferQueue::TransferQueue(CurlMultiDownloader& owner, Do
     QObject::connect(&m_retryTimer, &QTimer::timeout, &m_retryTimer, [this] { retryDue(); });
 }
 
-void CurlMultiDownloader::TransferQueue::setPace(const DownloadPace& pace)
+void CurlTransferQueue::setPace(const DownloadPace& pace)
 {
     const DownloadLimits paced = DownloadLimitsFor({m_limits.maxBytes, pace.connectionsPerHost, pace.retries});
     m_limits.retries = paced.retries;
@@ -38,60 +38,33 @@ void CurlMultiDownloader::TransferQueue::setPace(const DownloadPace& pace)
         qWarning("webpix: curl refused the connections per host; the earlier ones stay");
 }
 
-CurlMultiDownloader::TransferQueue::~TransferQueue()
+CurlTransferQueue::~CurlTransferQueue()
 {
-    // Handles that outlive the downloader never finish and no longer reach it.
-    for (const QueuedDownload& waiting : m_waiting)
-        forget(waiting.handle.data());
-    for (const auto& [curl, transfer] : m_running)
-        forget(transfer->origin().handle.data());
-    for (const Ready& ready : m_ready)
-        forget(ready.handle.data());
-    for (const BackingOff& waiting : m_backingOff)
-        forget(waiting.download.handle.data());
-    for (const QPointer<Download>& reading : m_localReads.handles())
-        forget(reading.data());
     stopAll();
 }
 
-std::shared_ptr<CurlSession> CurlMultiDownloader::TransferQueue::openSession(const DownloadContext& context)
+void CurlTransferQueue::start(QueuedDownload download)
 {
-    return std::make_shared<CurlSession>(context);
-}
-
-Download* CurlMultiDownloader::TransferQueue::start(const std::shared_ptr<DownloadSession>& session,
-                                                    const DownloadItem& item, QObject* parent)
-{
-    std::shared_ptr<const CurlSession> own = std::dynamic_pointer_cast<const CurlSession>(session);
-    if (own == nullptr)
-        own = openSession(session != nullptr ? session->context() : DownloadContext{});
-    const TransferId id = ++m_lastId;
-    Download* handle = newDownload(
-        item, [this, id] { stop(id); }, parent);
-    const QByteArray referer = item.referer ? DownloadRequest::refererValue(*item.referer)
-                                            : DownloadRequest::refererFor(own->context(), item.address);
-    std::shared_ptr<CookieJar> jar = own->jarFor(item.address);
-    m_waiting.push_back({id, handle, item.address, item.path, referer, std::move(own), std::move(jar), item.headCheck});
+    m_waiting.push_back(std::move(download));
     if (!m_queueTimer.isActive())
         m_queueTimer.start();
-    return handle;
 }
 
-void CurlMultiDownloader::TransferQueue::acted(CURLMcode code)
+void CurlTransferQueue::acted(CURLMcode code)
 {
     if (code != CURLM_OK && code != CURLM_BAD_SOCKET)
         failRunning(CurlHostLoop::failureText(code));
     advance();
 }
 
-void CurlMultiDownloader::TransferQueue::advance()
+void CurlTransferQueue::advance()
 {
     collectFinished();
     startWaiting();
-    deliver(); // last: a receiver may start, cancel or even delete the downloader
+    deliver();
 }
 
-void CurlMultiDownloader::TransferQueue::collectFinished()
+void CurlTransferQueue::collectFinished()
 {
     for (const auto& [curl, code] : m_hostLoop.takeFinished()) {
         const auto found = m_running.find(curl);
@@ -114,11 +87,11 @@ void CurlMultiDownloader::TransferQueue::collectFinished()
         std::unique_ptr<PartialDownloadFile> complete;
         if (result)
             complete = transfer->takeFile();
-        m_ready.push_back({transfer->origin().id, transfer->origin().handle, std::move(result), std::move(complete)});
+        m_ready.push_back({transfer->origin().id, std::move(result), std::move(complete)});
     }
 }
 
-void CurlMultiDownloader::TransferQueue::failRunning(const QString& reason)
+void CurlTransferQueue::failRunning(const QString& reason)
 {
     auto running = std::exchange(m_running, {});
     for (auto& [curl, transfer] : running) {
@@ -127,7 +100,7 @@ void CurlMultiDownloader::TransferQueue::failRunning(const QString& reason)
     }
 }
 
-void CurlMultiDownloader::TransferQueue::startWaiting()
+void CurlTransferQueue::startWaiting()
 {
     while (!m_waiting.empty() && static_cast<int>(m_running.size()) < m_limits.transfersAtOnce()) {
         QueuedDownload next = std::move(m_waiting.front());
@@ -136,7 +109,7 @@ void CurlMultiDownloader::TransferQueue::startWaiting()
     }
 }
 
-void CurlMultiDownloader::TransferQueue::begin(QueuedDownload download)
+void CurlTransferQueue::begin(QueuedDownload download)
 {
     const QString address = download.address.trimmed();
     if (address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
@@ -176,19 +149,19 @@ void CurlMultiDownloader::TransferQueue::begin(QueuedDownload download)
     m_running.emplace(curl, std::move(transfer));
 }
 
-void CurlMultiDownloader::TransferQueue::fail(const QueuedDownload& download, const QString& reason)
+void CurlTransferQueue::fail(const QueuedDownload& download, const QString& reason)
 {
-    m_ready.push_back({download.id, download.handle, DownloadResult::failure(reason), nullptr});
+    m_ready.push_back({download.id, DownloadResult::failure(reason), nullptr});
 }
 
-void CurlMultiDownloader::TransferQueue::retryLater(QueuedDownload download, int pauseMs)
+void CurlTransferQueue::retryLater(QueuedDownload download, int pauseMs)
 {
     ++download.attempt;
     m_backingOff.push_back({std::move(download), Clock::now() + std::chrono::milliseconds(pauseMs)});
     armRetryTimer();
 }
 
-void CurlMultiDownloader::TransferQueue::retryDue()
+void CurlTransferQueue::retryDue()
 {
     const Clock::time_point now = Clock::now();
     std::vector<QueuedDownload> due;
@@ -208,7 +181,7 @@ void CurlMultiDownloader::TransferQueue::retryDue()
     advance();
 }
 
-void CurlMultiDownloader::TransferQueue::armRetryTimer()
+void CurlTransferQueue::armRetryTimer()
 {
     if (m_backingOff.empty()) {
         m_retryTimer.stop();
@@ -220,43 +193,34 @@ void CurlMultiDownloader::TransferQueue::armRetryTimer()
     m_retryTimer.start(int(std::clamp<qint64>(wait, 0, INT_MAX)));
 }
 
-CurlMultiDownloader::TransferQueue::Ready
-CurlMultiDownloader::TransferQueue::saveDataAddress(const QueuedDownload& download) const
+TransferAnswer CurlTransferQueue::saveDataAddress(const QueuedDownload& download) const
 {
     QByteArray bytes;
     const DownloadResult decoded = decodeDataAddress(download.address.trimmed(), m_limits.maxBytes, bytes);
     if (!decoded)
-        return {download.id, download.handle, decoded, nullptr};
+        return {download.id, decoded, nullptr};
     const QByteArray head = bytes.left(DownloadResult::headSizeFor(bytes));
     if (download.headCheck) {
         const QString refusal = download.headCheck(head, true);
         if (!refusal.isEmpty())
-            return {download.id, download.handle, DownloadResult::failure(refusal), nullptr};
+            return {download.id, DownloadResult::failure(refusal), nullptr};
     }
     auto file = std::make_unique<PartialDownloadFile>(download.path);
     if (!file->isOpen() || !file->write(bytes.constData(), bytes.size()) || !file->close())
-        return {download.id, download.handle, DownloadResult::failure(file->error()), nullptr};
-    return {download.id, download.handle, DownloadResult::success(head, bytes.size()), std::move(file)};
+        return {download.id, DownloadResult::failure(file->error()), nullptr};
+    return {download.id, DownloadResult::success(head, bytes.size()), std::move(file)};
 }
 
-void CurlMultiDownloader::TransferQueue::deliver()
+void CurlTransferQueue::deliver()
 {
-    const QPointer<CurlMultiDownloader> alive(&m_owner);
     while (!m_ready.empty()) {
-        Ready next = std::move(m_ready.front());
+        TransferAnswer next = std::move(m_ready.front());
         m_ready.pop_front();
-        if (next.handle.isNull())
-            continue;
-        if (next.file != nullptr && !next.file->commit())
-            next.result = DownloadResult::failure(next.file->error());
-        next.file.reset();
-        finish(next.handle.data(), next.result);
-        if (alive.isNull())
-            return;
+        m_answered(std::move(next));
     }
 }
 
-void CurlMultiDownloader::TransferQueue::stop(TransferId id)
+void CurlTransferQueue::stop(TransferId id)
 {
     const auto sameId = [id](const auto& entry) { return entry.id == id; };
     std::erase_if(m_waiting, sameId);
@@ -275,7 +239,7 @@ void CurlMultiDownloader::TransferQueue::stop(TransferId id)
     }
 }
 
-void CurlMultiDownloader::TransferQueue::stopAll()
+void CurlTransferQueue::stopAll()
 {
     m_waiting.clear();
     m_ready.clear();
@@ -287,7 +251,7 @@ void CurlMultiDownloader::TransferQueue::stopAll()
         leaveMulti(transfer->takeEasy());
 }
 
-void CurlMultiDownloader::TransferQueue::leaveMulti(std::unique_ptr<EasyHandle> easy)
+void CurlTransferQueue::leaveMulti(std::unique_ptr<EasyHandle> easy)
 {
     // A handle that the multi handle would not let go of is not used again; its cleanup takes it out.
     if (m_hostLoop.remove(easy->curl()))

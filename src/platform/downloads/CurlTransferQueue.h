@@ -1,38 +1,44 @@
 #pragma once
 
-#include "common/PartialDownloadFile.h"
+#include "platform/DownloadLimits.h"
 #include "platform/downloads/CurlHostLoop.h"
-#include "platform/downloads/CurlMultiDownloader.h"
-#include "platform/downloads/CurlSession.h"
 #include "platform/downloads/CurlTransfer.h"
 #include "platform/downloads/EasyHandlePool.h"
 #include "platform/downloads/LocalFileReads.h"
 #include "platform/downloads/QueuedDownload.h"
+#include "platform/downloads/TransferAnswer.h"
 
-#include <QPointer>
+#include <QObject>
 #include <QTimer>
 
 #include <curl/curl.h>
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
-// The downloads of a CurlMultiDownloader from start() to their answer: those waiting for a place within the limits
-// of connections, the tries under way, those pausing before their next try, and the answers still to give. Answers
-// are given from the event loop, in the order they are ready, each complete file put in place just before.
-class CurlMultiDownloader::TransferQueue final
+// The downloads of a CurlMultiDownloader from their start to their answer, on the transfer thread: those waiting for
+// a place within the limits of connections, the tries under way, those pausing before their next try, and the
+// answers still to hand on. Answers go to `answered` from the event loop of the thread that made the queue, in the
+// order they are ready; the downloader puts each complete file in place just before it gives the answer.
+class CurlTransferQueue final
 {
 public:
-    TransferQueue(CurlMultiDownloader& owner, DownloadLimits limits);
-    ~TransferQueue();
-    Q_DISABLE_COPY_MOVE(TransferQueue)
+    using Answered = std::function<void(TransferAnswer answer)>;
 
-    std::shared_ptr<CurlSession> openSession(const DownloadContext& context);
-    Download* start(const std::shared_ptr<DownloadSession>& session, const DownloadItem& item, QObject* parent);
-    const DownloadLimits& limits() const { return m_limits; }
+    // The queue's socket notifiers and file reads report to `context`, which lives on the queue's thread.
+    CurlTransferQueue(const DownloadLimits& limits, QObject& context, Answered answered);
+    ~CurlTransferQueue();
+    Q_DISABLE_COPY_MOVE(CurlTransferQueue)
+
+    // Queues the download; it starts from the event loop, never from within this call.
+    void start(QueuedDownload download);
+    // Ends the download wherever it is: no answer follows, and its temporary file goes.
+    void stop(TransferId id);
+    // Applies to the downloads started from now on; those under way keep what they started with.
     void setPace(const DownloadPace& pace);
 
 private:
@@ -45,16 +51,6 @@ private:
         Clock::time_point due;
     };
 
-    // An answer on its way out. A complete download's file replaces its target only just before the answer is
-    // given, so that a download cancelled after it ended but before it was answered leaves its target as it was too.
-    struct Ready
-    {
-        TransferId id;
-        QPointer<Download> handle;
-        DownloadResult result;
-        std::unique_ptr<PartialDownloadFile> file; // closed, complete, not yet renamed over its target
-    };
-
     void acted(CURLMcode code);
     void advance();
     void collectFinished();
@@ -65,15 +61,14 @@ private:
     void retryLater(QueuedDownload download, int pauseMs);
     void retryDue();
     void armRetryTimer();
-    Ready saveDataAddress(const QueuedDownload& download) const;
+    TransferAnswer saveDataAddress(const QueuedDownload& download) const;
     void deliver();
-    void stop(TransferId id);
     void stopAll();
     // Takes the handle out of the multi handle and back to the pool.
     void leaveMulti(std::unique_ptr<EasyHandle> easy);
 
-    CurlMultiDownloader& m_owner;
     DownloadLimits m_limits; // the pool's and the host loop's too
+    const Answered m_answered;
     EasyHandlePool m_pool;
     CurlHostLoop m_hostLoop; // after the pool: it goes first, with the connections
     LocalFileReads m_localReads;
@@ -81,7 +76,6 @@ private:
     QTimer m_retryTimer; // the next try of a download that failed for a passing reason
     std::deque<QueuedDownload> m_waiting;
     std::unordered_map<CURL*, std::unique_ptr<CurlTransfer>> m_running;
-    std::deque<Ready> m_ready; // answers still to give
+    std::deque<TransferAnswer> m_ready; // answers still to hand on
     std::vector<BackingOff> m_backingOff;
-    TransferId m_lastId = 0;
 };

@@ -36,7 +36,7 @@ void LocalFileReads::start(const QueuedDownload& download, const QString& source
 {
     auto read = std::make_shared<Read>();
     read->receiver = &m_receiver;
-    m_reads.emplace(download.id, Reading{read, download.handle, download.headCheck});
+    m_reads.emplace(download.id, Reading{read, download.headCheck});
     QThreadPool::globalInstance()->start(
         [this, read, id = download.id, source, target = download.path, maxBytes = m_maxBytes] {
             auto copy = std::make_shared<LocalFileCopy>(CopyLocalFile(source, target, maxBytes, read->cancelled));
@@ -54,7 +54,6 @@ void LocalFileReads::finished(TransferId id, LocalFileCopy copy)
     const auto found = m_reads.find(id);
     if (found == m_reads.end())
         return; // stopped meanwhile: the copy goes
-    const QPointer<Download> handle = found->second.handle;
     const DownloadHeadCheck check = found->second.headCheck;
     m_reads.erase(found);
     if (copy.result && check) {
@@ -64,7 +63,7 @@ void LocalFileReads::finished(TransferId id, LocalFileCopy copy)
             copy.file.reset();
         }
     }
-    m_done(id, handle, std::move(copy));
+    m_done(id, std::move(copy));
 }
 
 void LocalFileReads::stop(TransferId id)
@@ -79,12 +78,4 @@ void LocalFileReads::stopAll()
 {
     for (auto& [id, reading] : std::exchange(m_reads, {}))
         reading.read->abandon();
-}
-
-QList<QPointer<Download>> LocalFileReads::handles() const
-{
-    QList<QPointer<Download>> handles;
-    for (const auto& [id, reading] : m_reads)
-        handles.append(reading.handle);
-    return handles;
 }

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "platform/Download.h"
 #include "platform/downloads/LocalFileCopy.h"
 #include "platform/downloads/QueuedDownload.h"
 
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -19,7 +16,7 @@
 class LocalFileReads final
 {
 public:
-    using Done = std::function<void(TransferId id, const QPointer<Download>& handle, LocalFileCopy copy)>;
+    using Done = std::function<void(TransferId id, LocalFileCopy copy)>;
 
     LocalFileReads(QObject& receiver, qint64 maxBytes, Done done);
     ~LocalFileReads();
@@ -29,14 +26,12 @@ public:
     // The copy of a stopped read goes, with its temporary file.
     void stop(TransferId id);
     void stopAll();
-    QList<QPointer<Download>> handles() const;
 
 private:
     struct Read; // shared with the thread that reads
     struct Reading
     {
         std::shared_ptr<Read> read;
-        QPointer<Download> handle;
         DownloadHeadCheck headCheck;
     };
 

@@ -24,10 +24,18 @@ const QString& script(const char* file)
     return *found;
 }
 
+// Which candidates of a srcset the reading takes, as read-pictures.js is told.
+QString candidatesArgument(const PictureReading& reading)
+{
+    if (reading.largestCandidates)
+        return QStringLiteral("true");
+    return reading.shownCandidates ? QStringLiteral("\"shown\"") : QStringLiteral("false");
+}
+
 QString readPicturesCall(const PictureReading& reading)
 {
     return script("read-pictures.js") + QStringLiteral("(%1, %2, %3, %4)")
-                                            .arg(jsBoolean(reading.largestCandidates), jsBoolean(reading.backgrounds),
+                                            .arg(candidatesArgument(reading), jsBoolean(reading.backgrounds),
                                                  jsBoolean(reading.lazy), jsBoolean(reading.links));
 }
 
@@ -39,6 +47,17 @@ QString pictures(const PictureReading& reading)
 {
     const QString pictures = reading.any() ? readPicturesCall(reading) : script("pictures.js");
     return script("document-referrer-policy.js") + QLatin1Char('(') + pictures + QLatin1Char(')');
+}
+
+QString mainPicture(const PictureReading& reading)
+{
+    return script("main-picture.js") + QLatin1Char('(') + script("read-pictures.js") +
+           QStringLiteral(", %1, %2)").arg(candidatesArgument(reading), jsBoolean(reading.lazy));
+}
+
+QString eagerFrames()
+{
+    return script("eager-frames.js");
 }
 
 QString referrerPolicyHeader()
@@ -60,9 +79,8 @@ QString frameReports(const QString& token)
 QString askFrames(const QString& round, const PictureReading& reading)
 {
     return script("ask-frames.js") + QStringLiteral("(\"%1\", %2, %3, %4, %5)")
-                                         .arg(round, jsBoolean(reading.largestCandidates),
-                                              jsBoolean(reading.backgrounds), jsBoolean(reading.lazy),
-                                              jsBoolean(reading.links));
+                                         .arg(round, candidatesArgument(reading), jsBoolean(reading.backgrounds),
+                                              jsBoolean(reading.lazy), jsBoolean(reading.links));
 }
 
 QString singleImageStyle()

@@ -16,10 +16,14 @@ QString pictures(const PictureReading& reading);
 // Run as each document is created: its Referrer-Policy header, fetched for the page alone or for frames alone.
 QString referrerPolicyHeader();
 QString frameReferrerPolicyHeader();
+// Run as each document is created: its lazily loading frames load at once.
+QString eagerFrames();
 // Run as each frame's document is created: reads its pictures when asked and reports them under `token`.
 QString frameReports(const QString& token);
 // Asks every frame of the page for its pictures, read as `reading` asks, in the round `round`.
 QString askFrames(const QString& round, const PictureReading& reading);
+// The address of the document's main picture (scripts/main-picture.js), read as `reading` asks.
+QString mainPicture(const PictureReading& reading);
 // Puts a lone picture in the top-left corner.
 QString singleImageStyle();
 

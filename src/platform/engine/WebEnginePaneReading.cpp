@@ -99,12 +99,16 @@ void WebEnginePane::setReadsFrames(bool reads)
         scripts.remove(script);
     for (const QWebEngineScript& script : scripts.find(QStringLiteral("webpix-frame-referrer-policy-header")))
         scripts.remove(script);
+    for (const QWebEngineScript& script : scripts.find(QStringLiteral("webpix-eager-frames")))
+        scripts.remove(script);
     m_frameReports.reset();
     if (!reads)
         return;
     m_frameReports = std::make_unique<FrameReports>();
     scripts.insert(PaneScripts::atDocumentCreation(QStringLiteral("webpix-frame-reading"),
                                                    PaneScripts::frameReports(m_frameReports->token()), true));
+    scripts.insert(
+        PaneScripts::atDocumentCreation(QStringLiteral("webpix-eager-frames"), PaneScripts::eagerFrames(), true));
     // A frame's referrer policy may come in its header, as the page's does.
     scripts.insert(PaneScripts::atDocumentCreation(QStringLiteral("webpix-frame-referrer-policy-header"),
                                                    PaneScripts::frameReferrerPolicyHeader(), true));

@@ -150,9 +150,51 @@ TEST(BatchFramesTest, AFrameThatDoesNotAnswerIsLeftOutWithANote)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"1.jpg", "2.jpg"})) << text(result.err);
     EXPECT_EQ(readFile(folder + QStringLiteral("/1.jpg")), top);
     EXPECT_EQ(readFile(folder + QStringLiteral("/2.jpg")), same);
-    EXPECT_THAT(text(result.err), ::testing::HasSubstr("frame 0 (about:blank) did not answer within 2 seconds; its "
-                                                       "pictures are left out"));
+    // Named by its src: its document never came.
+    EXPECT_THAT(text(result.err),
+                ::testing::HasSubstr(QStringLiteral("frame 0 (%1) did not answer within 2 seconds; its pictures are "
+                                                    "left out")
+                                         .arg(site.url(QStringLiteral("/stalled.html")))
+                                         .toStdString()));
     EXPECT_THAT(text(result.err), ::testing::HasSubstr("1 of 2 frames answered with 1 pictures"));
+}
+
+// A frame far below the fold that loads only once scrolled into view (loading="lazy"): --frames loads it without
+// --scroll, and the manifest names it by its address.
+TEST(BatchFramesTest, ALazilyLoadingFrameIsLoadedAndNamedByItsAddress)
+{
+    TestHttpServer site;
+    site.serve(QStringLiteral("/page.html"),
+               document({}, QStringLiteral("<img src=\"top.jpg\"><div style=\"height: 6000px\"></div>"
+                                           "<iframe loading=\"lazy\" src=\"/lazy.html\"></iframe>")),
+               QStringLiteral("text/html"));
+    site.serve(QStringLiteral("/lazy.html"), document({}, QStringLiteral("<img src=\"l.jpg\">")),
+               QStringLiteral("text/html"));
+    const QByteArray top = jpegBytes(60 * 1024, 't');
+    const QByteArray lazy = jpegBytes(61 * 1024, 'l');
+    site.serve(QStringLiteral("/top.jpg"), top, QStringLiteral("image/jpeg"));
+    site.serve(QStringLiteral("/l.jpg"), lazy, QStringLiteral("image/jpeg"));
+    QTemporaryDir work;
+    QTemporaryDir out;
+    ASSERT_TRUE(work.isValid() && out.isValid());
+
+    const BatchProcessResult result =
+        RunWebpix({QStringLiteral("--batch"), site.url(QStringLiteral("/page.html")), QStringLiteral("--frames"),
+                   QStringLiteral("--json"), QStringLiteral("--out"), out.path()},
+                  work.path());
+
+    ASSERT_TRUE(result.finished);
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    const QJsonObject summary = QJsonDocument::fromJson(result.out).object();
+    const QJsonArray pictures = summary.value(QStringLiteral("pictures")).toArray();
+    ASSERT_EQ(pictures.size(), 2) << text(result.err);
+    EXPECT_EQ(pictures.at(1).toObject().value(QStringLiteral("address")).toString(),
+              site.url(QStringLiteral("/l.jpg")));
+    EXPECT_EQ(pictures.at(1).toObject().value(QStringLiteral("frame")).toString(),
+              site.url(QStringLiteral("/lazy.html")));
+    const QString folder = summary.value(QStringLiteral("folder")).toString();
+    EXPECT_EQ(readFile(folder + QStringLiteral("/1.jpg")), top);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/2.jpg")), lazy);
 }
 
 } // namespace

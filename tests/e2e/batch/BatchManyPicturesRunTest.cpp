@@ -266,4 +266,68 @@ TEST_F(BatchManyPicturesRunTest, FromStandardInputWithThePageTwice)
               (QStringList{base, base + QStringLiteral("-2")}));
 }
 
+// A script that finds its pages one at a time writes each address when it has it: the page runs as its line comes,
+// long before the input ends, and the run ends with the input.
+TEST_F(BatchManyPicturesRunTest, FromStandardInputRunsEachPageAsItsLineComes)
+{
+    m_server.serve(QStringLiteral("/one.html"), page(QStringLiteral("<img src=\"a.png\">")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/two.html"), page(QStringLiteral("<img src=\"b.jpg\">")),
+                   QStringLiteral("text/html"));
+    m_server.serve(QStringLiteral("/a.png"), m_plain);
+    m_server.serve(QStringLiteral("/b.jpg"), m_large);
+    const QString one = m_server.url(QStringLiteral("/one.html"));
+    const QString two = m_server.url(QStringLiteral("/two.html"));
+
+    QProcess process;
+    process.setProgram(QStringLiteral(WEBPIX_PROGRAM));
+    process.setArguments({QStringLiteral("--batch"), QStringLiteral("--from"), QStringLiteral("-"),
+                          QStringLiteral("--min-kb"), QStringLiteral("0"), QStringLiteral("--json"),
+                          QStringLiteral("--out"), m_out.path()});
+    process.setWorkingDirectory(m_work.path());
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(30000));
+    // The first address, then a line cut in two, written as a script writes as it goes.
+    process.write(("# pages as they are found\n" + one + "\n").toUtf8());
+    QByteArray out;
+    const auto summaries = [&process, &out] {
+        out += process.readAllStandardOutput();
+        return out.count('\n');
+    };
+    while (summaries() < 1 && process.state() == QProcess::Running)
+        process.waitForReadyRead(1000);
+    ASSERT_EQ(summaries(), 1) << "the first page was not done while the input stayed open:\n"
+                              << text(process.readAllStandardError());
+    EXPECT_EQ(QJsonDocument::fromJson(out.trimmed()).object().value(QStringLiteral("url")).toString(), one);
+    process.write(two.left(10).toUtf8());
+    process.write(two.mid(10).toUtf8()); // no line break: the end of the input ends the line
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(120000));
+    summaries();
+    EXPECT_EQ(process.exitCode(), 0) << text(process.readAllStandardError());
+
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << text(out);
+    const QJsonObject second = QJsonDocument::fromJson(lines.at(1)).object();
+    EXPECT_EQ(second.value(QStringLiteral("url")).toString(), two);
+    EXPECT_EQ(readFile(second.value(QStringLiteral("folder")).toString() + QStringLiteral("/1.jpg")), m_large);
+}
+
+// An input that ends without a single address is an error, as an empty --from file is.
+TEST_F(BatchManyPicturesRunTest, FromStandardInputThatEndsWithoutAnAddressFails)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(WEBPIX_PROGRAM));
+    process.setArguments({QStringLiteral("--batch"), QStringLiteral("--from"), QStringLiteral("-"),
+                          QStringLiteral("--out"), m_out.path()});
+    process.setWorkingDirectory(m_work.path());
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(30000));
+    process.write("# nothing today\n\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_THAT(text(process.readAllStandardError()), HasSubstr("- lists no page address"));
+}
+
 } // namespace

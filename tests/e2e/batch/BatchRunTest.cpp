@@ -118,7 +118,7 @@ TEST_F(BatchRunTest, PlainPageSavesThePicturesAboveTheMinimumWithTheirBytes)
     EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.png")}));
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.png")), m_wide);
-    for (const char* line : {"pictures found:   4\n", "larger than min:  2\n", "saved:            2\n",
+    for (const char* line : {"pictures found:   4\n", "kept:             2\n", "saved:            2\n",
                              "failed:           0\n", "skipped:          0\n"})
         EXPECT_THAT(text(result.out), HasSubstr(line));
     EXPECT_THAT(text(result.out), HasSubstr(text(pictureFolder().toUtf8())));
@@ -684,11 +684,11 @@ TEST_F(BatchRunTest, CommandLineAnswersWithoutAPage)
           QStringLiteral("abc")},
          2,
          "",
-         "webpix: 'abc' is not a valid integer value\n"},
+         "webpix: --min-kb takes a whole number of KB, got \"abc\"\n"},
         {{QStringLiteral("--batch"), QStringLiteral("http://127.0.0.1/"), QStringLiteral("--fast")},
          2,
          "",
-         "Unknown option 'fast'"},
+         "webpix: unknown option --fast\n"},
         // Addresses that no page can come from fail at once, not after the load bound.
         {{QStringLiteral("--batch"), QStringLiteral("http://")},
          2,
@@ -706,8 +706,10 @@ TEST_F(BatchRunTest, CommandLineAnswersWithoutAPage)
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_THAT(text(result.out), HasSubstr(c.out));
         EXPECT_THAT(text(result.err), HasSubstr(c.err));
+        // An error stays on the screen: one line, and where the options are listed instead of the usage.
         if (c.exitCode == 2) {
-            EXPECT_THAT(text(result.err), HasSubstr("Usage: webpix"));
+            EXPECT_TRUE(text(result.err).ends_with("\nwebpix --help lists the options\n"));
+            EXPECT_THAT(text(result.err), Not(HasSubstr("Usage: webpix")));
         }
         // No engine: nothing about a sandbox, nothing from Chromium.
         EXPECT_THAT(text(result.err), Not(HasSubstr("sandbox")));

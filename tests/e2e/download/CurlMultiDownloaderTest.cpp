@@ -674,6 +674,8 @@ TEST_F(CurlMultiDownloaderTest, CancelStopsEverythingAtOnceAndTheDownloaderGoesO
     ASSERT_TRUE(QTest::qWaitFor([&] { return !temporaryFiles().isEmpty(); }, 10'000));
     m_group->cancel();
 
+    // The transfers stop with the downloader's next turn, their temporary files with them.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return temporaryFiles().isEmpty(); }, 10'000));
     EXPECT_EQ(filesInFolder(), before);
     for (int i = 1; i <= 11; i += 2)
         EXPECT_EQ(readFile(target(QStringLiteral("%1.jpg").arg(i))), "earlier picture " + QByteArray::number(i));

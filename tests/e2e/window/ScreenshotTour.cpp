@@ -273,36 +273,6 @@ int main(int argc, char* argv[])
     // A long extraction: the gauge moves while the pictures come in, the command buttons are greyed; Esc stops it
     // and the hint line says so.
     window.findChild<QTabWidget*>(QStringLiteral("pgc1"))->setCurrentIndex(0);
-    address->setText(server.url(QStringLiteral("/slow.html")));
-    QTest::keyClick(address, Qt::Key_Return);
-    if (!QTest::qWaitFor(
-            [&] {
-                return panes.at(0)->currentUrl().path() == QStringLiteral("/slow.html") && !panes.at(0)->isLoading();
-            },
-            60000))
-        fail("the slow page did not load");
-    const auto* gauge = window.findChild<Gauge*>(QStringLiteral("g1"));
-    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn2")), Qt::LeftButton);
-    if (!QTest::qWaitFor(
-            [&] { return gauge->text() != QStringLiteral("0%") && gauge->text() != QStringLiteral("100%"); }, 30000))
-        fail("the gauge does not move during the extraction");
-    QTest::qWait(300);
-    // Busy: the command buttons are greyed and the hint line says what runs and that Esc stops it.
-    if (window.findChild<QAbstractButton*>(QStringLiteral("btn2"))->isEnabled() ||
-        !window.findChild<QLabel*>(QStringLiteral("pnl10"))->text().contains(QStringLiteral("Esc")))
-        fail("the window does not look busy during the extraction");
-    shoot("extracting.png");
-    // The edit tab meanwhile: its buttons greyed too.
-    window.findChild<QTabWidget*>(QStringLiteral("pgc1"))->setCurrentIndex(2);
-    shoot("extracting-edit-tab.png");
-    window.findChild<QTabWidget*>(QStringLiteral("pgc1"))->setCurrentIndex(1);
-    QTest::keyClick(&window, Qt::Key_Escape);
-    if (window.isBusy())
-        fail("Esc did not stop the extraction");
-    QTest::qWait(200);
-    shoot("cancelled.png");
-
-    // A page without pictures: the hint line says so, no box.
     // Goes to a page and waits until its document is read: the pane's document is the page's (the pane names the
     // page as soon as it goes there) and parsed. The pictures of a page of thousands may still be loading into the
     // pane, while extraction downloads them on its own.
@@ -326,6 +296,30 @@ int main(int argc, char* argv[])
             },
             180000);
     };
+    if (!load("/slow.html"))
+        fail("the slow page did not load");
+    const auto* gauge = window.findChild<Gauge*>(QStringLiteral("g1"));
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn2")), Qt::LeftButton);
+    if (!QTest::qWaitFor(
+            [&] { return gauge->text() != QStringLiteral("0%") && gauge->text() != QStringLiteral("100%"); }, 30000))
+        fail("the gauge does not move during the extraction");
+    QTest::qWait(300);
+    // Busy: the command buttons are greyed and the hint line says what runs and that Esc stops it.
+    if (window.findChild<QAbstractButton*>(QStringLiteral("btn2"))->isEnabled() ||
+        !window.findChild<QLabel*>(QStringLiteral("pnl10"))->text().contains(QStringLiteral("Esc")))
+        fail("the window does not look busy during the extraction");
+    shoot("extracting.png");
+    // The edit tab meanwhile: its buttons greyed too.
+    window.findChild<QTabWidget*>(QStringLiteral("pgc1"))->setCurrentIndex(2);
+    shoot("extracting-edit-tab.png");
+    window.findChild<QTabWidget*>(QStringLiteral("pgc1"))->setCurrentIndex(1);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    if (window.isBusy())
+        fail("Esc did not stop the extraction");
+    QTest::qWait(200);
+    shoot("cancelled.png");
+
+    // A page without pictures: the hint line says so, no box.
     if (!load("/empty.html"))
         fail("the page without pictures did not load");
     QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("btn2")), Qt::LeftButton);

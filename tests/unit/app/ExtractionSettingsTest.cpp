@@ -42,6 +42,7 @@ TEST_F(ExtractionSettingsTest, StoredRulesReadBackUnderTheBatchOptionsNames)
     PictureRules rules;
     rules.lazy = true;
     rules.links = LinkedPictures::Only;
+    rules.followPages = true;
     rules.frames = true;
     rules.largestCandidates = true;
     rules.backgrounds = true;
@@ -58,9 +59,9 @@ TEST_F(ExtractionSettingsTest, StoredRulesReadBackUnderTheBatchOptionsNames)
         WriteExtractionRules(settings, rules);
     }
     const QByteArray text = fileText();
-    for (const char* line :
-         {"[extraction]", "lazy=true", "links=only", "frames=true", "srcset=largest", "backgrounds=true",
-          "minWidth=640", "minHeight=480", "types=\"jpg,webp\"", "unique=true", "retries=5", "connections=2"})
+    for (const char* line : {"[extraction]", "lazy=true", "links=only", "followPages=true", "frames=true",
+                             "srcset=largest", "backgrounds=true", "minWidth=640", "minHeight=480",
+                             "types=\"jpg,webp\"", "unique=true", "retries=5", "connections=2"})
         EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
 
     const QSettings settings(path(), QSettings::IniFormat);

@@ -8,10 +8,14 @@
 #include "fakes/FakeDownloader.h"
 #include "store/PictureStore.h"
 #include "support/Files.h"
+#include "support/TestPictures.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
@@ -251,12 +255,14 @@ TEST_F(BatchJobTest, EveryPictureIsAccountedForWithAReason)
 
     run();
 
-    const auto status = [this](int index) -> QString {
-        const QJsonObject picture = m_summary.pictures.at(index).toObject();
+    const QJsonArray pictures =
+        QJsonDocument::fromJson(m_summary.toJson()).object().value(QStringLiteral("pictures")).toArray();
+    const auto status = [&pictures](int index) -> QString {
+        const QJsonObject picture = pictures.at(index).toObject();
         return picture.value(QStringLiteral("status")).toString() + QLatin1Char('|') +
                picture.value(QStringLiteral("reason")).toString();
     };
-    ASSERT_EQ(m_summary.pictures.size(), 4);
+    ASSERT_EQ(pictures.size(), 4);
     EXPECT_EQ(status(0), "saved|");
     EXPECT_EQ(status(1), "failed|HTTP 404");
     EXPECT_EQ(status(2), "dropped|");
@@ -298,8 +304,10 @@ TEST_F(BatchJobTest, PicturesFinishingLastFirstWithAFullDiskKeepTheirPlacesAndTh
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), jpeg(60 * 1024));
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.png")), png(70 * 1024));
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/3.png")), png(90 * 1024));
-    ASSERT_EQ(m_summary.pictures.size(), 4);
-    const QJsonObject failed = m_summary.pictures.at(2).toObject();
+    const QJsonArray pictures =
+        QJsonDocument::fromJson(m_summary.toJson()).object().value(QStringLiteral("pictures")).toArray();
+    ASSERT_EQ(pictures.size(), 4);
+    const QJsonObject failed = pictures.at(2).toObject();
     EXPECT_EQ(failed.value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
     // The bytes were being written into the run's temporary folder, which the reason names.
     const QString reason = QStringLiteral("no space left on device in the temporary folder ") + m_scratch.path();
@@ -359,6 +367,105 @@ TEST_F(BatchJobTest, OverwriteWithATemplateLeavesOnlyThisSavesPicturesOfThatNami
         EXPECT_EQ(readFile(pictureFolder() + QLatin1Char('/') + c.front), jpeg(60 * 1024));
         EXPECT_EQ(readFile(pictureFolder() + QLatin1Char('/') + c.back), png(60 * 1024));
     }
+}
+
+} // namespace
+
+namespace {
+
+// An <img> without src holds no picture: skipped with its reason in the manifest and in the summary, and no failure
+// of the run.
+TEST_F(BatchJobTest, AnElementWithoutAnAddressIsSkippedAlikeInTheManifestTheSummaryAndTheExitCode)
+{
+    addPicture(QStringLiteral("big.jpg"), jpeg(60 * 1024));
+    m_pane.pictures.append(PictureElement{QStringLiteral("IMG"), QString()});
+    m_options.json = true;
+
+    run();
+
+    const QJsonArray pictures = QJsonDocument::fromJson(m_summary.toJson()).object().value(QStringLiteral("pictures")).toArray();
+    ASSERT_EQ(pictures.size(), 2);
+    const QJsonObject empty = pictures.at(1).toObject();
+    EXPECT_EQ(empty.value(QStringLiteral("status")).toString(), "skipped");
+    EXPECT_EQ(empty.value(QStringLiteral("reason")).toString(), "the picture has no address");
+    EXPECT_EQ(m_summary.saved, 1);
+    EXPECT_EQ(m_summary.failed, 0);
+    EXPECT_EQ(m_summary.skipped, 1);
+    EXPECT_EQ(m_summary.exitCode, 0);
+    EXPECT_THAT(m_summary.toText().toStdString(),
+                HasSubstr("skipped picture:  (no address) (the picture has no address)\n"));
+    EXPECT_THAT(m_summary.hints.join('\n').toStdString(), HasSubstr("--lazy"));
+}
+
+// Each rule's drops are counted under its own name, as many as the manifest names it, and a picture under the
+// minimum is measured by the pixel rules too, so that the hint can say how many a lower minimum brings.
+TEST_F(BatchJobTest, EachRuleCountsWhatItLeftOutAsTheManifestSays)
+{
+    // One colour each, so that no two are alike; zeros after the picture's end bring it to its size.
+    const auto picture = [](int width, int height, const char* format, int bytes, Qt::GlobalColor colour) {
+        return FilledPicture(width, height, format, colour).leftJustified(bytes, '\0');
+    };
+    const QByteArray photo = picture(300, 200, "JPG", 20 * 1024, Qt::red);
+    addPicture(QStringLiteral("photo.jpg"), photo);
+    addPicture(QStringLiteral("small-photo.jpg"), picture(300, 200, "JPG", 5 * 1024, Qt::green)); // size only
+    addPicture(QStringLiteral("icon.jpg"), picture(40, 40, "JPG", 5 * 1024, Qt::blue));           // size and width
+    addPicture(QStringLiteral("diagram.png"), picture(300, 200, "PNG", 20 * 1024, Qt::cyan));     // type
+    addPicture(QStringLiteral("strip.jpg"), picture(60, 200, "JPG", 20 * 1024, Qt::magenta));     // width
+    addPicture(QStringLiteral("photo-again.jpg"), photo);                                         // duplicate
+    m_options.minimum = SizeMinimum::fromText(QStringLiteral("10"));
+    m_options.rules.types = {QStringLiteral("jpg")};
+    m_options.rules.minWidth = 100;
+    m_options.rules.unique = true;
+    m_options.json = true;
+
+    run();
+
+    EXPECT_EQ(m_summary.saved, 1);
+    EXPECT_EQ(m_summary.exitCode, 0);
+    QHash<QString, int> named;
+    const QJsonArray rows = QJsonDocument::fromJson(m_summary.toJson()).object().value(QStringLiteral("pictures")).toArray();
+    for (const QJsonValue& row : rows)
+        ++named[row.toObject().value(QStringLiteral("dropped")).toString()];
+    const LeftOutPictures& dropped = m_summary.dropped;
+    EXPECT_EQ(dropped.size, named.value(QStringLiteral("size")));
+    EXPECT_EQ(dropped.type, named.value(QStringLiteral("type")));
+    EXPECT_EQ(dropped.width, named.value(QStringLiteral("width")));
+    EXPECT_EQ(dropped.duplicate, named.value(QStringLiteral("duplicate")));
+    EXPECT_EQ(dropped.size, 2);
+    EXPECT_EQ(dropped.sizeOtherwiseKept, 1);
+    EXPECT_EQ(dropped.type, 1);
+    EXPECT_EQ(dropped.typesLeftOut, QStringList{QStringLiteral("png")});
+    EXPECT_EQ(dropped.width, 1);
+    EXPECT_EQ(dropped.duplicate, 1);
+    const std::string text = m_summary.toText().toStdString();
+    for (const char* line : {"left out:         5\n", "  size:           2\n", "  type:           1\n",
+                             "  width:          1\n", "  duplicate:      1\n"})
+        EXPECT_THAT(text, HasSubstr(line));
+    EXPECT_THAT(text, HasSubstr("hint:             2 pictures of 10 KB or less left out: --min-kb 0 keeps 1 of them, "
+                                "the others fail --type and --min-width\n"));
+}
+
+// A gallery of thumbnails keeps nothing above the minimum; the run reads the page's links to say where its pictures
+// are.
+TEST_F(BatchJobTest, AGalleryThatKeepsNothingNamesItsLinks)
+{
+    for (int i = 0; i < 3; ++i) {
+        addPicture(QStringLiteral("thumb/%1.jpg").arg(i), jpeg(3 * 1024));
+        PictureElement link{QString(), QStringLiteral("http://img.example/full/%1.jpg").arg(i), PictureVia::Link, i};
+        m_pane.links.append(link);
+    }
+
+    run();
+
+    EXPECT_EQ(m_summary.kept, 0);
+    EXPECT_EQ(m_summary.exitCode, 0);
+    EXPECT_EQ(m_summary.hints,
+              (QStringList{"3 pictures of 50 KB or less left out: --min-kb 0 keeps them",
+                           "nothing was kept, but the page links to 3 pictures: --links adds them (--links only: just "
+                           "those)"}));
+    // Nothing of the links was downloaded to tell.
+    for (const QString& address : m_downloader.requestedAddresses())
+        EXPECT_FALSE(address.contains(QLatin1String("/full/"))) << address.toStdString();
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "batch/BatchOptions.h"
 
 #include "batch/BatchOptionTable.h"
+#include "batch/NearestOption.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -57,14 +59,12 @@ std::vector<ParseCase> parseCases()
         {"AddressBeforeBatch", {kPage, "--batch"}, run(kPage)},
         {"AddressAsTyped", {"--batch", "example.com"}, run("example.com")},
         {"EveryOption",
-         {"--batch", kPage, "--min-kb", "120", "--out", "/tmp/pics", "--scroll", "--thumb-height", "240", "--overwrite",
-          "--json"},
+         {"--batch", kPage, "--min-kb", "120", "--out", "/tmp/pics", "--scroll", "--overwrite", "--json"},
          run(kPage,
              [](BatchOptions& o) {
                  o.minimum = SizeMinimum::fromText("120");
                  o.outputFolder = "/tmp/pics";
                  o.scroll = true;
-                 o.thumbnailHeightText = "240";
                  o.overwrite = true;
                  o.json = true;
              })},
@@ -88,10 +88,15 @@ std::vector<ParseCase> parseCases()
         {"HexadecimalMinimumWithBlank",
          {"--batch", kPage, "--min-kb", " $10"},
          run(kPage, [](BatchOptions& o) { o.minimum = SizeMinimum::fromText(" $10"); })},
-        // The thumbnail height goes to the gallery page as typed, as the window's box does.
-        {"ThumbnailHeightAsTyped",
+        // A batch run writes no gallery: the thumbnail height is refused, a value that is no number with its value.
+        {"ThumbnailHeight",
+         {"--batch", kPage, "--thumb-height", "240"},
+         invalid("--thumb-height sizes the thumbnails of the window's gallery: a batch run writes no gallery, so "
+                 "leave it out")},
+        {"ThumbnailHeightNotANumber",
          {"--batch", kPage, "--thumb-height", "12em"},
-         run(kPage, [](BatchOptions& o) { o.thumbnailHeightText = "12em"; })},
+         invalid("--thumb-height takes a whole number of pixels, got \"12em\", and a batch run writes no gallery, "
+                 "so leave it out")},
         {"LoadTimeout",
          {"--batch", kPage, "--load-timeout", "5"},
          run(kPage, [](BatchOptions& o) { o.loadTimeoutSeconds = 5; })},
@@ -112,7 +117,7 @@ std::vector<ParseCase> parseCases()
                  "addresses")},
         {"ZeroLoadTimeout",
          {"--batch", kPage, "--load-timeout", "0"},
-         invalid("--load-timeout needs a number of seconds from 1 to 86400")},
+         invalid("--load-timeout takes a whole number of seconds from 1 to 86400, got \"0\"")},
         {"Help", {"--help"}, action(Action::Help)},
         {"ShortHelp", {"-h"}, action(Action::Help)},
         {"HelpWinsOverARun", {"--batch", kPage, "--help"}, action(Action::Help)},
@@ -135,16 +140,49 @@ std::vector<ParseCase> parseCases()
         {"NoMegabytes",
          {"--batch", kPage, "--max-mb", "0"},
          invalid("--max-mb takes a whole number of at least 1, got \"0\"")},
-        {"InvalidMinimum", {"--batch", kPage, "--min-kb", "abc"}, invalid("'abc' is not a valid integer value")},
-        {"MinimumWithFraction", {"--batch", kPage, "--min-kb", "1.5"}, invalid("'1.5' is not a valid integer value")},
-        {"MinimumWithoutValue", {"--batch", kPage, "--min-kb"}, invalid("Missing value after '--min-kb'.")},
-        {"OutWithoutValue", {"--batch", kPage, "--out"}, invalid("Missing value after '--out'.")},
+        // Each error is one line that names the option and the value it refuses.
+        {"InvalidMinimum",
+         {"--batch", kPage, "--min-kb", "abc"},
+         invalid("--min-kb takes a whole number of KB, got \"abc\"")},
+        {"MinimumWithFraction",
+         {"--batch", kPage, "--min-kb", "1.5"},
+         invalid("--min-kb takes a whole number of KB, got \"1.5\"")},
+        {"MinimumWithoutValue", {"--batch", kPage, "--min-kb"}, invalid("--min-kb needs a value: --min-kb N")},
+        {"OutWithoutValue", {"--batch", kPage, "--out"}, invalid("--out needs a value: --out DIR")},
         {"EmptyOut", {"--batch", kPage, "--out", ""}, invalid("--out needs a folder")},
-        {"UnknownOption", {"--batch", kPage, "--fast"}, invalid("Unknown option 'fast'.")},
+        {"SwitchWithAValue", {"--batch", kPage, "--scroll=yes"}, invalid("--scroll takes no value, got \"yes\"")},
+        {"UnknownOption", {"--batch", kPage, "--fast"}, invalid("unknown option --fast")},
+        {"UnknownOptionNearAKnownOne",
+         {"--batch", kPage, "--lazyload"},
+         invalid("unknown option --lazyload; did you mean --lazy?")},
+        {"MistypedBatch", {"--batc", kPage}, invalid("unknown option --batc; did you mean --batch?")},
+        // An option that is refused is not suggested.
+        {"MistypedRefusedOption", {"--batch", kPage, "--thumbheight", "90"}, invalid("unknown option --thumbheight")},
+        {"UnknownOptionWithAValue",
+         {"--batch", kPage, "--min-kbs=5"},
+         invalid("unknown option --min-kbs; did you mean --min-kb?")},
+        {"RepeatedValue",
+         {"--batch", kPage, "--min-kb", "10", "--min-kb=20"},
+         invalid("--min-kb is given twice (\"10\", then \"20\"); give it once")},
+        {"RepeatedSwitch", {"--batch", kPage, "--json", "--json"}, run(kPage, [](BatchOptions& o) { o.json = true; })},
         {"MissingAddress", {"--batch"}, invalid("--batch needs the address of a web page")},
         {"BlankAddress", {"--batch", "  "}, invalid("--batch needs the address of a web page")},
         {"TwoAddresses", {"--batch", kPage, kPage}, invalid("--batch takes one address, got 2")},
-        {"OptionsWithoutBatch", {kPage, "--scroll"}, invalid("options of a batch run need --batch")},
+        {"QtOptionInABatchRun",
+         {"--batch", kPage, "-platform", "offscreen"},
+         invalid("-platform is an option of the window, not of a batch run")},
+        // Without --batch a command line that the window does not take is an error, never a window start.
+        {"OptionsWithoutBatch",
+         {kPage, "--scroll"},
+         invalid("--scroll is an option of batch runs: give --batch and the page's address too")},
+        {"UnknownOptionWithoutBatch", {"--bogus"}, invalid("unknown option --bogus")},
+        {"TwoAddressesWithoutBatch",
+         {kPage, kPage},
+         invalid("the window opens one address, got 2; --batch saves the pictures of a page without it")},
+        {"NoAddressWithoutBatch",
+         {"javascript:alert(1)"},
+         invalid(
+             "\"javascript:alert(1)\" is no web page address: a page is loaded from http, https or file addresses")},
         {"PictureRules",
          {"--batch", kPage, "--min-width", "300", "--min-height=200", "--type", "JPEG,png, webp,jpg,tiff", "--unique",
           "--name", "{host}-{n:03}", "--srcset", "largest", "--backgrounds", "--lazy"},
@@ -169,13 +207,18 @@ std::vector<ParseCase> parseCases()
          {"--batch", kPage, "--type", "png,heic"},
          invalid(
              "--type: unknown picture type \"heic\"; the types are jpg, png, gif, webp, avif, bmp, svg, ico and tif")},
-        {"NoType", {"--batch", kPage, "--type", ","}, invalid("--type needs at least one picture type, e.g. jpg,png")},
+        {"NoType",
+         {"--batch", kPage, "--type", "jpg", "--type", ","},
+         invalid("--type needs at least one picture type, e.g. jpg,png; got \",\"")},
+        {"RepeatedTypesAddUp",
+         {"--batch", kPage, "--type", "jpg", "--type=png,jpeg"},
+         run(kPage, [](BatchOptions& o) { o.rules.types = QStringList{"jpg", "png"}; })},
         {"UnknownNameField",
          {"--batch", kPage, "--name", "{title}"},
          invalid("--name: unknown field {title}; the fields are {n}, {n:03}, {stem}, {host}, {sha8}, {w} and {h}")},
         {"SrcsetOtherThanLargest",
          {"--batch", kPage, "--srcset", "smallest"},
-         invalid("--srcset takes \"largest\", got \"smallest\"")},
+         invalid("--srcset takes \"largest\" or \"shown\", got \"smallest\"")},
         {"AddressPatterns",
          {"--batch", kPage, "--match", "/photos/", "--exclude", "thumb|\\.gif$"},
          run(kPage,
@@ -214,7 +257,17 @@ std::vector<ParseCase> parseCases()
          run(kPage, [](BatchOptions& o) { o.rules.links = LinkedPictures::Only; })},
         {"LinksWithAnotherValue",
          {"--batch", kPage, "--links=all"},
-         invalid("--links takes nothing or \"only\", got \"all\"")},
+         invalid("--links takes \"only\" or nothing, got \"all\"")},
+        // The argument after --links is its value or the address; one address too many was meant as its value.
+        {"LinksWithAWordAfterTheAddress",
+         {"--batch", kPage, "--links", "foo"},
+         invalid("--links takes \"only\" or nothing, got \"foo\"")},
+        {"LinksWithAWordBeforeTheAddress",
+         {"--batch", "--links", "foo", kPage},
+         invalid("--links takes \"only\" or nothing, got \"foo\"")},
+        {"LinksWithAWordInARunFromAFile",
+         {"--batch", "--from", "pages.txt", "--links", "all"},
+         invalid("--links takes \"only\" or nothing, got \"all\"")},
         {"FromFile",
          {"--batch", "--from", "pages.txt", "--json"},
          run("",
@@ -235,19 +288,26 @@ std::vector<ParseCase> parseCases()
                  o.headers = {{"X-Token", "a b:c"}, {"accept-language", "zh-CN"}};
                  o.userAgent = "Fetcher/1.0";
              })},
-        {"HeaderWithoutColon", {"--batch", kPage, "--header", "X-Token secret"},
+        {"HeaderWithoutColon",
+         {"--batch", kPage, "--header", "X-Token secret"},
          invalid("--header takes \"Name: value\": a name of letters, digits and -, a colon and a value")},
-        {"HeaderWithoutValue", {"--batch", kPage, "--header", "X-Token:  "},
+        {"HeaderWithoutValue",
+         {"--batch", kPage, "--header", "X-Token:  "},
          invalid("--header takes \"Name: value\": a name of letters, digits and -, a colon and a value")},
-        {"HeaderNameWithSpace", {"--batch", kPage, "--header", "X Token: 1"},
+        {"HeaderNameWithSpace",
+         {"--batch", kPage, "--header", "X Token: 1"},
          invalid("--header takes \"Name: value\": a name of letters, digits and -, a colon and a value")},
-        {"HeaderWithLineBreak", {"--batch", kPage, "--header", "X-Token: 1\r\nX-Admin: yes"},
+        {"HeaderWithLineBreak",
+         {"--batch", kPage, "--header", "X-Token: 1\r\nX-Admin: yes"},
          invalid("--header X-Token: a header may not hold a line break")},
-        {"HeaderTheRunSetsItself", {"--batch", kPage, "--header", "Cookie: sid=1"},
+        {"HeaderTheRunSetsItself",
+         {"--batch", kPage, "--header", "Cookie: sid=1"},
          invalid("--header cannot set Cookie: give the cookies with --cookies")},
-        {"UserAgentOnTwoLines", {"--batch", kPage, "--user-agent", "A\nB"},
+        {"UserAgentOnTwoLines",
+         {"--batch", kPage, "--user-agent", "A\nB"},
          invalid("--user-agent needs a text on one line")},
-        {"CookieFileMissing", {"--batch", kPage, "--cookies", "/nonexistent/cookies.txt"},
+        {"CookieFileMissing",
+         {"--batch", kPage, "--cookies", "/nonexistent/cookies.txt"},
          invalid("--cookies: cannot read /nonexistent/cookies.txt: No such file or directory")},
     };
 }
@@ -267,7 +327,6 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.minimum.text.toStdString(), parseCase.expected.minimum.text.toStdString());
     EXPECT_EQ(actual.minimum.kilobytes, parseCase.expected.minimum.kilobytes);
     EXPECT_EQ(actual.outputFolder.toStdString(), parseCase.expected.outputFolder.toStdString());
-    EXPECT_EQ(actual.thumbnailHeightText.toStdString(), parseCase.expected.thumbnailHeightText.toStdString());
     EXPECT_EQ(actual.scroll, parseCase.expected.scroll);
     EXPECT_EQ(actual.loadPictures, parseCase.expected.loadPictures);
     EXPECT_EQ(actual.overwrite, parseCase.expected.overwrite);
@@ -278,7 +337,8 @@ TEST_P(ParseBatchOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(actual.loadTimeoutSeconds, parseCase.expected.loadTimeoutSeconds);
     EXPECT_EQ(actual.rules.minWidth, parseCase.expected.rules.minWidth);
     EXPECT_EQ(actual.rules.minHeight, parseCase.expected.rules.minHeight);
-    EXPECT_EQ(actual.rules.types.join(','), parseCase.expected.rules.types.join(',')) << actual.rules.types.join(',').toStdString();
+    EXPECT_EQ(actual.rules.types.join(','), parseCase.expected.rules.types.join(','))
+        << actual.rules.types.join(',').toStdString();
     EXPECT_EQ(actual.rules.unique, parseCase.expected.rules.unique);
     EXPECT_EQ(actual.nameTemplate.toStdString(), parseCase.expected.nameTemplate.toStdString());
     EXPECT_EQ(actual.rules.largestCandidates, parseCase.expected.rules.largestCandidates);
@@ -335,30 +395,72 @@ TEST(PageAddressesFromTextTest, OneAddressALineWithoutBlanksAndComments)
 INSTANTIATE_TEST_SUITE_P(Cases, ParseBatchOptionsTest, ::testing::ValuesIn(parseCases()),
                          [](const auto& tested) { return std::string(tested.param.name); });
 
-TEST(IsBatchCommandLineTest, OnlyTheProgramsOwnOptionsLeaveTheWindowClosed)
+TEST(WindowCommandLineTest, QtsOwnOptionsAndOneAddressStartTheWindowAndNothingElseDoes)
 {
     const struct
     {
         QStringList arguments;
-        bool batch;
+        std::optional<QString> window; // the address it opens; nullopt: not the window
     } cases[] = {
-        {{}, false},
-        {{"http://example.com/"}, false},
-        {{"-platform", "offscreen"}, false}, // Qt's own options belong to the window
-        {{"--batch", "http://example.com/"}, true},
-        {{"--help"}, true},
-        {{"-h"}, true},
-        {{"--version"}, true},
-        {{"--json"}, true},
-        {{"--min-kb=5"}, true},
-        {{"--fast"}, false},
-        {{"--from", "pages.txt"}, true},
-        {{"--unique"}, true},
-        {{"--load-pictures"}, true},
+        {{}, QString()},
+        {{"http://example.com/"}, QString("http://example.com/")},
+        {{"example.com"}, QString("example.com")},
+        {{"-platform", "offscreen"}, QString()}, // Qt's own options belong to the window
+        {{"--style=fusion", "-reverse", "example.com"}, QString("example.com")},
+        {{"--webEngineArgs", "--remote-debugging-port=9222"}, QString()},
+        {{"--batch", "http://example.com/"}, std::nullopt},
+        {{"--help"}, std::nullopt},
+        {{"-h"}, std::nullopt},
+        {{"--version"}, std::nullopt},
+        {{"--json"}, std::nullopt},
+        {{"--min-kb=5"}, std::nullopt},
+        {{"--fast"}, std::nullopt},
+        {{"--batc", "http://example.com/"}, std::nullopt},
+        {{"http://example.com/", "http://example.org/"}, std::nullopt},
+        {{"javascript:alert(1)"}, std::nullopt},
+        {{"--from", "pages.txt"}, std::nullopt},
+        {{"--unique"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const std::optional<QString> window = WindowCommandLine(QStringList{"webpix"} + c.arguments);
+        ASSERT_EQ(window.has_value(), c.window.has_value());
+        if (window) {
+            EXPECT_EQ(window->toStdString(), c.window->toStdString());
+        }
+    }
+}
+
+TEST(NearestOptionTest, SuggestsTheKnownOptionsAnEditOrTwoAwayOrThatTheTypedOneStartsWith)
+{
+    QStringList known;
+    for (const BatchOptionRow& row : BatchOptionTable()) {
+        if (!row.refused)
+            known.append(row.names.first());
+    }
+    const struct
+    {
+        const char* typed;
+        QStringList nearest;
+    } cases[] = {
+        {"lazyload", {"lazy"}}, // a known name with more after it
+        {"batc", {"batch"}},    // a letter less
+        {"frame", {"frames"}},
+        {"JSON", {"json"}},     // case does not count
+        {"mni-kb", {"min-kb"}}, // two letters swapped
+        {"min_width", {"min-width"}},
+        {"useragent", {"user-agent"}},
+        {"overwite", {"overwrite"}},
+        {"load", {"load-timeout", "load-pictures"}}, // the start of two: both, in the table's order
+        {"bogus", {}},
+        {"fast", {}},
+        {"x", {}}, // too short to guess from
+        {"hh", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsBatchCommandLine(QStringList{"webpix"} + c.arguments), c.batch)
-            << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(NearestOptionNames(QString::fromLatin1(c.typed), known), c.nearest) << c.typed;
+    EXPECT_EQ(OptionSuggestion(QStringLiteral("load"), known), "; did you mean --load-timeout or --load-pictures?");
+    EXPECT_EQ(OptionSuggestion(QStringLiteral("bogus"), known), QString());
 }
 
 // Each option is described once, in the table: every row is listed by --help with its text at the help column, and
@@ -369,7 +471,7 @@ TEST(BatchOptionTableTest, EveryOptionIsListedAndLeavesTheWindowClosed)
     for (const BatchOptionRow& row : BatchOptionTable()) {
         const QString option = QStringLiteral("--") + row.names.first();
         SCOPED_TRACE(option.toStdString());
-        EXPECT_TRUE(IsBatchCommandLine({QStringLiteral("webpix"), option}));
+        EXPECT_FALSE(WindowCommandLine({QStringLiteral("webpix"), option}).has_value());
         if (row.help.isEmpty())
             continue;
         const QString firstLine = row.help.section(QLatin1Char('\n'), 0, 0);

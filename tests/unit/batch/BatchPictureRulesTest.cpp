@@ -118,6 +118,12 @@ protected:
 
     QStringList savedFiles() const { return QDir(pictureFolder()).entryList(QDir::Files, QDir::Name); }
 
+    // The manifest as the summary's JSON gives it.
+    QJsonArray pictures() const
+    {
+        return QJsonDocument::fromJson(m_summary.toJson()).object().value(QStringLiteral("pictures")).toArray();
+    }
+
     QTemporaryDir m_work;
     QTemporaryDir m_scratch;
     PictureStore m_store{m_scratch.path()};
@@ -171,12 +177,32 @@ TEST_F(BatchPictureRulesTest, TheManifestDescribesEveryPictureInDocumentOrder)
         measured(9, "noframe.jpg", kNoFrame, "jpg", QSize(), 8, "8.jpg"),
     };
     ASSERT_TRUE(m_summary.hasPictures);
-    ASSERT_EQ(m_summary.pictures.size(), expected.size());
+    ASSERT_EQ(pictures().size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(m_summary.pictures.at(i).toObject(), expected.at(i).toObject()) << "position " << i + 1;
+        EXPECT_EQ(pictures().at(i).toObject(), expected.at(i).toObject()) << "position " << i + 1;
     // Without a rule the files are named as always.
     EXPECT_EQ(savedFiles(), (QStringList{"1.png", "2.png", "3.jpg", "4.png", "5.jpg", "6.jpg", "7.gif", "8.jpg"}));
     EXPECT_EQ(m_summary.toJson().count("\"pictures\":["), 1);
+}
+
+TEST_F(BatchPictureRulesTest, TheManifestDescribesThePicturesBelowTheMinimumToo)
+{
+    m_options.json = true;
+    m_options.minimum = SizeMinimum::fromText(QStringLiteral("1")); // only the big picture and the photo are larger
+    run();
+
+    const QJsonArray manifest = pictures();
+    ASSERT_EQ(manifest.size(), 9);
+    const QJsonObject small = manifest.at(1).toObject();
+    EXPECT_EQ(small.value(QStringLiteral("status")).toString(), QStringLiteral("dropped"));
+    EXPECT_EQ(small.value(QStringLiteral("dropped")).toString(), QStringLiteral("size"));
+    EXPECT_EQ(small.value(QStringLiteral("type")).toString(), QStringLiteral("png"));
+    EXPECT_EQ(small.value(QStringLiteral("width")).toInt(), 40);
+    EXPECT_EQ(small.value(QStringLiteral("sha256")).toString(), sha256(kSmall));
+    const QJsonObject animation = manifest.at(7).toObject();
+    EXPECT_EQ(animation.value(QStringLiteral("type")).toString(), QStringLiteral("gif"));
+    EXPECT_EQ(animation.value(QStringLiteral("height")).toInt(), 10);
+    EXPECT_EQ(savedFiles(), (QStringList{"1.png", "2.jpg", "3.png", "4.jpg"}));
 }
 
 TEST_F(BatchPictureRulesTest, WithoutJsonThereIsNoManifest)
@@ -227,7 +253,8 @@ TEST_P(BatchPictureRuleCaseTest, SavesWhatTheRulesLetThroughUnderItsName)
 
     QStringList dropped;
     QList<int> sizeUnknown;
-    for (const QJsonValue& value : std::as_const(m_summary.pictures)) {
+    const QJsonArray manifest = pictures();
+    for (const QJsonValue& value : manifest) {
         const QJsonObject picture = value.toObject();
         const int position = picture.value(QStringLiteral("position")).toInt();
         if (picture.contains(QStringLiteral("dropped"))) {
@@ -328,13 +355,14 @@ TEST_F(BatchPictureRulesTest, TheBackgroundPictureIsTheLastOfThePage)
     m_options.rules.backgrounds = true;
     m_options.rules.largestCandidates = true;
     run();
-    ASSERT_EQ(m_summary.pictures.size(), 10);
-    const QJsonObject last = m_summary.pictures.last().toObject();
+    const QJsonArray manifest = pictures();
+    ASSERT_EQ(manifest.size(), 10);
+    const QJsonObject last = manifest.last().toObject();
     EXPECT_EQ(last.value(QStringLiteral("address")).toString(), kHost + QStringLiteral("bg.webp"));
     EXPECT_EQ(last.value(QStringLiteral("type")).toString(), QStringLiteral("webp"));
     EXPECT_EQ(last.value(QStringLiteral("width")).toInt(), 300);
     EXPECT_EQ(last.value(QStringLiteral("height")).toInt(), 200);
-    EXPECT_EQ(m_summary.pictures.at(5).toObject().value(QStringLiteral("width")).toInt(), 800);
+    EXPECT_EQ(manifest.at(5).toObject().value(QStringLiteral("width")).toInt(), 800);
 }
 
 TEST_F(BatchPictureRulesTest, HostileStemsAreSavedInsideThePictureFolder)
@@ -418,17 +446,17 @@ TEST_F(BatchPictureRulesTest, ArchiveAndContinueSaveOnlyWhatIsNew)
     EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("1.png"), QStringLiteral("2.jpg"), QStringLiteral("3.gif")}));
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.png")), kBig);
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/3.gif")), kAnimation);
-    const QJsonArray pictures = m_summary.pictures;
-    ASSERT_EQ(pictures.size(), 4);
+    const QJsonArray manifest = pictures();
+    ASSERT_EQ(manifest.size(), 4);
     for (int position : {0, 1, 3}) {
-        EXPECT_EQ(pictures.at(position).toObject().value(QStringLiteral("status")).toString(),
+        EXPECT_EQ(manifest.at(position).toObject().value(QStringLiteral("status")).toString(),
                   QStringLiteral("dropped"))
             << position;
-        EXPECT_EQ(pictures.at(position).toObject().value(QStringLiteral("dropped")).toString(),
+        EXPECT_EQ(manifest.at(position).toObject().value(QStringLiteral("dropped")).toString(),
                   QStringLiteral("archived"))
             << position;
     }
-    EXPECT_EQ(pictures.at(2).toObject().value(QStringLiteral("file")).toString(), QStringLiteral("3.gif"));
+    EXPECT_EQ(manifest.at(2).toObject().value(QStringLiteral("file")).toString(), QStringLiteral("3.gif"));
     EXPECT_EQ(m_summary.exitCode, 0);
 
     // Three lines, one per saved picture, whole JSON objects.

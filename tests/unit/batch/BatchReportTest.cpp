@@ -2,6 +2,7 @@
 
 #include "batch/BatchSummary.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -80,6 +81,38 @@ TEST(BatchReportTest, JsonGivesOneObjectALineForEveryPageWhateverHappened)
     const QJsonObject second = QJsonDocument::fromJson(lines.at(1)).object();
     EXPECT_EQ(second.value(QStringLiteral("exitCode")).toInt(), 2);
     EXPECT_EQ(second.value(QStringLiteral("error")).toString(), "the page could not be loaded");
+}
+
+// The hints of every page reach the person and the script alike: in the text after the page's counts, in the JSON
+// as the page's "hints".
+TEST(BatchReportTest, EachPagesHintsGoWithItsSummary)
+{
+    BatchSummary gallery = done(QStringLiteral("http://a/"));
+    gallery.kept = 0;
+    gallery.saved = 0;
+    gallery.dropped.size = 12;
+    gallery.hints = {QStringLiteral("12 pictures of 50 KB or less left out: --min-kb 0 keeps them"),
+                     QStringLiteral("nothing was kept, but the page links to 12 pictures: --links adds them (--links "
+                                    "only: just those)")};
+    const BatchSummary plain = done(QStringLiteral("http://b/"));
+
+    const Streams text = report(BatchReport::Form::Text, true, {gallery, plain});
+    EXPECT_TRUE(text.out.startsWith("page:             http://a/\n")) << text.out.toStdString();
+    const qsizetype second = text.out.indexOf("page:             http://b/\n");
+    ASSERT_GT(second, 0);
+    const QByteArray first = text.out.left(second);
+    EXPECT_TRUE(first.contains("  size:           12\n")) << first.toStdString();
+    EXPECT_TRUE(first.contains("hint:             12 pictures of 50 KB or less left out: --min-kb 0 keeps them\n"));
+    EXPECT_TRUE(first.contains("hint:             nothing was kept, but the page links to 12 pictures"));
+    EXPECT_FALSE(text.out.mid(second).contains("hint:")) << text.out.toStdString();
+
+    const Streams json = report(BatchReport::Form::Json, true, {gallery, plain});
+    const QList<QByteArray> lines = json.out.split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    const QJsonObject galleryObject = QJsonDocument::fromJson(lines.at(0)).object();
+    EXPECT_EQ(galleryObject.value(QStringLiteral("hints")).toArray(), QJsonArray::fromStringList(gallery.hints));
+    EXPECT_EQ(galleryObject.value(QStringLiteral("dropped")).toObject().value(QStringLiteral("size")).toInt(), 12);
+    EXPECT_EQ(QJsonDocument::fromJson(lines.at(1)).object().value(QStringLiteral("hints")).toArray(), QJsonArray());
 }
 
 } // namespace

@@ -146,3 +146,47 @@ TEST(LinkedPicturesTest, APatternGivenUpFromTheStartStopsTheArranging)
 }
 
 } // namespace
+
+namespace {
+
+// By their addresses alone: links that name a picture type, and the other links around the page's pictures, which
+// may be photo pages or pictures at addresses without an extension.
+TEST(PageLinksTest, CountsLinksToPicturesAndLinksAroundPicturesOnceEach)
+{
+    const struct
+    {
+        const char* name;
+        QList<PictureElement> read;
+        int pictures;
+        int aroundPictures;
+    } cases[] = {
+        {"NoLinks", {picture("t/a.jpg")}, 0, 0},
+        {"LinksToPictures",
+         {picture("t/a.jpg"), link("http://x/full/a.JPG", 0), link("http://x/b.jpeg?w=2", -1), link("http://x/c.webp", -1)},
+         3,
+         0},
+        {"PhotoPagesAroundThumbnails",
+         {picture("t/a.jpg"), picture("t/b.jpg"), link("http://x/photo/1", 0), link("http://x/photo/2.html", 1)},
+         0,
+         2},
+        {"EachTargetOnce",
+         {picture("t/a.jpg"), link("http://x/full/a.jpg", 0), link("http://x/full/a.jpg", -1),
+          link("http://x/photo/1", 0), link("http://x/photo/1", 0)},
+         1,
+         1},
+        // A link to a picture the page shows itself, and links around nothing that name no picture: menus, pages.
+        {"NeitherPicturesNorAroundThem",
+         {picture("http://x/t/a.jpg"), link("http://x/t/a.jpg", -1), link("http://x/about.html", -1),
+          link("http://x/photos/", -1)},
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        const PageLinks links = CountPageLinks(c.read);
+        EXPECT_EQ(links.pictures, c.pictures) << c.name;
+        EXPECT_EQ(links.aroundPictures, c.aroundPictures) << c.name;
+        EXPECT_EQ(links.any(), c.pictures + c.aroundPictures > 0) << c.name;
+    }
+}
+
+} // namespace

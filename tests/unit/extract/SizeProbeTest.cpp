@@ -166,4 +166,73 @@ TEST_F(SizeProbeTest, AddressesThatOnlyMentionFilesAreDownloaded)
     EXPECT_EQ(m_downloader.requestedAddresses(), addresses);
 }
 
+// Addresses started while the page loads are taken over by the run that measures them: one request each, their
+// answers counted whether they came before the run or after it started. What the run does not measure is stopped
+// or its bytes go, and a request that would now carry something else is made again.
+TEST_F(SizeProbeTest, EarlyDownloadsAreTakenOverOnceAndTheRestGo)
+{
+    const QString done = QStringLiteral("https://pics.example/done.jpg");
+    const QString running = QStringLiteral("https://pics.example/running.jpg");
+    const QString goneAnswered = QStringLiteral("https://pics.example/gone-answered.jpg");
+    const QString goneRunning = QStringLiteral("https://pics.example/gone-running.jpg");
+    const QString changed = QStringLiteral("https://pics.example/changed.jpg");
+    const QString late = QStringLiteral("https://pics.example/late.jpg");
+    for (const QString& address : {done, running, goneAnswered, goneRunning, changed, late})
+        m_downloader.serveSize(address, 3000);
+    DownloadContext early;
+    early.referer = QStringLiteral("https://shop.example/item.html");
+    m_probe.setDownloadContext(early);
+    m_downloader.hold(true);
+    m_probe.startEarly({done, goneAnswered, running, goneRunning, changed});
+    m_probe.startEarly({done, running}); // reported again: nothing new starts
+    ASSERT_EQ(m_downloader.pendingCount(), 5);
+    ASSERT_TRUE(m_downloader.finishNext(0)); // done
+    ASSERT_TRUE(m_downloader.finishNext(0)); // goneAnswered
+    const QString goneAnsweredPath = m_downloader.requestedPaths().at(1);
+    ASSERT_TRUE(QFile::exists(goneAnsweredPath));
+    EXPECT_EQ(m_probe.earlyCount(), 5);
+    EXPECT_EQ(m_store.find(done), nullptr) << "nothing is measured before the run";
+
+    DownloadContext later = early;
+    later.pictureReferrerPolicies.insert(changed, QStringLiteral("no-referrer"));
+    m_probe.setDownloadContext(later);
+    QSignalSpy finished(&m_probe, &SizeProbe::finished);
+    QSignalSpy measured(&m_probe, &SizeProbe::measured);
+    m_probe.start({done, running, changed, late, done});
+    EXPECT_EQ(m_probe.earlyCount(), 1) << "the one still running is taken over";
+    EXPECT_EQ(m_downloader.cancelledCount(), 2) << "the picture gone from the page and the changed request";
+    EXPECT_FALSE(QFile::exists(goneAnsweredPath));
+    m_downloader.finishAll();
+    ASSERT_TRUE(finished.wait(5000));
+
+    EXPECT_EQ(measured.size(), 5);
+    EXPECT_EQ(m_downloader.requestedAddresses(),
+              (QStringList{done, goneAnswered, running, goneRunning, changed, changed, late}));
+    for (const QString& address : {done, running, changed, late}) {
+        EXPECT_EQ(m_probe.ProbeSize(address), 3000) << address.toStdString();
+        EXPECT_EQ(readFile(m_store.find(address)->path).size(), 3000) << address.toStdString();
+    }
+    EXPECT_EQ(m_probe.earlyCount(), 0);
+}
+
+// A run cancelled, or a probe that goes, before the run takes the early downloads over leaves none of their files.
+TEST_F(SizeProbeTest, CancelStopsTheEarlyDownloadsAndTheirFilesGo)
+{
+    const QString answered = QStringLiteral("https://pics.example/a.jpg");
+    const QString running = QStringLiteral("https://pics.example/b.jpg");
+    m_downloader.serveSize(answered, 100);
+    m_downloader.serveSize(running, 100);
+    m_downloader.hold(true);
+    m_probe.startEarly({answered, running});
+    ASSERT_TRUE(m_downloader.finishNext(0));
+    const QString path = m_downloader.requestedPaths().first();
+    ASSERT_TRUE(QFile::exists(path));
+
+    m_probe.cancel();
+    EXPECT_EQ(m_probe.earlyCount(), 0);
+    EXPECT_EQ(m_downloader.cancelledCount(), 1);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(m_downloader.pendingCount(), 0);
+}
+
 } // namespace

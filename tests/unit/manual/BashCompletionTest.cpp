@@ -86,17 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"--min-kb", "--min-width", "--min-height"}},
                       CompletionCase{"AFolderForOut", {"webpix", "--out", "my"}, {"my pictures"}},
                       CompletionCase{"AFileForFrom", {"webpix", "--batch", "--from", "p"}, {"pages list.txt"}},
-                      CompletionCase{"TheOneWordOfSrcset", {"webpix", "--srcset", ""}, {"largest"}},
+                      CompletionCase{"TheOneWordOfSrcset", {"webpix", "--srcset", ""}, {"largest", "shown"}},
                       CompletionCase{"TheWordOfLinksOrTheNextOption", {"webpix", "--links", "o"}, {"only"}},
                       CompletionCase{"TheOptionsAfterLinks", {"webpix", "--links", "--ov"}, {"--overwrite"}},
                       CompletionCase{"NothingForANumber", {"webpix", "--min-kb", ""}, {}}),
     [](const ::testing::TestParamInfo<CompletionCase>& tested) { return std::string(tested.param.name); });
 
-// Every option of the table, by each of its names, and nothing else.
+// Every option of the table that is taken, by each of its names, and nothing else.
 TEST(BashCompletion, OffersEveryOptionOfTheTable)
 {
     QStringList names;
     for (const BatchOptionRow& row : BatchOptionTable()) {
+        if (row.refused)
+            continue;
         for (const QString& name : row.names)
             names.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
     }

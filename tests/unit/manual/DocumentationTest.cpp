@@ -88,7 +88,8 @@ TEST(Documentation, BatchModesPageTellsEveryFieldOfTheJson)
     BatchSummary summary;
     summary.manifestSeconds = 0.5;
     summary.hasPictures = true;
-    summary.pictures = {saved.toJson(), duplicate.toJson(), failed.toJson()};
+    for (const ManifestPicture& picture : {saved, duplicate, failed})
+        summary.pictures.append(QJsonDocument(picture.toJson()).toJson(QJsonDocument::Compact));
     summary.error = QStringLiteral("stopped");
     summary.cancelled = true;
     const QJsonObject object = QJsonDocument::fromJson(summary.toJson()).object();

@@ -48,6 +48,8 @@ TEST(ManualPage, ShowsEveryOptionWithItsHelpAndEveryExitCode)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.toStdString();
 
     for (const BatchOptionRow& row : BatchOptionTable()) {
+        if (row.refused)
+            continue;
         const QString name = QStringLiteral("--") + row.names.first();
         if (row.help.isEmpty()) {
             EXPECT_TRUE(shown.contains(name)) << name.toStdString();
@@ -78,6 +80,8 @@ TEST(ManualPage, ExitCodesAreThoseOfTheHelp)
 TEST(ManualPage, OptionsAreWrittenWithMinusSignsAndNoTextLineIsARequest)
 {
     for (const BatchOptionRow& row : BatchOptionTable()) {
+        if (row.refused)
+            continue;
         const QString name = QStringLiteral("\\-\\-") + QString(row.names.first()).replace(QLatin1Char('-'), "\\-");
         // An option without help text of its own (--batch) is named in the synopsis.
         const QString written = row.help.isEmpty() ? name : QStringLiteral("\\fB") + name + QStringLiteral("\\fR");

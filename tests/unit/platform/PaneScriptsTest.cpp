@@ -22,8 +22,11 @@ QString syntaxError(const QString& script)
 QList<PictureReading> everyReading()
 {
     QList<PictureReading> readings;
-    for (int bits = 0; bits < 16; ++bits)
-        readings.append({bool(bits & 1), bool(bits & 2), bool(bits & 4), bool(bits & 8)});
+    for (int bits = 0; bits < 32; ++bits) {
+        PictureReading reading{bool(bits & 1), bool(bits & 2), bool(bits & 4), bool(bits & 8)};
+        reading.shownCandidates = bool(bits & 16);
+        readings.append(reading);
+    }
     return readings;
 }
 
@@ -32,8 +35,9 @@ QList<PictureReading> everyReading()
 TEST(PaneScriptsTest, EveryScriptFileParses)
 {
     const QStringList files = PaneScripts::files();
-    EXPECT_EQ(files, (QStringList{"ask-frames.js", "document-referrer-policy.js", "frame-reports.js", "pictures.js",
-                                  "read-pictures.js", "referrer-policy-header.js", "single-image-style.js"}));
+    EXPECT_EQ(files, (QStringList{"ask-frames.js", "document-referrer-policy.js", "eager-frames.js", "frame-reports.js",
+                                  "main-picture.js", "pictures.js", "read-pictures.js", "referrer-policy-header.js",
+                                  "single-image-style.js"}));
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         const QString source = PaneScripts::source(file);
@@ -45,10 +49,12 @@ TEST(PaneScriptsTest, EveryScriptFileParses)
 TEST(PaneScriptsTest, EveryScriptAsThePaneRunsItParses)
 {
     QStringList scripts{PaneScripts::referrerPolicyHeader(), PaneScripts::frameReferrerPolicyHeader(),
-                        PaneScripts::frameReports(QStringLiteral("0123456789abcdef")), PaneScripts::singleImageStyle()};
+                        PaneScripts::frameReports(QStringLiteral("0123456789abcdef")), PaneScripts::singleImageStyle(),
+                        PaneScripts::eagerFrames()};
     for (const PictureReading& reading : everyReading()) {
         scripts.append(PaneScripts::pictures(reading));
         scripts.append(PaneScripts::askFrames(QStringLiteral("fedcba9876543210"), reading));
+        scripts.append(PaneScripts::mainPicture(reading));
     }
     for (const QString& script : std::as_const(scripts)) {
         SCOPED_TRACE(script.left(300).toStdString());

@@ -9,6 +9,15 @@
                 address = String(child.location.href);
             } catch (e) {
             }
+            // A frame that has not loaded its document yet holds an empty one; it is named by its src.
+            if (address === "" || address === "about:blank") {
+                try {
+                    var element = w.document.querySelectorAll("iframe, frame")[i];
+                    if (element && element.getAttribute("src"))
+                        address = new URL(element.getAttribute("src"), w.document.baseURI).href;
+                } catch (e) {
+                }
+            }
             listed.push([at.join("."), address]);
             var question = { webpixFrames: ask, largest: largest, backgrounds: backgrounds, lazy: lazy, links: links };
             child.postMessage(question, "*");

@@ -1,7 +1,11 @@
 // A batch run's reading of a document: responsive pictures by their largest candidate, lazy-loading addresses, CSS
-// background pictures and the targets of links. Called with four booleans: the largest candidates, the background
+// background pictures and the targets of links. Called with the candidates to take (true: the largest, "shown": the
+// one the engine would show at the pane's size, false: the element's src) and three booleans: the background
 // pictures, lazy-loading addresses, links.
 (function (largest, backgrounds, lazy, links) {
+    var shown = largest === "shown";
+    if (shown)
+        largest = false;
     if (!document || !document.documentElement)
         return { error: "nodocument" };
     var type = document.contentType || "";
@@ -113,6 +117,76 @@
             }
         }
     }
+    // The engine's choice among a srcset's candidates for a slot `slotWidth` CSS pixels wide: the least dense that
+    // is dense enough for the screen, else the densest.
+    var viewportWidth = window.innerWidth || document.documentElement.clientWidth || 1366;
+    var screenDensity = window.devicePixelRatio || 1;
+    function shownIn(list, slotWidth) {
+        var enough = null, enoughDensity = 0, densest = null, densestDensity = 0;
+        for (var k = 0; k < list.length; ++k) {
+            var c = list[k], density = c.width ? c.width / slotWidth : c.density;
+            if (density >= screenDensity && (!enough || density < enoughDensity)) {
+                enough = c;
+                enoughDensity = density;
+            }
+            if (!densest || density > densestDensity) {
+                densest = c;
+                densestDensity = density;
+            }
+        }
+        var chosen = enough || densest;
+        return chosen ? absolute(chosen.url) : "";
+    }
+    function lengthInPixels(text) {
+        var match = /^\s*(\d*\.?\d+)(px|vw|em|rem)?\s*$/i.exec(text);
+        if (!match)
+            return null;
+        var value = Number(match[1]), unit = (match[2] || "px").toLowerCase();
+        return unit === "vw" ? value * viewportWidth / 100 : unit === "px" ? value : value * 16;
+    }
+    // The slot width an element's sizes attribute gives: its first entry whose media condition holds.
+    function slotWidthOf(element) {
+        var entries = (element.getAttribute("sizes") || "").split(",");
+        for (var e = 0; e < entries.length; ++e) {
+            var entry = entries[e].trim(), condition = /^(\(.*\))\s+(\S+)$/.exec(entry);
+            var length = condition ? (window.matchMedia(condition[1]).matches ? lengthInPixels(condition[2]) : null)
+                                   : lengthInPixels(entry);
+            if (length !== null && length > 0)
+                return length;
+        }
+        return viewportWidth;
+    }
+    // The <source> of the image's <picture> that the engine takes: the first of a drawn type whose media holds and
+    // whose attribute `name` lists candidates; null when none does.
+    function chosenSource(image, name) {
+        var parent = image.parentElement;
+        if (!parent || parent.tagName !== "PICTURE")
+            return null;
+        var sources = parent.getElementsByTagName("source");
+        for (var s = 0; s < sources.length; ++s) {
+            var media = sources[s].getAttribute("media");
+            if (!drawnType(sources[s]) || (media && !window.matchMedia(media).matches))
+                continue;
+            var list = [];
+            candidates(sources[s].getAttribute(name) || "", list);
+            if (list.length)
+                return { element: sources[s], list: list };
+        }
+        return null;
+    }
+    // The candidate the engine would show: of the chosen <source>, else of the image's own srcset, its src as 1x.
+    function shownOf(image, srcsetName, src) {
+        var source = chosenSource(image, srcsetName);
+        if (source)
+            return shownIn(source.list, slotWidthOf(source.element));
+        var list = [];
+        candidates(image.getAttribute(srcsetName) || "", list);
+        var widths = list.some(function (c) { return c.width > 0; });
+        var oneX = list.some(function (c) { return c.width === 0 && c.density === 1; });
+        if (src && !widths && !oneX)
+            list.push({ url: src, width: 0, density: 1 });
+        return list.length ? shownIn(list, slotWidthOf(image)) : "";
+    }
     function largestOf(image) {
         var list = [];
         sourceCandidates(image, "srcset", list);
@@ -170,15 +244,27 @@
         return null;
     }
     function lazyAddressOf(image) {
+        // A <source data-srcset> of the image's <picture> comes before the image's own addresses, as it would once
+        // the script put it in place.
+        if (shown) {
+            var source = chosenSource(image, "data-srcset");
+            if (source)
+                return pictureAddress(shownIn(source.list, slotWidthOf(source.element)));
+        } else {
+            var sourceList = [];
+            sourceCandidates(image, "data-srcset", sourceList);
+            var fromSources = fromSrcset(sourceList);
+            if (fromSources)
+                return fromSources;
+        }
         for (var a = 0; a < lazyAttributes.length; ++a) {
             var address = pictureAddress(image.getAttribute(lazyAttributes[a]));
             if (address)
                 return address;
         }
         var list = [];
-        sourceCandidates(image, "data-srcset", list);
         candidates(image.getAttribute("data-srcset") || "", list);
-        var fromList = fromSrcset(list);
+        var fromList = shown ? pictureAddress(shownIn(list, slotWidthOf(image))) : fromSrcset(list);
         if (fromList)
             return fromList;
         var noscript = noscriptOf(image);
@@ -195,14 +281,19 @@
             var chosen = largestOf(image);
             if (chosen)
                 src = chosen;
+        } else if (shown && (image.hasAttribute("srcset") ||
+                             (image.parentElement && image.parentElement.tagName === "PICTURE"))) {
+            var shownAddress = shownOf(image, "srcset", image.getAttribute("src"));
+            if (shownAddress)
+                src = shownAddress;
         }
         var via = "";
         if (lazy) {
             // An element that shows a placeholder may still show a real address through its srcset.
             if (!pictureAddress(src)) {
-                var shown = [];
-                candidates(image.getAttribute("srcset") || "", shown);
-                src = fromSrcset(shown) || src;
+                var ownCandidates = [];
+                candidates(image.getAttribute("srcset") || "", ownCandidates);
+                src = fromSrcset(ownCandidates) || src;
             }
             var lazyAddress = lazyAddressOf(image);
             if (lazyAddress && lazyAddress !== src) {
@@ -216,6 +307,36 @@
         var all = document.getElementsByTagName("*");
         var pseudoElements = [null, "::before", "::after"];
         var urlPattern = /url\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^)\s]*))\s*\)/g;
+        // An image-set's candidates are one picture: its densest with the largest candidates, else its 1x (its
+        // least dense when it names no 1x).
+        var candidatePattern = /url\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^)\s]*))\s*\)\s*(?:(\d*\.?\d+)x)?/g;
+        var onePerImageSet = function (text) {
+            var out = "", at = 0, opening = /(?:-webkit-)?image-set\(/gi, found;
+            while ((found = opening.exec(text))) {
+                var depth = 1, end = opening.lastIndex;
+                for (; end < text.length && depth > 0; ++end) {
+                    if (text[end] === "(")
+                        ++depth;
+                    else if (text[end] === ")")
+                        --depth;
+                }
+                var inner = text.slice(opening.lastIndex, end - 1), chosen = null, chosenDensity = 0, candidate;
+                candidatePattern.lastIndex = 0;
+                while ((candidate = candidatePattern.exec(inner))) {
+                    var density = candidate[4] !== undefined ? Number(candidate[4]) : 1;
+                    var better = !chosen || (largest ? density > chosenDensity
+                                                     : chosenDensity !== 1 && (density === 1 || density < chosenDensity));
+                    if (better) {
+                        chosen = candidate[0].replace(/\)\s*(?:\d*\.?\d+x)?$/, ")");
+                        chosenDensity = density;
+                    }
+                }
+                out += text.slice(at, found.index) + (chosen || "");
+                at = end;
+                opening.lastIndex = end;
+            }
+            return out + text.slice(at);
+        };
         for (var e = 0; e < all.length; ++e) {
             var element = all[e];
             if (element.getClientRects().length === 0)
@@ -229,8 +350,9 @@
                 if (style.visibility !== "visible" || style.backgroundImage === "none")
                     continue;
                 var match;
+                var layers = onePerImageSet(style.backgroundImage);
                 urlPattern.lastIndex = 0;
-                while ((match = urlPattern.exec(style.backgroundImage))) {
+                while ((match = urlPattern.exec(layers))) {
                     var url = (match[1] !== undefined ? match[1] : match[2] !== undefined ? match[2] : match[3]) || "";
                     url = url.replace(/\\(.)/g, "$1");
                     if (url)
