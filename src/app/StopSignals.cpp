@@ -13,12 +13,15 @@ namespace {
 constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 
 int g_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_pending = 0;
 std::array<struct sigaction, kStopSignals.size()> g_previous;
 
 extern "C" void onStopSignal(int signalNumber)
 {
     // Only async-signal-safe calls here: the event loop does the rest.
     const int savedErrno = errno;
+    if (g_pending == 0)
+        g_pending = signalNumber;
     const unsigned char number = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &number, 1);
     errno = savedErrno;
@@ -28,6 +31,7 @@ extern "C" void onStopSignal(int signalNumber)
 
 StopSignals::StopSignals(QObject* parent) : QObject(parent)
 {
+    g_pending = 0;
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
@@ -46,6 +50,11 @@ StopSignals::StopSignals(QObject* parent) : QObject(parent)
     }
 }
 
+int StopSignals::pending()
+{
+    return g_pending;
+}
+
 StopSignals::~StopSignals()
 {
     if (m_notifier == nullptr)
@@ -56,6 +65,7 @@ StopSignals::~StopSignals()
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+    g_pending = 0;
 }
 
 void StopSignals::readPipe()

@@ -18,6 +18,9 @@ public:
 
     // The signal number of the first stop request, 0 while there was none.
     int received() const { return m_received; }
+    // The same, known at once, before the event loop has delivered it: for a wait outside the event loop (a lock
+    // of a file another process holds) that is to end when a stop is asked for.
+    static int pending();
 
 Q_SIGNALS:
     void stopRequested(int signalNumber);

@@ -1,5 +1,6 @@
 #include "app/AppSettings.h"
 #include "app/ApplicationTitle.h"
+#include "app/PrintableMessages.h"
 #include "app/QtTranslations.h"
 #include "app/StopSignals.h"
 #include "batch/BatchMain.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char* argv[])
 {
+    InstallPrintableMessages();
     // --help, --version, --batch runs and a command line with a mistake never open the window.
     const CommandLineStart start = RunCommandLine(argc, argv);
     if (start.exitCode)

@@ -5,6 +5,7 @@
 #include "batch/BatchProgress.h"
 #include "batch/BatchSummary.h"
 #include "batch/DownloadArchive.h"
+#include "batch/OutputFolderCheck.h"
 #include "batch/PictureNames.h"
 #include "common/AppError.h"
 #include "common/SecondsSince.h"
@@ -13,7 +14,7 @@
 #include "lists/ImageListModel.h"
 #include "platform/BrowserPane.h"
 #include "platform/Downloader.h"
-#include "save/NumberedPictures.h"
+#include "save/FolderNumbers.h"
 #include "save/PictureType.h"
 #include "save/SaveCommand.h"
 
@@ -79,22 +80,44 @@ QStringList fileStems(const PictureNameTemplate& names, PictureManifest& manifes
     return stems;
 }
 
-// The highest number of the saved pictures in `folder`; 0 when it holds none.
-int HighestPictureNumber(const QString& folder)
-{
-    int highest = 0;
-    for (const QString& name : NumberedPictures(folder))
-        highest = std::max(highest, SavedPictureNumber(name));
-    return highest;
-}
-
-// The names without extension of every file in `folder`.
-QStringList FileStemsIn(const QString& folder)
+// The names without extension of every entry of `folder`, folders and special files included: none of them can take
+// a picture's name.
+QStringList StemsTakenIn(const QString& folder)
 {
     QStringList stems;
-    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        stems.append(file.completeBaseName());
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        stems.append(entry.completeBaseName());
     return stems;
+}
+
+QString optionName(PatternFailure::Option option)
+{
+    return option == PatternFailure::Option::Match ? QStringLiteral("--match") : QStringLiteral("--exclude");
+}
+
+// Why the run ends before anything is downloaded: the pattern is at fault, not an address.
+QString patternGivenUpError(const PatternFailure& failure)
+{
+    return QStringLiteral(
+               "%1 \"%2\": the regular-expression engine gave up its search in the first %3 addresses of the "
+               "page (its match limit: the pattern backtracks without end, as nested repeats such as "
+               "(a+)+ do); nothing was downloaded; write the pattern without such repeats")
+        .arg(optionName(failure.option), failure.pattern)
+        .arg(failure.searched);
+}
+
+QString patternFailureWarning(const PatternFailure& failure)
+{
+    return QStringLiteral("%1 \"%2\": the regular-expression engine gave up its search in %3 of %4 addresses (its "
+                          "match limit); %5")
+        .arg(optionName(failure.option), failure.pattern)
+        .arg(failure.failed)
+        .arg(failure.searched)
+        .arg(failure.option == PatternFailure::Option::Match
+                 ? QStringLiteral("they count as not matched and are left out")
+                 : QStringLiteral("they are left out"));
 }
 
 } // namespace
@@ -129,6 +152,8 @@ void BatchJob::prepare(const BatchOptions& options)
         const QString problem = archive->open(options.archiveFile);
         if (!problem.isEmpty())
             throw AppError(problem);
+        for (const QString& warning : archive->warnings())
+            m_progress.phase(warning);
         m_archive = std::move(archive);
     }
     m_extraction = std::make_unique<PageImageExtraction>(m_downloader, m_store);
@@ -179,10 +204,12 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
     if (!extract(options, extraction, images, summary))
         return;
     if (images.count() == 0) {
-        m_progress.phase(summary.found == 0 ? QStringLiteral("the page holds no pictures")
-                         : m_archive ? QStringLiteral("no picture to save: each is below the minimum or recorded in "
-                                                      "the archive")
-                                     : QStringLiteral("no picture is larger than the minimum"));
+        m_progress.phase(
+            summary.found == 0 ? QStringLiteral("the page holds no pictures")
+            : summary.failed >= summary.found
+                ? QStringLiteral("every picture failed: none of the %1 could be downloaded").arg(summary.found)
+            : m_archive ? QStringLiteral("no picture to save: each is below the minimum or recorded in the archive")
+                        : QStringLiteral("no picture is larger than the minimum"));
         if (options.rules.links == LinkedPictures::None)
             pageLinks = readPageLinks(options.reading());
         return;
@@ -211,6 +238,11 @@ QList<PictureElement> BatchJob::readPictures(const PictureReading& reading)
 void BatchJob::reportArrangement(const PageImageExtraction& extraction)
 {
     const ExtractionResult& result = extraction.outcome().result;
+    for (const PatternFailure& failure : result.patternFailures) {
+        if (failure.fromTheStart)
+            throw AppError(patternGivenUpError(failure));
+        m_progress.phase(patternFailureWarning(failure));
+    }
     if (result.leftOut > 0) {
         m_progress.phase(QStringLiteral("%1 of %2 pictures left out by their address (--match, --exclude)")
                              .arg(result.leftOut)
@@ -298,12 +330,21 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText, const 
         if (done > 0)
             m_progress.step(done, total, QStringLiteral("saved"));
     });
-    // --continue numbers on after the folder's highest number, and gives no name a file of the folder has.
+    // --continue numbers on after the folder's highest number, whatever named its files, and gives no name an entry
+    // of the folder has.
     const QString folder = PictureFolderPath(options.outputFolder, dateText);
-    const int firstNumber = options.continueSave ? HighestPictureNumber(folder) + 1 : 1;
+    int firstNumber = 1;
+    if (options.continueSave) {
+        const FolderNumbers numbers = NumbersInFolder(folder);
+        firstNumber = numbers.highest + 1;
+        for (const QString& name : numbers.passedOver) {
+            m_progress.phase(
+                QStringLiteral("%1 in the picture folder is no picture file; the numbers go on after it").arg(name));
+        }
+    }
     if (names) {
         save.setFileStems(fileStems(*names, manifest, m_store, firstNumber,
-                                    options.continueSave ? FileStemsIn(folder) : QStringList()),
+                                    options.continueSave ? StemsTakenIn(folder) : QStringList()),
                           names->stemPattern());
     } else if (firstNumber > 1) {
         QStringList stems;
@@ -342,9 +383,7 @@ void BatchJob::save(const BatchOptions& options, const QString& dateText, const 
     case SaveStart::Step::AskReplace:
         // Without --overwrite the answer is no.
         save.replaceEarlier(false);
-        throw AppError(QStringLiteral("the picture folder %1 already holds numbered pictures; pass --overwrite to "
-                                      "replace them or --continue to number on after them")
-                           .arg(start.folder));
+        throw AppError(EarlierPicturesRefusal(start.folder));
     case SaveStart::Step::FolderNotMade:
         throw AppError(QStringLiteral("cannot make the picture folder %1: %2").arg(start.folder, start.reason));
     case SaveStart::Step::FolderInUse:
@@ -372,6 +411,10 @@ void BatchJob::recordSaved(PictureManifest& manifest, DownloadArchive& archive, 
     const QString problem = archive.record(entries);
     if (problem.isEmpty())
         return;
-    m_progress.phase(problem);
+    // Saved, but a later run would not know it: it would save them again.
+    m_progress.phase(
+        QStringLiteral("%1; %2 saved pictures are not recorded in it").arg(problem).arg(archive.unrecorded().size()));
+    for (const DownloadArchive::Entry& entry : archive.unrecorded())
+        summary.unrecorded.append(entry.address);
     summary.exitCode = std::max(summary.exitCode, 1);
 }

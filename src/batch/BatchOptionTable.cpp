@@ -192,12 +192,9 @@ QString readCookies(const QString& value, const QString& currentDirectory, Batch
     if (value.isEmpty())
         return QStringLiteral("--cookies needs a cookies.txt file");
     const QString path = QDir(currentDirectory).absoluteFilePath(value);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("--cookies: cannot read %1: %2").arg(path, file.errorString());
-    CookieFileText read = ReadCookieText(file.readAll());
+    CookieFileText read = ReadCookieFile(path);
     if (!read.error.isEmpty())
-        return QStringLiteral("--cookies: %1, %2").arg(path, read.error);
+        return QStringLiteral("--cookies: %1").arg(read.error);
     options.cookieFile = path;
     options.cookies = std::move(read.cookies);
     return {};

@@ -188,9 +188,10 @@ QString PageAddressProblem(const QString& url)
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         if (address.host().isEmpty())
             return QStringLiteral("\"%1\" is no web page address: it names no host").arg(shown);
-        // An address that names its scheme is taken as written: the address bar's guessing would turn a slip such
-        // as "http://[::1" into another address ("http://http//[::1").
-        if (url.contains(QLatin1String("://")) && !QUrl(url.trimmed(), QUrl::StrictMode).isValid())
+        // An address that names its scheme must be one as written: the address bar's guessing would turn a slip
+        // such as "http://[::1" into another address ("http://http//[::1"). It is read as browsers read it, though:
+        // "|", "{", "}", "^", quotes, angle brackets, blanks and a lone "%" are taken and sent percent-encoded.
+        if (url.contains(QLatin1String("://")) && !QUrl(url.trimmed(), QUrl::TolerantMode).isValid())
             return QStringLiteral("\"%1\" is no web page address").arg(shown);
         return {};
     }

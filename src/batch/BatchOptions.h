@@ -77,7 +77,9 @@ constexpr qsizetype kMostAddressLength = 2 * 1024 * 1024;
 
 // Why the engine cannot load `url` as a web page (no host, a scheme that is no page's such as javascript:, too long),
 // or empty when it can. The address is read as the address bar reads it, except that one naming its scheme must be
-// a valid address as written. Messages quote the address as given, cut short when long.
+// an address as written, read as browsers read one: characters an address may not hold as such ("|", "{", "}",
+// "^", quotes, angle brackets, blanks, a lone "%") are taken, percent-encoded. Messages quote the address as given,
+// cut short when long.
 QString PageAddressProblem(const QString& url);
 
 // An address as given, for a message: control characters written out, and cut short after a few hundred characters.

@@ -37,7 +37,7 @@ void BatchReport::summary(const BatchSummary& summary)
     const bool done = summary.exitCode != 2 || summary.cancelled;
     if (m_manyPages) {
         m_out((QStringLiteral("page:             %1\n").arg(PrintableText(summary.url)) +
-               (done ? summary.toText() : QStringLiteral("error:            %1\n").arg(summary.error)))
+               (done ? summary.toText() : QStringLiteral("error:            %1\n").arg(PrintableText(summary.error))))
                   .toLocal8Bit());
     } else if (done) {
         m_out(summary.toText().toLocal8Bit());

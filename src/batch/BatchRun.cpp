@@ -4,8 +4,11 @@
 #include "app/StopSignals.h"
 #include "batch/BatchJob.h"
 #include "batch/BatchSummary.h"
+#include "batch/DownloadArchive.h"
 #include "batch/EngineLogin.h"
 #include "batch/OutputFolderCheck.h"
+#include "batch/PageFolderName.h"
+#include "batch/PageListFile.h"
 #include "batch/PageAddressSource.h"
 #include "batch/PageScroller.h"
 #include "batch/PageSlot.h"
@@ -27,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QWebEnginePage>
@@ -45,6 +49,9 @@ namespace {
 
 // How long a page that still loads gets to answer whether it holds a document of its own yet.
 constexpr int kDocumentCheckTimeoutMs = 5000;
+// A page that has left the run's question about its pictures unanswered this long when the load bound passes is
+// busy: a script of it or of one of its frames holds the renderer.
+constexpr qint64 kBusyAfterMs = 2000;
 // The window's size: pages that lay out or lazy-load by viewport see what they would see there.
 constexpr int kViewWidth = 1366;
 constexpr int kViewHeight = 850;
@@ -57,12 +64,21 @@ const char* const kPageDocumentScript = R"JS(
 })()
 )JS";
 
-bool holdsPageDocument(WebEnginePane& pane)
+enum class DocumentCheck
+{
+    Holds,
+    Empty,    // the page's answer has not come
+    NoAnswer, // the renderer is too busy to say
+};
+
+DocumentCheck checkPageDocument(WebEnginePane& pane)
 {
     try {
-        return pane.evaluate(QString::fromLatin1(kPageDocumentScript), kDocumentCheckTimeoutMs).toBool();
+        return pane.evaluate(QString::fromLatin1(kPageDocumentScript), kDocumentCheckTimeoutMs).toBool()
+                   ? DocumentCheck::Holds
+                   : DocumentCheck::Empty;
     } catch (const AppError&) {
-        return false;
+        return DocumentCheck::NoAnswer;
     }
 }
 
@@ -76,18 +92,6 @@ QString PageUrlText(const QString& address)
 }
 
 } // namespace
-
-QString PageFolderName(const QUrl& page)
-{
-    QString name = page.host();
-    if (page.port() > 0)
-        name += QLatin1Char('_') + QString::number(page.port());
-    const QString path = page.path(QUrl::FullyDecoded);
-    for (const QString& segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        name += (name.isEmpty() ? QString() : QStringLiteral("_")) + segment;
-    name = SafeFileStem(name, QString());
-    return name.isEmpty() ? QStringLiteral("page") : name;
-}
 
 // What the pages of a run share: the browser engine's panes, one downloader and the private folder for their
 // pictures. A run over many pages loads the next page in a second pane while the current page's pictures download.
@@ -106,16 +110,20 @@ public:
     PageSlot& slot(int index)
     {
         std::unique_ptr<PageSlot>& slot = m_slots[size_t(index % 2)];
-        if (!slot) {
-            slot = std::make_unique<PageSlot>(m_options, m_progress, QSize(kViewWidth, kViewHeight));
-            m_paneMade(slot->pane());
-            if (!m_profileReady) {
-                prepareProfile(*slot->pane().view()->page()->profile());
-                m_profileReady = true;
-            }
-        }
+        if (!slot)
+            slot = makeSlot(PageScripts::Run);
         return *slot;
     }
+    // The pane that loads a page once more with its scripts off; made when first needed.
+    PageSlot& scriptlessSlot()
+    {
+        if (!m_scriptless)
+            m_scriptless = makeSlot(PageScripts::Off);
+        return *m_scriptless;
+    }
+    // The slot of page `index` goes (a renderer that a script keeps busy goes with it); the next page of its turn
+    // gets a new one.
+    void discardSlot(int index) { m_slots[size_t(index % 2)].reset(); }
     Downloader& downloader() { return m_downloader; }
     // The panes of --follow-pages, on the profile of the run's panes; made with the first page that needs them.
     PhotoPages* photoPages(WebEnginePane& pagePane)
@@ -140,6 +148,17 @@ public:
     }
 
 private:
+    std::unique_ptr<PageSlot> makeSlot(PageScripts scripts)
+    {
+        auto made = std::make_unique<PageSlot>(m_options, m_progress, QSize(kViewWidth, kViewHeight), scripts);
+        m_paneMade(made->pane());
+        if (!m_profileReady) {
+            prepareProfile(*made->pane().view()->page()->profile());
+            m_profileReady = true;
+        }
+        return made;
+    }
+
     // Before the first page loads: the login of --cookies and the User-Agent of --user-agent, which every pane of
     // the profile shares.
     void prepareProfile(QWebEngineProfile& profile)
@@ -159,6 +178,7 @@ private:
     const ScratchFile m_scratch; // first made, last gone: everything below keeps files in it
     CurlMultiDownloader m_downloader;
     std::array<std::unique_ptr<PageSlot>, 2> m_slots;
+    std::unique_ptr<PageSlot> m_scriptless;
     std::unique_ptr<EnginePhotoPages> m_photoPages;
     bool m_profileReady = false;
 };
@@ -179,12 +199,13 @@ std::unique_ptr<PageAddressSource> BatchRun::pageAddresses() const
         return std::make_unique<PageAddressSource>(QStringList{m_options.url});
     if (m_options.fromFile == QLatin1String("-"))
         return std::unique_ptr<PageAddressSource>(PageAddressSource::streamed(STDIN_FILENO));
-    QFile file(m_options.fromFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw AppError(
-            QStringLiteral("cannot read the page addresses from %1: %2").arg(m_options.fromFile, file.errorString()));
-    }
-    return std::make_unique<PageAddressSource>(PageAddressesFromText(QString::fromUtf8(file.readAll())));
+    // A pipe, a FIFO or a terminal may keep the run waiting; it says what for.
+    if (!QFileInfo(m_options.fromFile).isFile())
+        m_progress.phase(QStringLiteral("reading the page addresses from %1 until it ends").arg(m_options.fromFile));
+    const QStringList addresses = PageAddressesFromText(QString::fromUtf8(ReadPageList(m_options.fromFile)));
+    if (addresses.isEmpty())
+        throw AppError(QStringLiteral("%1 lists no page address").arg(m_options.fromFile));
+    return std::make_unique<PageAddressSource>(addresses);
 }
 
 std::optional<QString> BatchRun::nextAddress(PageAddressSource& pages)
@@ -239,6 +260,12 @@ int BatchRun::exec()
     int worst = 0;
     try {
         const std::unique_ptr<PageAddressSource> pages = pageAddresses();
+        // An archive that cannot be used ends the run before any page loads; each page reads it afresh.
+        if (!m_options.archiveFile.isEmpty()) {
+            const QString problem = DownloadArchive().open(m_options.archiveFile);
+            if (!problem.isEmpty())
+                throw AppError(problem);
+        }
         UniqueFileNames pageFolders;
         for (int index = 0; !stopped(); ++index) {
             const std::optional<QString> page = nextAddress(*pages);
@@ -274,8 +301,8 @@ int BatchRun::exec()
     if (stopped()) {
         // As a shell reports a program that a signal ended.
         last.cancelled = true;
-        last.exitCode = 128 + m_stopSignals.received();
-        m_report.stopped(m_stopSignals.received());
+        last.exitCode = 128 + stopSignal();
+        m_report.stopped(stopSignal());
     }
     m_report.summary(last);
     return last.exitCode;
@@ -288,9 +315,14 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
     summary.url = PageUrlText(address);
     try {
         // Before anything is loaded: a typing slip costs no page load.
+        const QString pictureFolder = PictureFolderPath(outputFolder, m_dateText);
         QString problem = PageAddressProblem(address);
         if (problem.isEmpty())
-            problem = OutputFolderProblem(PictureFolderPath(outputFolder, m_dateText));
+            problem = OutputFolderProblem(pictureFolder);
+        // A save by number into a folder of an earlier save is refused before anything is downloaded; named by a
+        // template, the names are known only once the pictures are.
+        if (problem.isEmpty() && !m_options.overwrite && !m_options.continueSave && m_options.nameTemplate.isEmpty())
+            problem = EarlierPicturesProblem(pictureFolder);
         if (!problem.isEmpty())
             throw AppError(problem);
 
@@ -305,8 +337,15 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         PictureStore store(scratch);
         PageSlot& slot = shared.slot(index);
         BatchJob job(slot.pane(), shared.downloader(), store, m_progress);
-        // The slot reads the page as the options ask; a reading for the links alone asks the pane itself.
-        job.setPictureSource([&slot, asked = options.reading()](const PictureReading& reading) {
+        // The page that a script kept busy gives the pictures it reported or those of its HTML read with its scripts
+        // off; any other page is read as the options ask, and a reading for the links alone asks the pane itself.
+        PageSlot* source = &slot;
+        std::optional<QList<PictureElement>> standIn;
+        job.setPictureSource([&slot, &source, &standIn, asked = options.reading()](const PictureReading& reading) {
+            if (standIn)
+                return *standIn;
+            if (source != &slot)
+                return source->pictures().read();
             return reading.links && !asked.links ? slot.pane().readPictures(reading) : slot.pictures().read();
         });
         job.setPhotoPages(shared.photoPages(slot.pane()));
@@ -320,14 +359,41 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
                 job.startEarly(pictures);
             });
         const auto reportsEnd = qScopeGuard([&reports] { QObject::disconnect(reports); });
-        load(slot, address, summary);
-        // A page loaded ahead, while the page before it was saved, reported before it had a job.
-        if (const std::optional<QList<PictureElement>>& reported = slot.pictures().lastReport(); reported && !stopped())
-            job.startEarly(*reported);
-        if (slot.settling() && !stopped())
-            slot.settling()->waitUntilSettled();
-        if (m_options.scroll && !stopped())
-            scroll(slot.pane(), summary);
+        const LoadEnd end = load(slot, address, summary);
+        // A renderer that a script keeps busy is of no more use; it goes once the page is done.
+        const auto dropBusy = qScopeGuard([&shared, index, end] {
+            if (end == LoadEnd::Busy)
+                shared.discardSlot(index);
+        });
+        if (end == LoadEnd::Busy) {
+            const PagePictures& reported = slot.pictures();
+            // The frames' pictures are read only from a page that answers.
+            if (reported.hasWholeReport() && !m_options.rules.frames) {
+                standIn = reported.lastReport();
+                const QString when = QString::number(reported.lastReportSeconds(), 'f', 1);
+                m_progress.phase(QStringLiteral("taking the %1 pictures it held after %2 seconds of loading, when its "
+                                                "HTML had been read whole")
+                                     .arg(standIn->size())
+                                     .arg(when));
+                summary.busy = QStringLiteral("the page or one of its frames was still running a script after %1 "
+                                              "seconds; its pictures are those it held after %2 seconds")
+                                   .arg(m_options.loadTimeoutSeconds)
+                                   .arg(when);
+            } else {
+                source = &loadWithoutScripts(address, summary);
+                summary.busy = QStringLiteral("the page or one of its frames was still running a script after %1 "
+                                              "seconds; its pictures were read from its HTML with its scripts off")
+                                   .arg(m_options.loadTimeoutSeconds);
+            }
+        } else {
+            // A page loaded ahead, while the page before it was saved, reported before it had a job.
+            if (const std::optional<QList<PictureElement>>& early = slot.pictures().lastReport(); early && !stopped())
+                job.startEarly(*early);
+            if (slot.settling() && !stopped())
+                slot.settling()->waitUntilSettled();
+            if (m_options.scroll && !stopped())
+                scroll(slot.pane(), summary);
+        }
         // The next page loads in the other slot while this one's pictures download.
         if (!nextAddress.isEmpty() && PageAddressProblem(nextAddress).isEmpty() && !stopped())
             shared.slot(index + 1).startLoad(nextAddress);
@@ -349,7 +415,7 @@ void BatchRun::scroll(WebEnginePane& pane, BatchSummary& summary)
     m_progress.phase(QStringLiteral("scrolled %1 steps").arg(steps));
 }
 
-void BatchRun::load(PageSlot& slot, const QString& address, BatchSummary& summary)
+BatchRun::LoadEnd BatchRun::load(PageSlot& slot, const QString& address, BatchSummary& summary)
 {
     m_progress.phase(QStringLiteral("loading %1").arg(summary.url));
     slot.startLoad(address);
@@ -357,14 +423,23 @@ void BatchRun::load(PageSlot& slot, const QString& address, BatchSummary& summar
     const PageSlot::Outcome outcome = slot.waitForLoad(timeoutSeconds * 1000);
     summary.loadSeconds = outcome.seconds;
     if (outcome.loaded)
-        return;
+        return LoadEnd::Loaded;
     WebEnginePane& pane = slot.pane();
-    // A page whose renderer is too busy to answer now may have reported its pictures while it loaded.
-    if (pane.isLoading() && (slot.pictures().hasReport() || holdsPageDocument(pane))) {
-        m_progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the pictures "
-                                        "it holds so far")
-                             .arg(timeoutSeconds));
-        return;
+    if (pane.isLoading() && !stopped()) {
+        const DocumentCheck check = slot.pictures().unansweredMilliseconds() >= kBusyAfterMs ? DocumentCheck::NoAnswer
+                                                                                             : checkPageDocument(pane);
+        if (check == DocumentCheck::Holds) {
+            m_progress.phase(QStringLiteral("the page did not finish loading within %1 seconds; extracting the "
+                                            "pictures it holds so far")
+                                 .arg(timeoutSeconds));
+            return LoadEnd::Cut;
+        }
+        if (check == DocumentCheck::NoAnswer && !stopped()) {
+            m_progress.phase(QStringLiteral("the page did not finish loading within %1 seconds and is too busy to "
+                                            "answer: a script of it or of one of its frames runs on")
+                                 .arg(timeoutSeconds));
+            return LoadEnd::Busy;
+        }
     }
 
     QString reason;
@@ -378,5 +453,29 @@ void BatchRun::load(PageSlot& slot, const QString& address, BatchSummary& summar
         reason = PlainErrorText(outcome.failure);
     else
         reason = QStringLiteral("the page could not be loaded");
+    throw AppError(QStringLiteral("无法打开网页 %1: %2").arg(summary.url, reason));
+}
+
+PageSlot& BatchRun::loadWithoutScripts(const QString& address, BatchSummary& summary)
+{
+    m_progress.phase(QStringLiteral("loading the page again with its scripts off, for the pictures its HTML holds"));
+    PageSlot& plain = workbench().scriptlessSlot();
+    plain.startLoad(address);
+    const int timeoutSeconds = m_options.loadTimeoutSeconds;
+    const PageSlot::Outcome outcome = plain.waitForLoad(timeoutSeconds * 1000);
+    summary.loadSeconds += outcome.seconds;
+    if (outcome.loaded)
+        return plain;
+    // Without scripts nothing keeps the renderer busy: a page still loading answers.
+    if (plain.pane().isLoading() && checkPageDocument(plain.pane()) == DocumentCheck::Holds) {
+        m_progress.phase(QStringLiteral("without its scripts too the page did not finish loading within %1 seconds; "
+                                        "extracting the pictures it holds so far")
+                             .arg(timeoutSeconds));
+        return plain;
+    }
+    const QString reason = plain.pane().isLoading()
+                               ? QStringLiteral("the page did not finish loading within %1 seconds").arg(timeoutSeconds)
+                           : !outcome.failure.isEmpty() ? PlainErrorText(outcome.failure)
+                                                        : QStringLiteral("the page could not be loaded");
     throw AppError(QStringLiteral("无法打开网页 %1: %2").arg(summary.url, reason));
 }

@@ -74,12 +74,16 @@ QString BatchSummary::toText() const
             text += line(QStringLiteral("  ") + rule, QString::number(count));
     }
     text += line(QStringLiteral("folder"), folder.isEmpty() ? QStringLiteral("-") : folder);
+    if (!busy.isEmpty())
+        text += line(QStringLiteral("busy"), busy);
     for (const UnsavedPicture& picture : unsaved) {
         const QString address =
             picture.address.trimmed().isEmpty() ? QStringLiteral("(no address)") : PrintableText(picture.address);
         text += line(picture.skipped ? QStringLiteral("skipped picture") : QStringLiteral("failed picture"),
                      address + QStringLiteral(" (") + PrintableText(picture.reason) + QLatin1Char(')'));
     }
+    for (const QString& address : unrecorded)
+        text += line(QStringLiteral("not recorded"), PrintableText(address));
     if (notReached > 0) {
         text += line(QStringLiteral("not reached"),
                      QStringLiteral("%1 kept pictures were not saved: the run ended before them").arg(notReached));
@@ -125,6 +129,10 @@ QByteArray BatchSummary::toJson() const
         object.insert(QStringLiteral("pictures"), QJsonArray());
     if (!error.isEmpty())
         object.insert(QStringLiteral("error"), error);
+    if (!busy.isEmpty())
+        object.insert(QStringLiteral("busy"), busy);
+    if (!unrecorded.isEmpty())
+        object.insert(QStringLiteral("unrecorded"), QJsonArray::fromStringList(unrecorded));
     if (cancelled)
         object.insert(QStringLiteral("cancelled"), true);
     QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);

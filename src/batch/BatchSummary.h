@@ -39,6 +39,8 @@ struct BatchSummary
     QStringList hints;
     int exitCode = 0;
     QString error;          // why the run ended early; empty otherwise
+    QString busy;           // how the pictures of a page that a script kept busy past the load bound were read
+    QStringList unrecorded; // saved pictures that the --archive file could not record
     bool cancelled = false; // stopped by a signal before it was done
 
     // Seconds spent in each phase, so that a benchmark can tell the page from the downloads.

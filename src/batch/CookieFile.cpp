@@ -1,5 +1,7 @@
 #include "batch/CookieFile.h"
 
+#include "common/RegularFile.h"
+
 #include <QByteArrayList>
 
 #include <algorithm>
@@ -92,5 +94,19 @@ CookieFileText ReadCookieText(const QByteArray& text)
             return fail(QStringLiteral("the value of cookie %1 holds \";\" or a control character").arg(c.name));
         read.cookies.append(cookie);
     }
+    return read;
+}
+
+CookieFileText ReadCookieFile(const QString& path)
+{
+    const RegularFileText file = ReadRegularFile(path, kMostCookieFileBytes);
+    if (!file.error.isEmpty()) {
+        CookieFileText read;
+        read.error = QStringLiteral("cannot read %1: %2").arg(path, file.error);
+        return read;
+    }
+    CookieFileText read = ReadCookieText(file.bytes);
+    if (!read.error.isEmpty())
+        read.error = QStringLiteral("%1, %2").arg(path, read.error);
     return read;
 }

@@ -26,3 +26,11 @@ struct CookieFileText
     QString error;
 };
 CookieFileText ReadCookieText(const QByteArray& text);
+
+// A cookies file is read only when it is a regular file of at most this size: a FIFO or a device is refused without
+// being waited for (RegularFile.h), and no cookies.txt a browser writes comes near it.
+constexpr qint64 kMostCookieFileBytes = 64 * 1024 * 1024;
+
+// The cookies of the file at `path`; `error` says, in plain words, why it could not be read ("cannot read …: is not a
+// regular file but a FIFO") or names its first bad line ("line 3: …").
+CookieFileText ReadCookieFile(const QString& path);

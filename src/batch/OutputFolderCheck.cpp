@@ -1,5 +1,7 @@
 #include "batch/OutputFolderCheck.h"
 
+#include "save/NumberedPictures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,4 +27,16 @@ QString OutputFolderProblem(const QString& folder)
             .arg(where, QDir::toNativeSeparators(existing));
     }
     return {};
+}
+
+QString EarlierPicturesRefusal(const QString& pictureFolder)
+{
+    return QStringLiteral("the picture folder %1 already holds numbered pictures; pass --continue to number on after "
+                          "them, or --overwrite to replace them")
+        .arg(QDir::toNativeSeparators(pictureFolder));
+}
+
+QString EarlierPicturesProblem(const QString& pictureFolder)
+{
+    return NumberedPictures(pictureFolder).isEmpty() ? QString() : EarlierPicturesRefusal(pictureFolder);
 }

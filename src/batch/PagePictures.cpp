@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -14,6 +17,13 @@ namespace {
 
 // The clocks of the engine's processes and of this one agree to well within this.
 constexpr qint64 kClockSlackMs = 50;
+
+// Whether the document's HTML has been read whole, and which document answers.
+const char* const kParsingStateScript = R"JS(
+(function () {
+    return { parsed: document.readyState !== "loading", start: performance.timeOrigin };
+})()
+)JS";
 
 bool IsPictureDocument(const WebEnginePane::PictureAnswer& answer)
 {
@@ -42,6 +52,7 @@ void PagePictures::watchLoad()
 {
     m_lastReport.reset();
     m_lastReportAtMs = 0;
+    m_lastReportWhole = false;
     m_asking = false;
     m_loadStartMs = QDateTime::currentMSecsSinceEpoch();
     m_sinceLoad.start();
@@ -64,7 +75,23 @@ void PagePictures::ask()
     if (m_asking)
         return;
     m_asking = true;
-    m_pane.askPictures(m_reading, [self = QPointer<PagePictures>(this)](const WebEnginePane::PictureAnswer& answer) {
+    m_askedAt.start();
+    // The state is asked first: a document whose HTML was read whole before its pictures were gave them all.
+    m_pane.view()->page()->runJavaScript(QString::fromLatin1(kParsingStateScript), QWebEngineScript::ApplicationWorld,
+                                         [self = QPointer<PagePictures>(this)](const QVariant& value) {
+                                             if (!self)
+                                                 return;
+                                             const QVariantMap state = value.toMap();
+                                             self->askPicturesAfterState(
+                                                 state.value(QStringLiteral("parsed")).toBool(),
+                                                 qint64(state.value(QStringLiteral("start")).toDouble()));
+                                         });
+}
+
+void PagePictures::askPicturesAfterState(bool parsed, qint64 documentStartMs)
+{
+    m_pane.askPictures(m_reading, [self = QPointer<PagePictures>(this), parsed,
+                                   documentStartMs](const WebEnginePane::PictureAnswer& answer) {
         if (!self)
             return;
         PagePictures* const pictures = self;
@@ -73,6 +100,7 @@ void PagePictures::ask()
         if (pictures->fromLoadingDocument(answer) && answer.documentAddress != QLatin1String("about:blank")) {
             pictures->m_lastReport = answer.pictures;
             pictures->m_lastReportAtMs = pictures->m_sinceLoad.elapsed();
+            pictures->m_lastReportWhole = parsed && documentStartMs == answer.documentStartMs;
             Q_EMIT pictures->reported(answer.pictures);
         }
     });

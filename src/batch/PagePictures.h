@@ -39,8 +39,15 @@ public:
     void stopWatching();
     // The page's document has reported its pictures at least once since watchLoad().
     bool hasReport() const { return m_lastReport.has_value(); }
-    // The pictures it reported last while loading; nullopt before the first report.
+    // The last report came from a document whose HTML had been read whole: it holds every picture of the page's HTML,
+    // and those its scripts had added by then.
+    bool hasWholeReport() const { return m_lastReport.has_value() && m_lastReportWhole; }
+    // The pictures it reported last while loading (nullopt before the first report), and how long after the load
+    // began they came.
     const std::optional<QList<PictureElement>>& lastReport() const { return m_lastReport; }
+    double lastReportSeconds() const { return double(m_lastReportAtMs) / 1000; }
+    // How long the page has left the last question unanswered; 0 when it answered them all.
+    qint64 unansweredMilliseconds() const { return m_asking ? m_askedAt.elapsed() : 0; }
 
 
     // The pictures as the page holds them now, those of its frames after them when the reading asks for frames (the
@@ -54,6 +61,8 @@ Q_SIGNALS:
 
 private:
     void ask();
+    // The second half of ask(): `parsed` tells whether the document had been read whole before the pictures were.
+    void askPicturesAfterState(bool parsed, qint64 documentStartMs);
     bool fromLoadingDocument(const WebEnginePane::PictureAnswer& answer) const;
     // Appends the frames' pictures in frame order; the Referers of their downloads name their frames.
     void addFramePictures(QList<PictureElement>& pictures);
@@ -64,8 +73,10 @@ private:
     PictureReadBounds m_bounds;
     QTimer m_reportTimer;
     QElapsedTimer m_sinceLoad;
+    QElapsedTimer m_askedAt;
     qint64 m_loadStartMs = 0; // ms since the epoch
     bool m_asking = false;
     std::optional<QList<PictureElement>> m_lastReport;
     qint64 m_lastReportAtMs = 0; // since the load began
+    bool m_lastReportWhole = false;
 };

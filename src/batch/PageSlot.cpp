@@ -7,9 +7,10 @@
 
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
-PageSlot::PageSlot(const BatchOptions& options, BatchProgress& progress, QSize viewSize)
+PageSlot::PageSlot(const BatchOptions& options, BatchProgress& progress, QSize viewSize, PageScripts scripts)
 {
     m_host.resize(viewSize);
     // Nobody could answer a page's alert, confirmation or prompt, and its box would stall the run: each is
@@ -23,7 +24,9 @@ PageSlot::PageSlot(const BatchOptions& options, BatchProgress& progress, QSize v
     m_pane->setLoadsPictures(options.loadPictures);
     if (!options.headers.isEmpty())
         m_pane->setRequestHeaders(options.headers, options.headersEverywhere);
-    if (!options.loadPictures)
+    if (scripts == PageScripts::Off)
+        m_pane->view()->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    else if (!options.loadPictures)
         m_settling.emplace(*m_pane);
     m_pictures = std::make_unique<PagePictures>(*m_pane, options.reading(), progress);
     if (options.rules.frames)
@@ -37,8 +40,12 @@ PageSlot::PageSlot(const BatchOptions& options, BatchProgress& progress, QSize v
 
 PageSlot::~PageSlot()
 {
-    // The reading asks the pane; it goes first.
+    // The reading and the settling ask the pane; they go first. Then the pane, while the members its signals write
+    // (m_failure) are still there: a page that goes may report its load as failed on the way.
     m_pictures.reset();
+    m_settling.reset();
+    delete m_pane;
+    m_pane = nullptr;
 }
 
 void PageSlot::startLoad(const QString& address)

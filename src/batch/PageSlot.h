@@ -15,12 +15,22 @@ class BatchProgress;
 class WebEnginePane;
 struct BatchOptions;
 
+// Whether the page's own scripts run.
+enum class PageScripts
+{
+    Run,
+    // Off: the document is what its HTML holds, as the server sent it (the program's own reading still works). For a
+    // page whose scripts, or a frame's, keep the engine too busy to answer.
+    Off,
+};
+
 // One page in the browser engine: a pane in an offscreen window of its own, the reading of its pictures and the
 // load under way. A run over many pages keeps two, so that the next page loads while this one's pictures download.
 class PageSlot final
 {
 public:
-    PageSlot(const BatchOptions& options, BatchProgress& progress, QSize viewSize);
+    PageSlot(const BatchOptions& options, BatchProgress& progress, QSize viewSize,
+             PageScripts scripts = PageScripts::Run);
     ~PageSlot();
     Q_DISABLE_COPY_MOVE(PageSlot)
 

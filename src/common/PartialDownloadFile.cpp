@@ -71,7 +71,7 @@ PartialDownloadFile::PartialDownloadFile(const QString& target) : m_target(targe
     if (!QFileInfo(folder).isDir())
         m_error = QStringLiteral("the folder %1 does not exist").arg(nativePath(folder));
     else if (isNoSpace(error))
-        m_error = QStringLiteral("no space left on device");
+        m_error = noSpaceError();
     else
         m_error = QStringLiteral("cannot write into the folder %1: %2").arg(nativePath(folder), systemErrorText(error));
     m_temporaryPath.clear();
@@ -139,7 +139,7 @@ bool PartialDownloadFile::close()
 
 void PartialDownloadFile::fail(const QString& what, int error)
 {
-    m_error = isNoSpace(error) ? QStringLiteral("no space left on device")
+    m_error = isNoSpace(error) ? noSpaceError()
                                : what.arg(nativePath(m_temporaryPath)) + QStringLiteral(": ") + systemErrorText(error);
 }
 

@@ -18,6 +18,8 @@ public:
     const QString& temporaryPath() const { return m_temporaryPath; }
     // Why creating, writing or committing failed, in plain words ("no space left on device", ...).
     const QString& error() const { return m_error; }
+    // The error when the disk (or the user's quota) is full; it names no file, as the failing one is temporary.
+    static QString noSpaceError() { return QStringLiteral("no space left on device"); }
 
     // The file gets the mode rw------- instead of the user's usual one: for bytes that not everybody may read.
     bool restrictToOwner();

@@ -1,10 +1,60 @@
 #include "extract/AddressPatterns.h"
 
-bool AddressPatterns::admits(const QString& address) const
+#include <algorithm>
+
+AddressPatterns::Verdict AddressPatterns::check(const QString& address) const
 {
-    if (!match.pattern().isEmpty() && !match.match(address).hasMatch())
-        return false;
-    return exclude.pattern().isEmpty() || !exclude.match(address).hasMatch();
+    Verdict verdict;
+    if (!match.pattern().isEmpty()) {
+        const QRegularExpressionMatch found = match.match(address);
+        verdict.matchSearched = true;
+        // A match object that is not valid for a valid pattern: the engine gave the search up.
+        verdict.matchFailed = !found.isValid();
+        if (!found.hasMatch())
+            return verdict;
+    }
+    if (!exclude.pattern().isEmpty()) {
+        const QRegularExpressionMatch found = exclude.match(address);
+        verdict.excludeSearched = true;
+        verdict.excludeFailed = !found.isValid();
+        if (found.hasMatch() || verdict.excludeFailed)
+            return verdict;
+    }
+    verdict.admitted = true;
+    return verdict;
+}
+
+bool PatternSearches::admits(const QString& address)
+{
+    const AddressPatterns::Verdict verdict = m_patterns.check(address);
+    count(m_match, verdict.matchSearched, verdict.matchFailed);
+    count(m_exclude, verdict.excludeSearched, verdict.excludeFailed);
+    return verdict.admitted;
+}
+
+void PatternSearches::count(Count& count, bool searched, bool failed)
+{
+    if (!searched)
+        return;
+    if (failed && count.searched < kFirstAddresses)
+        ++count.failedFirst;
+    ++count.searched;
+    if (failed)
+        ++count.failed;
+}
+
+QList<PatternFailure> PatternSearches::failures() const
+{
+    QList<PatternFailure> failures;
+    const auto add = [&failures](PatternFailure::Option option, const QRegularExpression& pattern, const Count& count) {
+        if (count.failed == 0)
+            return;
+        const bool fromTheStart = count.failedFirst == std::min(count.searched, kFirstAddresses);
+        failures.append(PatternFailure{option, pattern.pattern(), count.failed, count.searched, fromTheStart});
+    };
+    add(PatternFailure::Option::Match, m_patterns.match, m_match);
+    add(PatternFailure::Option::Exclude, m_patterns.exclude, m_exclude);
+    return failures;
 }
 
 QString ReadAddressPattern(const QString& option, const QString& pattern, QRegularExpression& into)

@@ -10,14 +10,19 @@ ArrangedPictures ArrangePictures(const QList<PictureElement>& read, const Addres
                                  LinkedPictures links)
 {
     ArrangedPictures arranged;
+    PatternSearches searches(addresses);
+    const auto done = [&arranged, &searches] {
+        arranged.patternFailures = searches.failures();
+        return arranged;
+    };
     QHash<int, int> newIndexes; // of the page's pictures, by their index in `read`
     QSet<QString> listed;
-    for (int index = 0; index < read.size(); ++index) {
+    for (int index = 0; index < read.size() && !searches.givenUp(); ++index) {
         const PictureElement& picture = read.at(index);
         if (picture.isLink())
             continue;
         ++arranged.read;
-        if (!addresses.admits(picture.src)) {
+        if (!searches.admits(picture.src)) {
             ++arranged.leftOut;
             continue;
         }
@@ -27,10 +32,12 @@ ArrangedPictures ArrangePictures(const QList<PictureElement>& read, const Addres
         arranged.pictures.append(picture);
         listed.insert(picture.src);
     }
-    if (links == LinkedPictures::None)
-        return arranged;
+    if (links == LinkedPictures::None || searches.givenUp())
+        return done();
     for (const PictureElement& picture : read) {
-        if (!picture.isLink() || listed.contains(picture.src) || !addresses.admits(picture.src))
+        if (searches.givenUp())
+            break;
+        if (!picture.isLink() || listed.contains(picture.src) || !searches.admits(picture.src))
             continue;
         PictureElement link = picture;
         link.thumbnail = newIndexes.value(picture.thumbnail, -1);
@@ -38,7 +45,7 @@ ArrangedPictures ArrangePictures(const QList<PictureElement>& read, const Addres
         listed.insert(link.src);
         ++arranged.links;
     }
-    return arranged;
+    return done();
 }
 
 PageLinks CountPageLinks(const QList<PictureElement>& read)

@@ -19,13 +19,15 @@ struct ArrangedPictures
     int read = 0;    // the page's own pictures as read
     int leftOut = 0; // of those, the ones the address patterns left out
     int links = 0;   // linked addresses in `pictures`
+    // Patterns whose search was given up in some addresses; those addresses are left out.
+    QList<PatternFailure> patternFailures;
 };
 
 // The list a run measures, from a reading of the page: its own pictures, then the targets of its links ("via"
 // "link", `thumbnail` the index of the picture a link wraps). The page's pictures that the patterns admit come
 // first (none with LinkedPictures::Only); then each link target once, in document order, unless it is one of those
 // pictures or the patterns refuse it, with its thumbnail's index in the new list (-1 when that picture is not in
-// it).
+// it). A pattern given up from the start (PatternFailure::fromTheStart) ends the arranging there.
 ArrangedPictures ArrangePictures(const QList<PictureElement>& read, const AddressPatterns& addresses,
                                  LinkedPictures links);
 

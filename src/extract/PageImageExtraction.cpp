@@ -47,6 +47,13 @@ bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& image
     m_outcome.result.leftOut = arranged.leftOut;
     m_outcome.result.links = arranged.links;
     m_outcome.result.dropped.address = arranged.leftOut;
+    m_outcome.result.patternFailures = arranged.patternFailures;
+    for (const PatternFailure& failure : std::as_const(arranged.patternFailures)) {
+        if (failure.fromTheStart) {
+            m_outcome.status = ExtractionOutcome::Status::Failed;
+            return false;
+        }
+    }
     if (arranged.pictures.isEmpty())
         return false;
 

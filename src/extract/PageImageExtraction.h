@@ -49,6 +49,10 @@ struct ExtractionResult
     LeftOutPictures dropped;       // what each rule left out, the address rules' `leftOut` included
     int pages = 0;                 // link targets that were photo pages of the site, opened for their main picture
     int pagePictures = 0;          // of those, the ones that showed one
+    // Address patterns whose search was given up in some addresses (left out, as in `leftOut`). One given up from
+    // the start ends the run before anything is downloaded, with the status Failed and no `error` of its own: the
+    // front end words it.
+    QList<PatternFailure> patternFailures;
 };
 
 // How a run of the command ended.
@@ -93,8 +97,8 @@ public:
     void setPhotoPages(PhotoPages* pages);
 
     // Arranges the request's pictures by the rules and starts measuring them: progress() follows as they come in,
-    // then finished(). Returns false, and no signal follows, when the rules leave nothing to measure. The list
-    // must stay until finished().
+    // then finished(). Returns false, and no signal follows, when the rules leave nothing to measure or an address
+    // pattern was given up from the start (the outcome's status is then Failed). The list must stay until finished().
     bool start(ExtractionRequest request, ImageListModel& images);
     // Before start(), while the page still loads: starts downloading the pictures that the request's reading shows
     // so far and that start() would measure (the targets of links wait for start(): their first bytes decide), so

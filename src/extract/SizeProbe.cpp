@@ -1,8 +1,11 @@
 #include "extract/SizeProbe.h"
 
+#include "common/PartialDownloadFile.h"
 #include "extract/SizeText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <utility>
@@ -187,6 +190,12 @@ void SizeProbe::downloaded(const QString& address, const QString& path, const Do
     } else {
         QFile::remove(path);
         picture.failure = result.error;
+        // The bytes go to the run's temporary folder first, not to the picture folder: a full disk there is told
+        // apart from one where the pictures are saved.
+        if (result.error == PartialDownloadFile::noSpaceError()) {
+            picture.failure += QStringLiteral(" in the temporary folder %1")
+                                   .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+        }
     }
     settle(address, picture);
 }

@@ -1,5 +1,6 @@
 #include "window/CommandMessages.h"
 
+#include "extract/AddressPatterns.h"
 #include "save/SaveCommand.h"
 
 #include <QDir>
@@ -11,6 +12,33 @@ QString ExtractionCountMessage(const QString& minimumText, const QString& countT
     if (failed > 0)
         text += QStringLiteral("\n另有 %1 张图片无法下载。").arg(failed);
     return text;
+}
+
+namespace {
+
+// The field of the extraction options that holds the pattern.
+QString patternField(const PatternFailure& failure)
+{
+    return failure.option == PatternFailure::Option::Match ? QStringLiteral("“地址须包含”")
+                                                           : QStringLiteral("“地址不得包含”");
+}
+
+} // namespace
+
+QString PatternFailureNotice(const PatternFailure& failure)
+{
+    return QStringLiteral(
+               "提取选项%1的表达式 %2 无法在 %3 个地址上完成匹配（超出正则表达式的匹配上限），这些图片已略过。")
+        .arg(patternField(failure), failure.pattern)
+        .arg(failure.failed);
+}
+
+QString PatternGivenUpError(const PatternFailure& failure)
+{
+    return QStringLiteral("提取选项%1的表达式 %2 无法在网页的前 %3 个地址上完成匹配（超出正则表达式的匹配上限，"
+                          "多见于 (a+)+ 这样的嵌套重复），没有下载任何图片。请在“提取选项”中改写这个表达式。")
+        .arg(patternField(failure), failure.pattern)
+        .arg(failure.searched);
 }
 
 QString CompletionMessage(const SaveOutcome& outcome)

@@ -63,10 +63,15 @@ void Tfrmimgurl::btn2Click()
     // Read before the first download, so a typing slip does not cost a whole round of downloads.
     request.minimum = SizeMinimum::fromText(edtdaxiao->text());
     m_extraction->setRules(m_rules);
-    if (m_extraction->start(std::move(request), *m_images))
+    if (m_extraction->start(std::move(request), *m_images)) {
         commandStarted([this] { m_extraction->cancel(); }, QStringLiteral("正在解析图片… 按 Esc 键停止"));
-    else
-        pnl10->setText(QStringLiteral("提取选项排除了当前页面中的全部图片，图片列表没有改变。"));
+        return;
+    }
+    for (const PatternFailure& failure : m_extraction->outcome().result.patternFailures) {
+        if (failure.fromTheStart)
+            throw AppError(PatternGivenUpError(failure));
+    }
+    pnl10->setText(QStringLiteral("提取选项排除了当前页面中的全部图片，图片列表没有改变。"));
 }
 
 void Tfrmimgurl::extractionEnded()
@@ -85,9 +90,11 @@ void Tfrmimgurl::extractionEnded()
         }
         const QString countText = QString::number(outcome.result.kept);
         showCount(countText);
+        QString count = ExtractionCountMessage(m_extraction->minimum().text, countText, outcome.result.failed);
+        for (const PatternFailure& failure : outcome.result.patternFailures)
+            count += QLatin1Char('\n') + PatternFailureNotice(failure);
         m_platform.messages->show(
-            MessageRequest{ExtractionCountMessage(m_extraction->minimum().text, countText, outcome.result.failed),
-                           QStringLiteral("提示信息"), MessageButtons::OkCancel, MessageIcon::None});
+            MessageRequest{count, QStringLiteral("提示信息"), MessageButtons::OkCancel, MessageIcon::None});
         // After the count message: the kept pictures' gallery, each captioned with its fresh size.
         try {
             showPage(wb2, GalleryExtractionPage(m_images->rows(), edt3->text(), [this](const QString& address) {

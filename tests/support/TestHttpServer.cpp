@@ -1,5 +1,7 @@
 #include "support/TestHttpServer.h"
 
+#include <QUrl>
+
 #include <httplib.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
@@ -318,6 +320,12 @@ QList<QMap<QString, QString>> TestHttpServer::requestHeaders(const QString& path
     return m_requests.value(path);
 }
 
+QStringList TestHttpServer::requestTargets(const QString& path) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_targets.value(path);
+}
+
 int TestHttpServer::connectionCount() const
 {
     const std::lock_guard lock(m_mutex);
@@ -348,7 +356,18 @@ TestHttpServer::Route& TestHttpServer::routeLocked(const QString& path)
 
 void TestHttpServer::handle(const httplib::Request& request, httplib::Response& response)
 {
-    const QString path = QString::fromStdString(request.path);
+    // A route of the path with this request's query comes before the route of the path alone.
+    QString path = QString::fromStdString(request.path);
+    const std::string::size_type mark = request.target.find('?');
+    const QString query = mark == std::string::npos
+                              ? QString()
+                              : QUrl::fromPercentEncoding(QByteArray::fromStdString(request.target.substr(mark + 1)));
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!query.isEmpty() && m_routes.contains(path + QLatin1Char('?') + query))
+            path += QLatin1Char('?') + query;
+        m_targets[path].append(QString::fromStdString(request.target));
+    }
     QMap<QString, QString> headers;
     for (const auto& [name, value] : request.headers)
         headers.insert(QString::fromStdString(name), QString::fromStdString(value));

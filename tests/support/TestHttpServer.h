@@ -25,7 +25,9 @@ struct Response;
 // A small HTTP server on 127.0.0.1 for tests and benchmarks. It listens on a free port from construction to
 // destruction and answers GET (and HEAD) from a table of scripted routes; any other path gets 404. Paths are given
 // decoded, as "/图 片.jpg", and match the request's percent-decoded path. Keep-alive is on, so a client that reuses
-// its connection shows up as one connection in connectionCount(). Up to 48 connections are served at once.
+// its connection shows up as one connection in connectionCount(). Up to 48 connections are served at once. A path
+// given with a query ("/page.html?id=1", decoded) answers only requests with that query, before the path alone; the
+// requests it answers are counted under it.
 class TestHttpServer final
 {
 public:
@@ -105,7 +107,8 @@ public:
     // When each request of the path came, in milliseconds since the server started.
     QList<qint64> requestTimes(const QString& path) const;
     QList<QMap<QString, QString>> requestHeaders(const QString& path) const; // one map per request, in order
-    int connectionCount() const;                                             // distinct client connections so far
+    QStringList requestTargets(const QString& path) const; // each request's target as sent, query included
+    int connectionCount() const;                           // distinct client connections so far
     int mostConnectionsAtOnce() const; // the largest number of client connections that were open at the same time
     QStringList requestOrder() const;  // the paths of all requests, in the order they came
     QStringList answerOrder() const;   // the same, in the order their answers started
@@ -160,6 +163,7 @@ private:
     mutable std::mutex m_mutex; // guards everything below; handlers run on the server's worker threads
     QHash<QString, Route> m_routes;
     QHash<QString, QList<QMap<QString, QString>>> m_requests;
+    QHash<QString, QStringList> m_targets;
     QHash<QString, QList<qint64>> m_requestTimes;
     QHash<QString, qint64> m_bytesSent;
     QElapsedTimer m_clock;

@@ -158,6 +158,42 @@ TEST_F(ExtractionOptionsTest, TheOptionsCannotBeOpenedWhileACommandRuns)
     EXPECT_TRUE(find<QAction>("N16")->isEnabled());
 }
 
+// An address pattern that backtracks without end: the addresses whose search the regular-expression engine gives up
+// are left out and the count box names the pattern; given up in the first addresses already, the extraction ends in
+// an error box that names it, before anything is downloaded.
+TEST_F(ExtractionOptionsTest, AnAddressPatternThatCannotBeSearchedIsNamed)
+{
+    const QString runaway = QStringLiteral("https://img.example.com/") + QString(40, QLatin1Char('a'));
+    stored.addresses.exclude = QRegularExpression(QStringLiteral("(a+)+b|logo"));
+    open();
+    loadPage({{QStringLiteral("https://img.example.com/one.jpg"), 60000},
+              {runaway + QStringLiteral("!.jpg"), 60000},
+              {QStringLiteral("https://img.example.com/two.jpg"), 70000}});
+    click("btn2");
+    finishCommand();
+    EXPECT_EQ(column("lv1", 1), (QStringList{"https://img.example.com/one.jpg", "https://img.example.com/two.jpg"}));
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(messages.texts().last().endsWith(QStringLiteral(
+        "\n提取选项“地址不得包含”的表达式 (a+)+b|logo 无法在 1 个地址上完成匹配（超出正则表达式的匹配上限），"
+        "这些图片已略过。")))
+        << messages.texts().last().toStdString();
+
+    messages.clear();
+    downloader.clearLog();
+    loadPage({{runaway + QStringLiteral("!1.jpg"), 60000},
+              {runaway + QStringLiteral("!2.jpg"), 60000},
+              {runaway + QStringLiteral("!3.jpg"), 60000},
+              {QStringLiteral("https://img.example.com/three.jpg"), 60000}});
+    click("btn2");
+    EXPECT_FALSE(window->isBusy());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith(
+        QStringLiteral("提取选项“地址不得包含”的表达式 (a+)+b|logo 无法在网页的前 3 个地址上完成匹配")))
+        << messages.texts().first().toStdString();
+    EXPECT_TRUE(downloader.requestedAddresses().isEmpty());
+    EXPECT_EQ(column("lv1", 1), (QStringList{"https://img.example.com/one.jpg", "https://img.example.com/two.jpg"}));
+}
+
 TEST_F(ExtractionOptionsTest, FramesAreReadFromThePagesLoadedOnceTheOptionIsOn)
 {
     open();

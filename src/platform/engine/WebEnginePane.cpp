@@ -156,6 +156,8 @@ void WebEnginePane::navigate(const QString& text)
     m_loading = true;
     m_refusedRedirect.clear();
     m_downloadContext->setHeaderSite(url);
+    if (auto* page = dynamic_cast<GuardedPage*>(m_view->page()))
+        page->leave();
     m_view->setUrl(url);
 }
 
@@ -185,6 +187,9 @@ QVariant WebEnginePane::waitForAnswer(const std::function<void(std::function<voi
     };
     if (m_waitsInterrupted)
         throw AppError(QStringLiteral("stopped"));
+    // Its scripts wait for the person's answer, and so would this.
+    if (auto* page = dynamic_cast<GuardedPage*>(m_view->page()); page && page->asking())
+        throw AppError(QStringLiteral("网页正在显示对话框，请先回答它，再试一次。"));
     auto answer = std::make_shared<Answer>();
     ask([answer](const QVariant& value) {
         answer->arrived = true;

@@ -13,13 +13,15 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// What a page says reaches the terminal as data: its escape sequences are written out, not obeyed.
-TEST(BatchPageTextTest, ADialogsEscapeSequencesAreWrittenOut)
+// What a page says reaches the terminal as data: its escape sequences are written out, not obeyed, whether it says
+// it in a dialog or on its console.
+TEST(BatchPageTextTest, ThePagesEscapeSequencesAreWrittenOut)
 {
     TestHttpServer server;
     server.serve(QStringLiteral("/shop.html"),
                  page(QStringLiteral("<img src=\"a.jpg\"><script>alert(\"\\x1b]0;owned\\x07\\x1b[2Jgone\\u202e\");"
-                                     "</script>")),
+                                     "console.error(\"\\x1b]0;TITLE\\x07\\x1b[2J\");"
+                                     "console.warn(\"\\x1b[31mred\\nline\\x9b\");</script>")),
                  QStringLiteral("text/html"));
     server.serve(QStringLiteral("/a.jpg"), jpegBytes(60 * 1024), QStringLiteral("image/jpeg"));
     QTemporaryDir work;
@@ -32,8 +34,13 @@ TEST(BatchPageTextTest, ADialogsEscapeSequencesAreWrittenOut)
     EXPECT_EQ(result.exitCode, 0) << text(result.err);
     EXPECT_THAT(text(result.err),
                 HasSubstr("webpix: the page opened an alert \"\\e]0;owned\\x07\\e[2Jgone\\u{202e}\"; dismissed it\n"));
-    EXPECT_FALSE(result.err.contains('\x1B'));
-    EXPECT_FALSE(result.out.contains('\x1B'));
+    EXPECT_THAT(text(result.err), HasSubstr("js: \\e]0;TITLE\\x07\\e[2J\n"));
+    EXPECT_THAT(text(result.err), HasSubstr("js: \\e[31mred\\nline\\u{009b}\n"));
+    for (const char control : {'\x1B', '\x07', '\r'}) {
+        EXPECT_FALSE(result.err.contains(control)) << int(control);
+        EXPECT_FALSE(result.out.contains(control)) << int(control);
+    }
+    EXPECT_FALSE(result.err.contains("\xC2\x9B"));
 }
 
 // Addresses are named as they were given, and one that no browser would take is refused before anything loads,

@@ -237,7 +237,9 @@ TEST_F(BatchRunTest, AnAddressThatIsAPictureSavesThatPicture)
     EXPECT_EQ(summary.value(QStringLiteral("found")).toInt(), 1);
     EXPECT_EQ(summary.value(QStringLiteral("saved")).toInt(), 1);
 
-    const BatchProcessResult notes = run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/notes.txt"))});
+    // Into the same folder, which would be refused before the page loads without --overwrite.
+    const BatchProcessResult notes =
+        run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/notes.txt")), QStringLiteral("--overwrite")});
     EXPECT_EQ(notes.exitCode, 2);
     EXPECT_THAT(text(notes.err), HasSubstr("Interface not supported"));
 }
@@ -272,6 +274,74 @@ TEST_F(BatchRunTest, ARerunWithTheArchiveSavesOnlyTheNewPictures)
     EXPECT_EQ(programRequests(QStringLiteral("/pics/a.jpg")), 1);
     EXPECT_EQ(programRequests(QStringLiteral("/pics/photo")), 1);
     EXPECT_EQ(readFile(archive).count('\n'), 4);
+}
+
+// --continue numbers on after the highest number of the folder, whatever template named its pictures, and passes
+// over a folder or a FIFO named like the next picture, with a note: it never advises --overwrite, which would replace
+// the pictures there.
+TEST_F(BatchRunTest, ContinueNumbersOnAfterEveryNumberedEntry)
+{
+    servePlainPage();
+    const QStringList arguments{QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html"))};
+    const BatchProcessResult padded =
+        run(arguments + QStringList{QStringLiteral("--name"), QStringLiteral("{n:03}-{stem}")});
+    ASSERT_EQ(padded.exitCode, 0) << text(padded.err);
+    ASSERT_EQ(savedFiles(), (QStringList{QStringLiteral("001-a.jpg"), QStringLiteral("002-photo.png")}));
+    const QString folder = pictureFolder();
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("3.jpg")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/4.png")).constData(), 0600), 0);
+
+    const BatchProcessResult numbered = run(arguments + QStringList{QStringLiteral("--continue")});
+
+    ASSERT_EQ(numbered.exitCode, 0) << text(numbered.err);
+    EXPECT_THAT(text(numbered.err), HasSubstr("3.jpg in the picture folder is no picture file; the numbers go on "
+                                              "after it"));
+    EXPECT_THAT(text(numbered.err), HasSubstr("4.png in the picture folder is no picture file"));
+    EXPECT_THAT(text(numbered.err), Not(HasSubstr("--overwrite")));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/5.jpg")), m_big);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/6.png")), m_wide);
+
+    const BatchProcessResult again = run(arguments + QStringList{QStringLiteral("--continue"), QStringLiteral("--name"),
+                                                                 QStringLiteral("{n:03}-{stem}")});
+
+    ASSERT_EQ(again.exitCode, 0) << text(again.err);
+    EXPECT_EQ(savedFiles(),
+              (QStringList{QStringLiteral("001-a.jpg"), QStringLiteral("002-photo.png"), QStringLiteral("007-a.jpg"),
+                           QStringLiteral("008-photo.png"), QStringLiteral("5.jpg"), QStringLiteral("6.png")}));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/3.jpg")).isDir());
+}
+
+// A FIFO or a device given as the archive or the cookies file would hold the run in open() or read() for good, or
+// fill its memory: each is refused before the page loads, saying what it is.
+TEST_F(BatchRunTest, AnArchiveOrCookiesFileThatIsNoRegularFileIsRefusedBeforeThePageLoads)
+{
+    servePlainPage();
+    const QString fifo = m_work.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct
+    {
+        QString option;
+        QString path;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("--archive"), fifo,
+         QStringLiteral("--archive: cannot open %1: is not a regular file but a FIFO").arg(fifo)},
+        {QStringLiteral("--archive"), QStringLiteral("/dev/zero"),
+         QStringLiteral("--archive: cannot open /dev/zero: is not a regular file but a device")},
+        {QStringLiteral("--cookies"), fifo,
+         QStringLiteral("--cookies: cannot read %1: is not a regular file but a FIFO").arg(fifo)},
+        {QStringLiteral("--cookies"), QStringLiteral("/dev/zero"),
+         QStringLiteral("--cookies: cannot read /dev/zero: is not a regular file but a device")},
+    };
+    for (const auto& special : cases) {
+        SCOPED_TRACE(special.message.toStdString());
+        const BatchProcessResult result =
+            run({QStringLiteral("--batch"), m_server.url(QStringLiteral("/shop.html")), special.option, special.path});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_THAT(text(result.err), HasSubstr(text(("webpix: " + special.message + u'\n').toUtf8())));
+    }
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/shop.html")), 0);
+    EXPECT_TRUE(QDir(m_out.path()).isEmpty());
 }
 
 TEST_F(BatchRunTest, PicturesAddedOnScrollAreFoundOnlyWithScroll)
@@ -363,10 +433,15 @@ TEST_F(BatchRunTest, EarlierPicturesAreReplacedOnlyWithOverwrite)
     const QByteArray newer = jpeg(90 * 1024, 'n');
     m_server.serve(QStringLiteral("/pics/a.jpg"), newer, QStringLiteral("image/jpeg"));
 
+    // Refused before anything is loaded or downloaded, naming both ways out.
+    const int pageRequests = m_server.requestCount(QStringLiteral("/shop.html"));
     const BatchProcessResult refused = run(arguments);
     EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_THAT(text(refused.err), HasSubstr("--overwrite"));
+    EXPECT_THAT(text(refused.err), HasSubstr("already holds numbered pictures; pass --continue to number on after "
+                                             "them, or --overwrite to replace them"));
     EXPECT_THAT(text(refused.err), HasSubstr(text(pictureFolder().toUtf8())));
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/shop.html")), pageRequests);
+    EXPECT_EQ(programRequests(QStringLiteral("/pics/a.jpg")), 1);
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/1.jpg")), m_big);
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/2.png")), m_wide);
 
@@ -554,9 +629,8 @@ TEST_F(BatchRunTest, ALocalPageGetsOnlyItsRegularPictureFilesEachAsPrivateAsItsS
     const mode_t mask = ::umask(0);
     ::umask(mask);
 
-    const BatchProcessResult result =
-        run({QStringLiteral("--batch"), local.filePath(QStringLiteral("page.html")), QStringLiteral("--min-kb"),
-             QStringLiteral("0")});
+    const BatchProcessResult result = run({QStringLiteral("--batch"), local.filePath(QStringLiteral("page.html")),
+                                           QStringLiteral("--min-kb"), QStringLiteral("0")});
 
     ASSERT_EQ(result.exitCode, 1) << text(result.err);
     EXPECT_THAT(text(result.out), HasSubstr("(not a regular file)"));

@@ -49,20 +49,22 @@ TEST(BatchShardsTest, TwoShardsSideBySideShareOneArchive)
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
 
-    // Four pages of two pictures each; the last page shows a picture of the first again.
+    // Four pages of two pictures each that differ only in their query; the last page shows a picture of the first
+    // again.
     QStringList pages;
     QList<QByteArray> pictures;
     for (int p = 1; p <= 4; ++p) {
         QString body;
         for (int i = 1; i <= 2; ++i) {
-            const QString name = p == 4 && i == 2 ? QStringLiteral("p1-1.jpg") : QStringLiteral("p%1-%2.jpg").arg(p).arg(i);
+            const QString name =
+                p == 4 && i == 2 ? QStringLiteral("p1-1.jpg") : QStringLiteral("p%1-%2.jpg").arg(p).arg(i);
             body += QStringLiteral("<img src=\"/pics/%1\">").arg(name);
             if (!(p == 4 && i == 2)) {
                 pictures.append(jpegBytes((60 + p * 2 + i) * 1024, char('a' + p * 2 + i)));
                 server.serve(QStringLiteral("/pics/") + name, pictures.last(), QStringLiteral("image/jpeg"));
             }
         }
-        const QString path = QStringLiteral("/page%1.html").arg(p);
+        const QString path = QStringLiteral("/page.html?id=%1").arg(p);
         server.serve(path, page(body), QStringLiteral("text/html"));
         pages.append(server.url(path));
     }
@@ -81,6 +83,10 @@ TEST(BatchShardsTest, TwoShardsSideBySideShareOneArchive)
     ASSERT_TRUE(harvest.waitForFinished(180000)) << "parallel did not end in time";
     ASSERT_EQ(harvest.exitCode(), 0) << harvest.readAllStandardError().toStdString();
 
+    // Each page has a folder of its own, named with its query.
+    const QString prefix = QStringLiteral("127.0.0.1_%1_page.html_id=").arg(server.port());
+    EXPECT_EQ(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{prefix + u'1', prefix + u'2', prefix + u'3', prefix + u'4'}));
     // Each distinct picture is saved once, with the bytes served; page 4's copy of a picture of page 1 is saved
     // again only when the shard of page 4 read the archive before page 1's picture was recorded in it.
     const QMap<QString, QByteArray> saved = savedPictures(out);

@@ -3,11 +3,14 @@
 #include "support/TestHttpServer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <iostream>
+
+#include <sys/stat.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -63,6 +66,23 @@ TEST_F(BatchStopTest, WhileThePageLoads)
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     stopWhen(QStringLiteral("http://127.0.0.1:%1/shop.html").arg(silent.serverPort()),
              {QStringLiteral("--load-timeout"), QStringLiteral("120")}, SIGINT, "webpix: loading");
+}
+
+// A --from FIFO whose writer never comes keeps the run waiting for its page addresses, until the stop.
+TEST_F(BatchStopTest, WhileThePageAddressesAreAwaited)
+{
+    const QString fifo = m_work.filePath(QStringLiteral("pages"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const BatchProcessResult result = RunWebpixAndSignal(
+        {QStringLiteral("--batch"), QStringLiteral("--from"), fifo, QStringLiteral("--out"), m_out.path()},
+        m_work.path(), SIGINT, [](const QByteArray& err) { return err.contains("reading the page addresses from"); },
+        {}, kBoundMs);
+
+    EXPECT_TRUE(result.finished) << "the run went on after the stop; stderr:\n" << text(result.err);
+    EXPECT_EQ(result.exitCode, 128 + SIGINT) << text(result.err);
+    EXPECT_THAT(text(result.err), HasSubstr("until it ends\n"));
+    EXPECT_TRUE(QDir(m_out.path()).isEmpty());
 }
 
 TEST_F(BatchStopTest, WhileTheEndlessPageScrolls)

@@ -95,7 +95,8 @@ protected:
     QWidget m_parent;
     FakeBrowserPane m_pane{&m_parent};
     FakeDownloader m_downloader;
-    BatchProgress m_progress{false, [](const QByteArray&) {}};
+    QByteArray m_progressText;
+    BatchProgress m_progress{false, [this](const QByteArray& text) { m_progressText += text; }};
     BatchOptions m_options;
     BatchSummary m_summary;
 };
@@ -187,6 +188,42 @@ TEST_F(BatchJobTest, NothingAboveTheMinimumIsNothingToDo)
     }
 }
 
+// A run that saves nothing says why: no pictures, none large enough, or none that could be downloaded at all.
+TEST_F(BatchJobTest, ARunThatSavesNothingSaysWhy)
+{
+    const struct
+    {
+        const char* name;
+        QList<std::pair<const char*, QByteArray>> pictures; // no bytes: the download fails
+        const char* said;
+        int exitCode;
+    } cases[] = {
+        {"none", {}, "webpix: the page holds no pictures\n", 0},
+        {"small",
+         {{"icon.png", png(2 * 1024)}, {"gone.jpg", {}}},
+         "webpix: no picture is larger than the minimum\n",
+         1},
+        {"all failed",
+         {{"gone.jpg", {}}, {"lost.png", {}}},
+         "webpix: every picture failed: none of the 2 could be downloaded\n",
+         1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        m_pane.pictures.clear();
+        for (const auto& [name, bytes] : row.pictures)
+            addPicture(QString::fromLatin1(name), bytes);
+        m_summary = {};
+        m_progressText.clear();
+
+        run();
+
+        EXPECT_THAT(m_progressText.toStdString(), HasSubstr(row.said));
+        EXPECT_EQ(m_summary.exitCode, row.exitCode);
+        EXPECT_EQ(m_summary.saved, 0);
+    }
+}
+
 TEST_F(BatchJobTest, ACancelledRunStopsItsDownloadsAndSavesNothing)
 {
     for (int i = 0; i < 6; ++i)
@@ -239,7 +276,7 @@ TEST_F(BatchJobTest, EveryPictureIsAccountedForWithAReason)
 
 // The pictures come back last first, and the disk fills up while one of them is written: the pictures are numbered
 // by their place on the page all the same, and the one that could not be written fails with the system's reason and
-// leaves no part of itself, neither among the run's kept pictures nor in the picture folder.
+// the folder, and leaves no part of itself, neither among the run's kept pictures nor in the picture folder.
 TEST_F(BatchJobTest, PicturesFinishingLastFirstWithAFullDiskKeepTheirPlacesAndTheFailureSaysWhy)
 {
     addPicture(QStringLiteral("a.jpg"), jpeg(60 * 1024));
@@ -272,9 +309,11 @@ TEST_F(BatchJobTest, PicturesFinishingLastFirstWithAFullDiskKeepTheirPlacesAndTh
     ASSERT_EQ(pictures.size(), 4);
     const QJsonObject failed = pictures.at(2).toObject();
     EXPECT_EQ(failed.value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
-    EXPECT_EQ(failed.value(QStringLiteral("reason")).toString(), QStringLiteral("no space left on device"));
+    // The bytes were being written into the run's temporary folder, which the reason names.
+    const QString reason = QStringLiteral("no space left on device in the temporary folder ") + m_scratch.path();
+    EXPECT_EQ(failed.value(QStringLiteral("reason")).toString(), reason);
     EXPECT_THAT(m_summary.toText().toStdString(),
-                HasSubstr("failed picture:   http://img.example/c.jpg (no space left on device)\n"));
+                HasSubstr(QString("failed picture:   http://img.example/c.jpg (" + reason + ")\n").toStdString()));
     QStringList partial;
     for (QDirIterator it(m_scratch.path(), {QStringLiteral("*.part")}, QDir::Files | QDir::Hidden,
                          QDirIterator::Subdirectories);

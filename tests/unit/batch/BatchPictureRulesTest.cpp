@@ -15,11 +15,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -447,8 +449,12 @@ TEST_F(BatchPictureRulesTest, ArchiveAndContinueSaveOnlyWhatIsNew)
     const QJsonArray manifest = pictures();
     ASSERT_EQ(manifest.size(), 4);
     for (int position : {0, 1, 3}) {
-        EXPECT_EQ(manifest.at(position).toObject().value(QStringLiteral("status")).toString(), QStringLiteral("dropped")) << position;
-        EXPECT_EQ(manifest.at(position).toObject().value(QStringLiteral("dropped")).toString(), QStringLiteral("archived")) << position;
+        EXPECT_EQ(manifest.at(position).toObject().value(QStringLiteral("status")).toString(),
+                  QStringLiteral("dropped"))
+            << position;
+        EXPECT_EQ(manifest.at(position).toObject().value(QStringLiteral("dropped")).toString(),
+                  QStringLiteral("archived"))
+            << position;
     }
     EXPECT_EQ(manifest.at(2).toObject().value(QStringLiteral("file")).toString(), QStringLiteral("3.gif"));
     EXPECT_EQ(m_summary.exitCode, 0);
@@ -458,6 +464,30 @@ TEST_F(BatchPictureRulesTest, ArchiveAndContinueSaveOnlyWhatIsNew)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(QJsonDocument::fromJson(lines.at(2)).object().value(QStringLiteral("sha256")).toString(),
               sha256(kAnimation));
+}
+
+// The pictures are saved, but the archive cannot record them (here a folder has taken its place meanwhile): the run
+// ends with 1 and names each picture a later run would save again.
+TEST_F(BatchPictureRulesTest, PicturesTheArchiveCouldNotRecordAreNamedAndTheRunEndsWithOne)
+{
+    m_pane.pictures.clear();
+    add(QStringLiteral("big.png"), kBig);
+    add(QStringLiteral("photo.jpg"), kPhoto);
+    m_options.archiveFile = m_work.filePath(QStringLiteral("archive.jsonl"));
+    QTimer::singleShot(0, [this] {
+        QFile::remove(m_options.archiveFile);
+        QDir().mkdir(m_options.archiveFile);
+    });
+
+    run();
+
+    EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("1.png"), QStringLiteral("2.jpg")}));
+    EXPECT_EQ(m_summary.exitCode, 1);
+    EXPECT_EQ(m_summary.unrecorded,
+              (QStringList{kHost + QStringLiteral("big.png"), kHost + QStringLiteral("photo.jpg")}));
+    EXPECT_TRUE(m_summary.toText().endsWith(
+        QStringLiteral("not recorded:     %1big.png\nnot recorded:     %1photo.jpg\n").arg(kHost)))
+        << m_summary.toText().toStdString();
 }
 
 TEST_F(BatchPictureRulesTest, ContinuedNamesTakeNoNameTheFolderHas)
@@ -481,6 +511,69 @@ TEST_F(BatchPictureRulesTest, ContinuedNamesTakeNoNameTheFolderHas)
     EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("moon-1-2.jpg"), QStringLiteral("moon-1.txt"),
                                          QStringLiteral("sun-1.png"), QStringLiteral("sun-2.png")}));
     EXPECT_EQ(readFile(pictureFolder() + QStringLiteral("/sun-1.png")), kBig);
+}
+
+// --exclude and --match with a pattern that backtracks without end: an address whose search the regular-expression
+// engine gives up is never let through, and the pattern is named once; given up in the first addresses already,
+// the pattern is at fault and the run ends before anything is downloaded.
+class BatchRunawayPatternTest : public BatchPictureRulesTest
+{
+protected:
+    static QString runaway(const char* name) { return kHost + QString(40, QLatin1Char('a')) + QLatin1String(name); }
+
+    QByteArray runWithProgress()
+    {
+        QByteArray written;
+        BatchProgress progress(false, [&written](const QByteArray& text) { written += text; });
+        BatchJob job(m_pane, m_downloader, m_store, progress);
+        job.run(m_options, kDate, m_summary);
+        return written;
+    }
+
+    const QString m_pattern = QStringLiteral("(a+)+b|\\.gif$");
+};
+
+TEST_F(BatchRunawayPatternTest, AnAddressGivenUpIsLeftOutWithOneWarning)
+{
+    add(QStringLiteral("!1.png"), kBig);
+    m_pane.pictures.last().src = runaway("!1.png");
+    m_downloader.serve(runaway("!1.png"), kBig);
+    m_options.rules.addresses.exclude = QRegularExpression(m_pattern);
+
+    const QByteArray progress = runWithProgress();
+
+    EXPECT_FALSE(m_downloader.requestedAddresses().contains(runaway("!1.png")));
+    EXPECT_TRUE(m_downloader.requestedAddresses().contains(kHost + QStringLiteral("big.png")));
+    EXPECT_FALSE(m_downloader.requestedAddresses().contains(kHost + QStringLiteral("anim.gif")));
+    EXPECT_EQ(progress.count("regular-expression engine gave up"), 1) << progress.toStdString();
+    EXPECT_TRUE(progress.contains("webpix: --exclude \"(a+)+b|\\.gif$\": the regular-expression engine gave up its "
+                                  "search in 1 of 10 addresses (its match limit); they are left out\n"))
+        << progress.toStdString();
+}
+
+TEST_F(BatchRunawayPatternTest, APatternGivenUpInTheFirstAddressesEndsTheRunBeforeAnyDownload)
+{
+    m_pane.pictures.clear();
+    m_pane.backgrounds.clear();
+    for (const char* name : {"!1.png", "!2.png", "!3.png", "!4.png"}) {
+        m_pane.pictures.append(PictureElement{QString(), runaway(name)});
+        m_downloader.serve(runaway(name), kBig);
+    }
+    m_options.rules.addresses.match = QRegularExpression(m_pattern);
+
+    try {
+        run();
+        FAIL() << "the run went on";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("--match \"(a+)+b|\\.gif$\": the regular-expression engine gave up its "
+                                 "search in the first 3 addresses of the page (its match limit: the "
+                                 "pattern backtracks without end, as nested repeats such as (a+)+ "
+                                 "do); nothing was downloaded; write the pattern without such "
+                                 "repeats"));
+    }
+    EXPECT_TRUE(m_downloader.requestedAddresses().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pictureFolder()));
 }
 
 } // namespace

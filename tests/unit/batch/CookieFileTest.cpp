@@ -1,8 +1,14 @@
 #include "batch/CookieFile.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,5 +122,43 @@ TEST_P(CookieFileTest, ReadsTheCookiesOrNamesTheBadLine)
 
 INSTANTIATE_TEST_SUITE_P(Cases, CookieFileTest, ::testing::ValuesIn(cookieCases()),
                          [](const auto& tested) { return std::string(tested.param.name); });
+
+// Only a regular file of a sane size is read: a FIFO or a device (which never ends) is refused at once, and so is a
+// file larger than any cookies.txt.
+TEST(CookieFileReadTest, OnlyARegularFileOfASaneSizeIsRead)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString fifo = folder.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = folder.filePath(QStringLiteral("huge.txt"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMostCookieFileBytes + 1));
+    }
+    const QString good = folder.filePath(QStringLiteral("cookies.txt"));
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("shop.example\tFALSE\t/\tFALSE\t0\tsid\t42\n");
+    }
+    const struct
+    {
+        QString path;
+        QString error;
+    } cases[] = {
+        {fifo, QStringLiteral("cannot read %1: is not a regular file but a FIFO").arg(fifo)},
+        {QStringLiteral("/dev/zero"), QStringLiteral("cannot read /dev/zero: is not a regular file but a device")},
+        {folder.path(), QStringLiteral("cannot read %1: is not a regular file but a folder").arg(folder.path())},
+        {huge, QStringLiteral("cannot read %1: is larger than 64 MiB").arg(huge)},
+        {good, QString()},
+    };
+    for (const auto& file : cases) {
+        const CookieFileText read = ReadCookieFile(file.path);
+        EXPECT_EQ(read.error.toStdString(), file.error.toStdString());
+        EXPECT_EQ(read.cookies.size(), file.error.isEmpty() ? 1 : 0) << file.path.toStdString();
+    }
+}
 
 } // namespace

@@ -26,7 +26,7 @@ QStringList shown(const QList<PictureElement>& pictures)
     QStringList lines;
     for (const PictureElement& element : pictures) {
         lines.append(!element.isLink() ? element.src
-                                           : element.src + QLatin1Char('>') + QString::number(element.thumbnail));
+                                       : element.src + QLatin1Char('>') + QString::number(element.thumbnail));
     }
     return lines;
 }
@@ -72,9 +72,77 @@ TEST(LinkedPicturesTest, PicturesThenEachLinkTargetOnceWithItsThumbnail)
         EXPECT_EQ(shown(arranged.pictures), row.expected);
         EXPECT_EQ(arranged.read, 2);
         EXPECT_EQ(arranged.leftOut, row.leftOut);
-        EXPECT_EQ(arranged.links, int(std::count_if(row.expected.begin(), row.expected.end(),
-                                                    [](const QString& line) { return line.contains(QLatin1Char('>')); })));
+        EXPECT_EQ(arranged.links, int(std::count_if(row.expected.begin(), row.expected.end(), [](const QString& line) {
+                      return line.contains(QLatin1Char('>'));
+                  })));
     }
+}
+
+// A pattern that backtracks without end makes the regular-expression engine give its search up (its match limit) in
+// long addresses: such an address is never let through, and the pattern is reported once, with counts.
+const QString kRunaway = QStringLiteral("(a+)+b|\\.gif$");
+
+QString runawayAddress(int index)
+{
+    return QStringLiteral("http://h/") + QString(40, QLatin1Char('a')) + QStringLiteral("!%1.gif").arg(index);
+}
+
+TEST(LinkedPicturesTest, AnAddressWhoseSearchIsGivenUpIsLeftOutAndThePatternReported)
+{
+    QList<PictureElement> read;
+    for (const char* address : {"http://h/1.jpg", "http://h/2.gif", "http://h/3.jpg"})
+        read.append(picture(address));
+    read.append(PictureElement{});
+    read.last().src = runawayAddress(4);
+    read.append(picture("http://h/5.jpg"));
+    const struct
+    {
+        const char* name;
+        PatternFailure::Option option;
+        QStringList expected;
+    } cases[] = {
+        // Excluded: the search given up counts as a match, to leave out.
+        {"exclude", PatternFailure::Option::Exclude, {"http://h/1.jpg", "http://h/3.jpg", "http://h/5.jpg"}},
+        // Matched: the search given up counts as no match.
+        {"match", PatternFailure::Option::Match, {"http://h/2.gif"}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        AddressPatterns patterns;
+        QRegularExpression& pattern = row.option == PatternFailure::Option::Match ? patterns.match : patterns.exclude;
+        ASSERT_TRUE(ReadAddressPattern(QStringLiteral("p"), kRunaway, pattern).isEmpty());
+
+        const ArrangedPictures arranged = ArrangePictures(read, patterns, LinkedPictures::None);
+
+        EXPECT_EQ(shown(arranged.pictures), row.expected);
+        EXPECT_EQ(arranged.leftOut, 5 - row.expected.size());
+        EXPECT_EQ(arranged.patternFailures, (QList<PatternFailure>{{row.option, kRunaway, 1, 5, false}}));
+    }
+}
+
+// Given up in each of the first addresses, the pattern is at fault: the arranging stops there, and the extraction
+// is to end before anything is downloaded.
+TEST(LinkedPicturesTest, APatternGivenUpFromTheStartStopsTheArranging)
+{
+    QList<PictureElement> read;
+    for (int index = 0; index < 50; ++index) {
+        read.append(PictureElement{});
+        read.last().src = runawayAddress(index);
+    }
+    AddressPatterns patterns;
+    ASSERT_TRUE(ReadAddressPattern(QStringLiteral("exclude"), kRunaway, patterns.exclude).isEmpty());
+
+    const ArrangedPictures arranged = ArrangePictures(read, patterns, LinkedPictures::Add);
+
+    EXPECT_TRUE(arranged.pictures.isEmpty());
+    EXPECT_EQ(arranged.patternFailures,
+              (QList<PatternFailure>{{PatternFailure::Option::Exclude, kRunaway, PatternSearches::kFirstAddresses,
+                                      PatternSearches::kFirstAddresses, true}}));
+
+    // A page of one such address fails from the start too.
+    const ArrangedPictures one = ArrangePictures(read.mid(0, 1), patterns, LinkedPictures::None);
+    ASSERT_EQ(one.patternFailures.size(), 1);
+    EXPECT_TRUE(one.patternFailures.first().fromTheStart);
 }
 
 } // namespace
