@@ -193,7 +193,7 @@ BatchRun::BatchRun(BatchOptions options)
 
 BatchRun::~BatchRun() = default;
 
-std::unique_ptr<PageAddressSource> BatchRun::pageAddresses() const
+std::unique_ptr<PageAddressSource> BatchRun::pageAddresses()
 {
     if (m_options.fromFile.isEmpty())
         return std::make_unique<PageAddressSource>(QStringList{m_options.url});

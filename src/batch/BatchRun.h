@@ -35,7 +35,7 @@ private:
     class Workbench;
 
     // The addresses of the run; throws AppError when the --from file cannot be read or lists none.
-    std::unique_ptr<PageAddressSource> pageAddresses() const;
+    std::unique_ptr<PageAddressSource> pageAddresses();
     // The next page's address, once it has come; nullopt after the last or when a stop came.
     std::optional<QString> nextAddress(PageAddressSource& pages);
     // What the pages share (the browser engine, the downloader), made for the first page that gets as far as loading.

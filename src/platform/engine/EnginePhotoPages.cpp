@@ -1,6 +1,6 @@
 #include "platform/engine/EnginePhotoPages.h"
 
-#include "platform/downloads/DownloadRequest.h"
+#include "platform/Sites.h"
 #include "platform/engine/GuardedPage.h"
 #include "platform/engine/PaneScripts.h"
 #include "platform/engine/WebEnginePane.h"
@@ -102,7 +102,7 @@ EnginePhotoPages::~EnginePhotoPages() = default;
 
 void EnginePhotoPages::open(const QString& address, const QString& from, const PictureReading& reading)
 {
-    if (!DownloadRequest::sameSite(QUrl(from), QUrl(address))) {
+    if (!Sites::sameSite(QUrl(from), QUrl(address))) {
         answerLater({address, {}, QStringLiteral("a page of another site")});
         return;
     }
