@@ -13,14 +13,10 @@
 # Usage: bench/batch_rules.sh <build dir>
 set -euo pipefail
 
-if [[ $# -ne 1 ]]; then
-    echo "usage: $0 <build dir>" >&2
-    exit 2
-fi
-build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=bench/server.sh
 source "$here/server.sh"
+take_build_argument "$@"
 runs=${BENCH_RUNS:-7}
 latency=${BENCH_LATENCY:-0}
 require_count BENCH_RUNS "$runs"

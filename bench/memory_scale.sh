@@ -10,14 +10,10 @@
 # Usage: bench/memory_scale.sh <build dir>
 set -euo pipefail
 
-if [[ $# -ne 1 ]]; then
-    echo "usage: $0 <build dir>" >&2
-    exit 2
-fi
-build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=bench/server.sh
 source "$here/server.sh"
+take_build_argument "$@"
 runs=${BENCH_MEMORY_RUNS:-1}
 require_count BENCH_MEMORY_RUNS "$runs"
 size_list=${BENCH_MEMORY_SIZES:-1000,5000,20000,50000}

@@ -3,6 +3,15 @@
 # The sourcing script sets `build` (the build folder), `work` (its scratch folder) and `latencies` (an array of
 # whole milliseconds) before calling start_server.
 
+# The one argument of every benchmark script, the build folder: sets `build` to its absolute path.
+take_build_argument() {
+    if [[ $# -ne 1 ]]; then
+        echo "usage: $0 <build dir>" >&2
+        exit 2
+    fi
+    build=$(cd "$1" && pwd)
+}
+
 # Whole number of at least 1, or the script stops with the name of the setting.
 require_count() {
     local name=$1 value=$2

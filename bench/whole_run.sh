@@ -17,14 +17,10 @@
 # Usage: bench/whole_run.sh <build dir>
 set -euo pipefail
 
-if [[ $# -ne 1 ]]; then
-    echo "usage: $0 <build dir>" >&2
-    exit 2
-fi
-build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=bench/server.sh
 source "$here/server.sh"
+take_build_argument "$@"
 runs=${BENCH_RUNS:-3}
 require_count BENCH_RUNS "$runs"
 latency_list=${BENCH_WHOLE_LATENCIES:-0,5,20}
