@@ -206,7 +206,7 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
     if (images.count() == 0) {
         m_progress.phase(
             summary.found == 0 ? QStringLiteral("the page holds no pictures")
-            : summary.failed >= summary.found
+            : extraction.outcome().result.failed >= summary.found
                 ? QStringLiteral("every picture failed: none of the %1 could be downloaded").arg(summary.found)
             : m_archive ? QStringLiteral("no picture to save: each is below the minimum or recorded in the archive")
                         : QStringLiteral("no picture is larger than the minimum"));

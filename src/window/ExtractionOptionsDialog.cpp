@@ -27,6 +27,8 @@ namespace {
 void ScrollOnShortScreens(QDialog* dialog, QScrollArea* scroll)
 {
     const QSize content = scroll->widget()->sizeHint();
+    // Squeezed below its height, the groups' rows would overlap instead of scrolling.
+    scroll->widget()->setMinimumHeight(content.height());
     scroll->setMinimumSize(content);
     const int lineSpacing = dialog->fontMetrics().lineSpacing();
     const int reserve = dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog) + 2 * lineSpacing;

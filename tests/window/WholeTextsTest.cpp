@@ -293,8 +293,12 @@ TEST_F(WholeTextsTest, TheExtractionOptionsFitTheScreenWithTheirButtonsAndEveryF
     ASSERT_FALSE(fields.isEmpty());
     auto* scroll = dialog.findChild<QScrollArea*>();
     for (QWidget* field : fields) {
-        if (scroll)
-            scroll->ensureWidgetVisible(field, 0, 0);
+        // The whole field, not only a line edit's cursor, which is what ensureWidgetVisible() brings into sight.
+        if (scroll) {
+            const QRect inGroups(field->mapTo(scroll->widget(), QPoint()), field->size());
+            scroll->ensureVisible(inGroups.center().x(), inGroups.center().y(), inGroups.width() / 2 + 1,
+                                  inGroups.height() / 2 + 1);
+        }
         const QWidget* frame = scroll ? scroll->viewport() : static_cast<QWidget*>(&dialog);
         EXPECT_TRUE(frame->rect().contains(QRect(field->mapTo(frame, QPoint()), field->size())))
             << field->objectName().toStdString();
