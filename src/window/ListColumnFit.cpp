@@ -11,7 +11,7 @@
 #include <utility>
 
 ListColumnFit::ListColumnFit(QTableView* view, ImageListModel* model, QList<int> designedWidths)
-    : QObject(view), m_view(view), m_model(model), m_designed(std::move(designedWidths))
+    : QObject(view), m_view(view), m_viewport(view->viewport()), m_model(model), m_designed(std::move(designedWidths))
 {
     Q_ASSERT(m_designed.size() == ImageListModel::ColumnCount);
     const auto remeasure = [this] {
@@ -53,7 +53,7 @@ ListColumnFit::ListColumnFit(QTableView* view, ImageListModel* model, QList<int>
 
 bool ListColumnFit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+    if (watched == m_viewport && event->type() == QEvent::Resize) {
         fit();
     } else if (watched == m_view && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
         measureAll();

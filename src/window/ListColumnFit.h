@@ -32,6 +32,8 @@ private:
     void fit();
 
     QTableView* m_view;
+    // Kept apart: events still come while the view is being destroyed, when it can no longer be asked for it.
+    QObject* m_viewport;
     ImageListModel* m_model;
     QList<int> m_designed;
     int m_widestRow = -1;    // the row whose caption is widest, -1 with no rows

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -33,7 +34,7 @@ enum class Command
 struct ListsState
 {
     QStringList images;
-    QList<int> checkedImages;
+    std::vector<int> checkedImages; // not QList<int>: its == of two empty lists compares null pointers
     QStringList bin;
     QStringList deleteList;
     QString selectedNumber;
@@ -145,7 +146,7 @@ protected:
         now.images = column("lv1", 0);
         for (int row = 0; row < model("lv1")->rowCount(); ++row) {
             if (model("lv1")->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
-                now.checkedImages.append(row);
+                now.checkedImages.push_back(row);
         }
         now.bin = column("lv2", 0);
         now.deleteList = column("lv3", 0);
