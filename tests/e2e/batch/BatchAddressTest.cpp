@@ -3,6 +3,7 @@
 #include "e2e/batch/BatchProcess.h"
 #include "e2e/batch/BatchTestFiles.h"
 #include "support/TestHttpServer.h"
+#include "support/TypedAddresses.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,23 +15,6 @@
 
 namespace {
 
-struct TypedAddress
-{
-    const char* typed; // after "http://127.0.0.1:<port>"
-    const char* route; // the path and query the server sees, decoded
-};
-
-const TypedAddress kAddresses[] = {
-    {"/fonts.html?family=Roboto|Open+Sans", "/fonts.html?family=Roboto|Open+Sans"},
-    {"/p{1}.html", "/p{1}.html"},
-    {"/page.html?x={\"a\":1}", "/page.html?x={\"a\":1}"},
-    {"/page.html?v=2^10", "/page.html?v=2^10"},
-    {"/page.html?tag=<b>", "/page.html?tag=<b>"},
-    {"/page.html?q=two words", "/page.html?q=two words"},
-    {"/page.html?d=100%", "/page.html?d=100%"},
-    {"/a|b^c.html", "/a|b^c.html"},
-};
-
 class BatchAddressTest : public ::testing::Test
 {
 protected:
@@ -38,7 +22,7 @@ protected:
     {
         ASSERT_TRUE(m_work.isValid());
         int index = 0;
-        for (const TypedAddress& address : kAddresses) {
+        for (const TypedAddress& address : kTypedAddresses) {
             const QString picture = QStringLiteral("/pictures/%1.jpg").arg(index);
             m_pictures.append(jpegBytes(60 * 1024 + index, char('a' + index)));
             m_server.serve(picture, m_pictures.last(), QStringLiteral("image/jpeg"));
@@ -61,7 +45,7 @@ protected:
 TEST_F(BatchAddressTest, EachAddressIsLoadedAndItsPictureSaved)
 {
     int index = 0;
-    for (const TypedAddress& address : kAddresses) {
+    for (const TypedAddress& address : kTypedAddresses) {
         SCOPED_TRACE(address.typed);
         QTemporaryDir out;
         ASSERT_TRUE(out.isValid());
@@ -83,7 +67,7 @@ TEST_F(BatchAddressTest, EachAddressIsLoadedAndItsPictureSaved)
 TEST_F(BatchAddressTest, AFromFileOfSuchAddressesSavesEveryPageIntoAFolderOfItsOwn)
 {
     QString list;
-    for (const TypedAddress& address : kAddresses)
+    for (const TypedAddress& address : kTypedAddresses)
         list += typed(address) + u'\n';
     QFile file(m_work.filePath(QStringLiteral("pages.txt")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -99,10 +83,10 @@ TEST_F(BatchAddressTest, AFromFileOfSuchAddressesSavesEveryPageIntoAFolderOfItsO
     ASSERT_TRUE(result.finished);
     ASSERT_EQ(result.exitCode, 0) << text(result.err);
     const QList<QByteArray> lines = result.out.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), std::size(kAddresses)) << text(result.out);
+    ASSERT_EQ(lines.size(), std::size(kTypedAddresses)) << text(result.out);
     QSet<QString> folders;
     for (qsizetype index = 0; index < lines.size(); ++index) {
-        SCOPED_TRACE(kAddresses[index].typed);
+        SCOPED_TRACE(kTypedAddresses[index].typed);
         const QJsonObject summary = QJsonDocument::fromJson(lines.at(index)).object();
         EXPECT_EQ(summary.value(QStringLiteral("exitCode")).toInt(), 0);
         const QString folder = summary.value(QStringLiteral("folder")).toString();

@@ -3,6 +3,7 @@
 #include "platform/engine/WebEnginePane.h"
 #include "support/Eventually.h"
 #include "support/RealWindowFixture.h"
+#include "support/TypedAddresses.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -12,23 +13,6 @@
 
 namespace {
 
-struct TypedAddress
-{
-    const char* typed; // after "http://127.0.0.1:<port>"
-    const char* route; // the path and query the server sees, decoded
-};
-
-const TypedAddress kAddresses[] = {
-    {"/fonts.html?family=Roboto|Open+Sans", "/fonts.html?family=Roboto|Open+Sans"},
-    {"/p{1}.html", "/p{1}.html"},
-    {"/page.html?x={\"a\":1}", "/page.html?x={\"a\":1}"},
-    {"/page.html?v=2^10", "/page.html?v=2^10"},
-    {"/page.html?tag=<b>", "/page.html?tag=<b>"},
-    {"/page.html?q=two words", "/page.html?q=two words"},
-    {"/page.html?d=100%", "/page.html?d=100%"},
-    {"/a|b^c.html", "/a|b^c.html"},
-};
-
 class TypedAddressWindowTest : public RealWindowFixture
 {
 protected:
@@ -37,7 +21,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RealWindowFixture::SetUp());
         server.serve(QStringLiteral("/home.html"), "<html><body>home</body></html>", QStringLiteral("text/html"));
         int index = 0;
-        for (const TypedAddress& address : kAddresses) {
+        for (const TypedAddress& address : kTypedAddresses) {
             const QString picture = QStringLiteral("/pictures/%1.jpg").arg(index++);
             server.serve(picture, QByteArray::fromHex("FFD8FFE000104A464946") + QByteArray(60 * 1024, 'p'),
                          QStringLiteral("image/jpeg"));
@@ -54,7 +38,7 @@ TEST_F(TypedAddressWindowTest, EachAddressLoadsAndItsPictureIsExtracted)
 {
     auto* edit = find<QLineEdit>("edt1");
     int index = 0;
-    for (const TypedAddress& address : kAddresses) {
+    for (const TypedAddress& address : kTypedAddresses) {
         SCOPED_TRACE(address.typed);
         const QString picture = server.url(QStringLiteral("/pictures/%1.jpg").arg(index++));
         edit->selectAll();
