@@ -269,6 +269,9 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
     QObject::connect(&extraction, &PageImageExtraction::followingPages, &extraction, [this](int count) {
         m_progress.phase(QStringLiteral("opening %1 photo pages for their main pictures").arg(count));
     });
+    QObject::connect(&extraction, &PageImageExtraction::tryingFallbacks, &extraction, [this](int count) {
+        m_progress.phase(QStringLiteral("running the error handlers of %1 failed pictures for their fallbacks").arg(count));
+    });
     if (m_cancelled) {
         summary.cancelled = true;
         return false;
@@ -276,6 +279,7 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
     m_progress.phase(QStringLiteral("reading the pictures of the page"));
     ExtractionRequest request = requestFor(readPictures(options.reading()));
     request.minimum = options.minimum;
+    extraction.setPictureFallbacks(m_pictureFallbacks);
     const bool started = extraction.start(std::move(request), images);
     reportArrangement(extraction);
     m_cancelRunning = [&extraction] { extraction.cancel(); };
@@ -292,6 +296,10 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
             m_progress.phase(QStringLiteral("%1 of %2 photo pages showed a main picture")
                                  .arg(outcome.result.pagePictures)
                                  .arg(outcome.result.pages));
+        }
+        if (outcome.result.fallbacks > 0) {
+            m_progress.phase(
+                QStringLiteral("%1 failed pictures were replaced by their error fallbacks").arg(outcome.result.fallbacks));
         }
         if (outcome.result.skippedLinks > 0) {
             m_progress.phase(

@@ -18,6 +18,7 @@ class Downloader;
 class ImageListModel;
 class PageImageExtraction;
 class PhotoPages;
+class PictureFallbacks;
 class PictureManifest;
 class PictureStore;
 struct BatchOptions;
@@ -57,6 +58,9 @@ public:
     void setPictureSource(PictureSource source) { m_pictureSource = std::move(source); }
     // Where --follow-pages opens the photo pages; null: nowhere, and such links hold no picture.
     void setPhotoPages(PhotoPages* pages) { m_photoPages = pages; }
+    // Where a failed picture's element has its error handler run: the pane of the document whose reading gave the
+    // pictures; null: nowhere, and such a picture fails.
+    void setPictureFallbacks(PictureFallbacks* fallbacks) { m_pictureFallbacks = fallbacks; }
 
 private:
     QList<PictureElement> readPictures(const PictureReading& reading);
@@ -81,6 +85,7 @@ private:
     std::unique_ptr<DownloadArchive> m_archive;
     std::unique_ptr<PageImageExtraction> m_extraction;
     PhotoPages* m_photoPages = nullptr;
+    PictureFallbacks* m_pictureFallbacks = nullptr;
     std::function<void()> m_cancelRunning;
     bool m_cancelled = false;
 };

@@ -396,6 +396,10 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         // The next page loads in the other slot while this one's pictures download.
         if (!nextAddress.isEmpty() && PageAddressProblem(nextAddress).isEmpty() && !stopped())
             shared.slot(index + 1).startLoad(nextAddress);
+        // Error handlers run in the document the pictures were read from: not in a page whose scripts are busy or
+        // off.
+        if (source == &slot && !standIn)
+            job.setPictureFallbacks(slot.pane().pictureFallbacks());
         if (!stopped())
             job.run(options, m_dateText, summary);
     } catch (const AppError& error) {

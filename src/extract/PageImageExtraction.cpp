@@ -4,10 +4,14 @@
 #include "extract/LinkedPictures.h"
 #include "extract/PhotoPageQueue.h"
 #include "lists/ImageListModel.h"
+#include "platform/PictureFallbacks.h"
 #include "save/PictureType.h"
 
 #include <QScopeGuard>
 #include <QSet>
+#include <QTimer>
+
+#include <algorithm>
 
 QString ImageCaption(int number)
 {
@@ -39,6 +43,19 @@ void PageImageExtraction::setPhotoPages(PhotoPages* pages)
     connect(m_pageQueue, &PhotoPageQueue::finished, this, &PageImageExtraction::measurePagePictures);
 }
 
+void PageImageExtraction::setPictureFallbacks(PictureFallbacks* fallbacks)
+{
+    if (m_fallbacks)
+        disconnect(m_fallbacks, nullptr, this, nullptr);
+    m_fallbacks = fallbacks;
+    if (fallbacks == nullptr)
+        return;
+    connect(fallbacks, &PictureFallbacks::tried, this, &PageImageExtraction::measureFallbacks);
+    // A pane that goes while its handlers run answers nothing: those pictures fail as they did.
+    connect(fallbacks, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, [this] { measureFallbacks({}); }); });
+}
+
 bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& images)
 {
     ArrangedPictures arranged = ArrangePictures(request.pictures, m_rules.addresses, m_rules.links);
@@ -59,6 +76,8 @@ bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& image
 
     m_images = &images;
     m_stage = Stage::Probing;
+    m_trails.clear();
+    m_asked.clear();
     m_page = request.context.referer;
     m_pictures = std::move(arranged.pictures);
     m_minimum = request.minimum;
@@ -119,6 +138,8 @@ void PageImageExtraction::cancel()
     m_probe.cancel();
     if (m_pageQueue)
         m_pageQueue->cancel();
+    if (m_stage == Stage::Falling && m_fallbacks)
+        m_fallbacks->cancel();
     end(ExtractionOutcome::Status::Cancelled);
 }
 
@@ -175,12 +196,91 @@ void PageImageExtraction::measurePagePictures()
     m_probe.start(addresses);
 }
 
+bool PageImageExtraction::tryFallbacks()
+{
+    if (!m_fallbacks)
+        return false;
+    m_asked.clear();
+    for (int position = 0; position < int(m_pictures.size()); ++position) {
+        const PictureElement& picture = m_pictures.at(position);
+        if (picture.fallback < 0 || picture.isLink() || picture.src.trimmed().isEmpty() ||
+            m_unmeasured.contains(picture.src) || m_probe.ProbeSize(picture.src))
+            continue;
+        FallbackTrail& trail = m_trails[position];
+        if (trail.failed.isEmpty())
+            trail.failed = picture.src;
+        // A handler that puts a new failing address in place each time would go on for ever.
+        if (trail.spent || trail.shown.size() >= kMostFallbackRounds) {
+            trail.spent = true;
+            continue;
+        }
+        m_asked[picture.fallback].append(position);
+    }
+    if (m_asked.isEmpty())
+        return false;
+    m_stage = Stage::Falling;
+    QList<int> elements = m_asked.keys();
+    std::sort(elements.begin(), elements.end());
+    Q_EMIT tryingFallbacks(int(elements.size()));
+    m_fallbacks->tryFallbacks(elements);
+    return true;
+}
+
+void PageImageExtraction::measureFallbacks(const QHash<int, QString>& shown)
+{
+    if (!isRunning() || m_stage != Stage::Falling)
+        return;
+    m_stage = Stage::ProbingFallbacks;
+    QStringList addresses;
+    for (auto element = m_asked.cbegin(); element != m_asked.cend(); ++element) {
+        const QString address = shown.value(element.key());
+        for (const int position : element.value()) {
+            FallbackTrail& trail = m_trails[position];
+            // Nothing new: the same address again, one shown before, or one the address rules leave out.
+            if (address.isEmpty() || address == trail.failed || trail.shown.contains(address) ||
+                !m_rules.addresses.admits(address)) {
+                trail.spent = true;
+                continue;
+            }
+            trail.shown.append(address);
+            PictureElement& picture = m_pictures[position];
+            picture.src = address;
+            picture.fallbackOf = trail.failed;
+            // An address already in the run is not downloaded twice.
+            if (!m_manifest->wantsMeasuring(address))
+                m_unmeasured.insert(address);
+            else if (m_store.find(address) == nullptr && !addresses.contains(address))
+                addresses.append(address);
+        }
+    }
+    m_asked.clear();
+    m_probe.start(addresses);
+}
+
+void PageImageExtraction::restoreFailedFallbacks()
+{
+    for (auto trail = m_trails.cbegin(); trail != m_trails.cend(); ++trail) {
+        if (trail->shown.isEmpty())
+            continue;
+        PictureElement& picture = m_pictures[trail.key()];
+        if (m_unmeasured.contains(picture.src) || m_probe.ProbeSize(picture.src)) {
+            ++m_outcome.result.fallbacks;
+            continue;
+        }
+        picture.src = trail->failed;
+        picture.fallbackOf.clear();
+    }
+}
+
 void PageImageExtraction::complete()
 {
     if (!isRunning())
         return;
     if (m_stage == Stage::Probing && followPages())
         return;
+    if (tryFallbacks())
+        return;
+    restoreFailedFallbacks();
     try {
         fillList();
         end(ExtractionOutcome::Status::Done);
@@ -249,5 +349,7 @@ void PageImageExtraction::end(ExtractionOutcome::Status status, const QString& e
     m_outcome.error = error;
     m_images = nullptr;
     m_pictures.clear();
+    m_trails.clear();
+    m_asked.clear();
     Q_EMIT finished();
 }

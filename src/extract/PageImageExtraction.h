@@ -7,8 +7,10 @@
 #include "extract/SizeProbe.h"
 #include "platform/PictureElement.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -17,6 +19,7 @@
 class ImageListModel;
 class PhotoPageQueue;
 class PhotoPages;
+class PictureFallbacks;
 
 // What one extraction works on: the page's pictures as its reading found them, the minimum, and what the picture
 // requests carry.
@@ -49,6 +52,7 @@ struct ExtractionResult
     LeftOutPictures dropped;       // what each rule left out, the address rules' `leftOut` included
     int pages = 0;                 // link targets that were photo pages of the site, opened for their main picture
     int pagePictures = 0;          // of those, the ones that showed one
+    int fallbacks = 0;             // failed pictures whose element's error handler showed one that came in
     // Address patterns whose search was given up in some addresses (left out, as in `leftOut`). One given up from
     // the start ends the run before anything is downloaded, with the status Failed and no `error` of its own: the
     // front end words it.
@@ -95,6 +99,10 @@ public:
     // Where the rule followPages opens the photo pages the links lead to; null: the rule has nothing to open them
     // with, and such links hold no picture. Set while no run is under way; `pages` must outlive the runs.
     void setPhotoPages(PhotoPages* pages);
+    // Where a picture that fails has its element's error handler run (PictureElement::fallback) for the address the
+    // element shows then; null: nowhere, and such a picture fails. Set while no run is under way; it may go at any
+    // time, with the document its elements belong to.
+    void setPictureFallbacks(PictureFallbacks* fallbacks);
 
     // Arranges the request's pictures by the rules and starts measuring them: progress() follows as they come in,
     // then finished(). Returns false, and no signal follows, when the rules leave nothing to measure or an address
@@ -125,12 +133,18 @@ Q_SIGNALS:
     void progress(int done, int total);
     // The run opens `count` photo pages for their main pictures (PictureRules::followPages).
     void followingPages(int count);
+    // The run has the error handlers of `count` failed pictures' elements run for their fallbacks.
+    void tryingFallbacks(int count);
     void finished();
 
 private:
     void complete();
     bool followPages();
     void measurePagePictures();
+    bool tryFallbacks();
+    void measureFallbacks(const QHash<int, QString>& shown);
+    // A picture whose fallbacks failed too fails as the element's own address did.
+    void restoreFailedFallbacks();
     void fillList();
     void end(ExtractionOutcome::Status status, const QString& error = {});
 
@@ -150,7 +164,20 @@ private:
         Probing,      // the page's pictures and links
         Following,    // the photo pages its links lead to
         ProbingPages, // the main pictures of those pages
+        Falling,      // the error handlers of the failed pictures' elements run
+        ProbingFallbacks, // the addresses they showed
     };
+    // What became of a failed picture's element (PictureElement::fallback) through the rounds of its handler.
+    struct FallbackTrail
+    {
+        QString failed;       // the element's own address, the first that failed
+        QStringList shown;    // the addresses its handler showed, in turn
+        bool spent = false;   // no more rounds: it showed nothing new, or had its rounds
+    };
+    static constexpr int kMostFallbackRounds = 3;
+    QPointer<PictureFallbacks> m_fallbacks;
+    QHash<int, FallbackTrail> m_trails;  // by position in m_pictures
+    QHash<int, QList<int>> m_asked;      // element → the positions of its pictures, in the round under way
     Stage m_stage = Stage::Probing;
     ExtractionOutcome m_outcome;
 };

@@ -41,6 +41,8 @@ QJsonObject ManifestPicture::toJson() const
         object.insert(QStringLiteral("page"), page);
     if (thumbnail > 0)
         object.insert(QStringLiteral("thumbnail"), thumbnail);
+    if (!fallbackOf.isEmpty())
+        object.insert(QStringLiteral("fallbackOf"), fallbackOf);
     if (!frame.isEmpty())
         object.insert(QStringLiteral("frame"), frame);
     if (!reason().isEmpty())
@@ -149,6 +151,7 @@ bool PictureManifest::keep(int position, const PictureElement& element, const St
     entry.page = element.page;
     entry.thumbnail = element.thumbnail + 1;
     entry.frame = element.frame;
+    entry.fallbackOf = element.fallbackOf;
     bool kept = false;
     if (picture == nullptr && !wantsMeasuring(address)) {
         entry.dropped = QStringLiteral("archived");

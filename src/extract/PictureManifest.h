@@ -39,6 +39,7 @@ struct ManifestPicture
     QString via;                 // "lazy", "link", "page"; empty for the address the element shows
     QString page;                // of a photo page's main picture: that page's address
     int thumbnail = 0;           // of a link: the position of the picture it wraps; 0 for none
+    QString fallbackOf;          // the element's address that failed, when its error handler showed this one
     bool rulesAdmit = false;     // not above the minimum, but the type and pixel rules would keep it
 
     bool measured() const { return bytes >= 0; }

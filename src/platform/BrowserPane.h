@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+class PictureFallbacks;
 class QWidget;
 
 // What a pane shows: web pages the user browses, or the pages the program writes into its preview file (a local
@@ -49,6 +50,10 @@ public:
     // What a picture request from the current page sends: the page as Referer, the browser's User-Agent and the
     // cookies of the browsing session.
     virtual DownloadContext downloadContext() const = 0;
+
+    // The error handlers of the pictures of the document the pane holds; null when the pane cannot run them. Lives
+    // as long as the pane.
+    virtual PictureFallbacks* pictureFallbacks() { return nullptr; }
 
     // Puts a lone picture in the top-left corner: no scroll bars, no border, margin or padding on the body.
     virtual void styleSingleImageBody() = 0;

@@ -24,6 +24,10 @@ struct PictureElement
     int thumbnail = -1; // of a link: the index in the list of the picture the link wraps; -1 for none
     QString frame;      // the address of the frame's document that holds it; empty for the page's own document
     QString page;       // of a photo page's main picture: the address of that page, the link's target
+    // Of an element with an error handler (an onerror attribute) in the page's own document: its index among those
+    // the pane's reading noted, for PictureFallbacks; -1 for none.
+    int fallback = -1;
+    QString fallbackOf; // of the address the error handler put in place: the address that failed
 
     bool isLink() const { return via == PictureVia::Link; }
 

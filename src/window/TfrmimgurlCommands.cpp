@@ -63,6 +63,8 @@ void Tfrmimgurl::btn2Click()
     // Read before the first download, so a typing slip does not cost a whole round of downloads.
     request.minimum = SizeMinimum::fromText(edtdaxiao->text());
     m_extraction->setRules(m_rules);
+    // A picture that fails has its element's error handler run in the browse page, for the picture it puts in place.
+    m_extraction->setPictureFallbacks(wb1->pictureFallbacks());
     if (m_extraction->start(std::move(request), *m_images)) {
         commandStarted([this] { m_extraction->cancel(); }, QStringLiteral("正在解析图片… 按 Esc 键停止"));
         return;

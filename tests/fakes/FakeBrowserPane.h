@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/FakePictureFallbacks.h"
 #include "platform/BrowserPane.h"
 
 #include <QHash>
@@ -22,6 +23,7 @@ public:
     // the links, as asked.
     QList<PictureElement> readPictures(const PictureReading& reading) override;
     DownloadContext downloadContext() const override { return context; }
+    PictureFallbacks* pictureFallbacks() override { return &fallbacks; }
     void setReadsFrames(bool reads) override { readsFrames = reads; }
     void styleSingleImageBody() override;
 
@@ -36,6 +38,7 @@ public:
     bool refuseNavigation = false;
     bool failStyling = false;
     DownloadContext context; // what picture requests from the current page would send
+    FakePictureFallbacks fallbacks; // the error handlers of `pictures` (their `fallback` indexes)
     void setCurrentUrl(const QUrl& url) { m_url = url; }
     void finishLoading() { Q_EMIT documentComplete(); }
 

@@ -55,6 +55,14 @@ QString mainPicture(const PictureReading& reading)
            QStringLiteral(", %1, %2)").arg(candidatesArgument(reading), jsBoolean(reading.lazy));
 }
 
+QString tryFallbacks(const QList<int>& elements)
+{
+    QStringList indexes;
+    for (const int element : elements)
+        indexes.append(QString::number(element));
+    return script("try-fallbacks.js") + QStringLiteral("([%1])").arg(indexes.join(QLatin1Char(',')));
+}
+
 QString eagerFrames()
 {
     return script("eager-frames.js");

@@ -26,6 +26,8 @@ QString frameReports(const QString& token);
 QString askFrames(const QString& round, const PictureReading& reading);
 // The address of the document's main picture (scripts/main-picture.js), read as `reading` asks.
 QString mainPicture(const PictureReading& reading);
+// Runs the error handlers of the elements a reading noted (scripts/try-fallbacks.js) and answers what each shows.
+QString tryFallbacks(const QList<int>& elements);
 // Puts a lone picture in the top-left corner.
 QString singleImageStyle();
 

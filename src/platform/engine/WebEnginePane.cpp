@@ -1,6 +1,7 @@
 #include "platform/engine/WebEnginePane.h"
 
 #include "common/AppError.h"
+#include "platform/engine/EnginePictureFallbacks.h"
 #include "platform/engine/FrameReports.h"
 #include "platform/engine/GuardedPage.h"
 #include "platform/engine/PaneDownloadContext.h"
@@ -84,6 +85,7 @@ WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile, PageDi
     // The program writes its own pages in GBK.
     page->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
     m_downloadContext = std::make_unique<PaneDownloadContext>(*page);
+    m_fallbacks = new EnginePictureFallbacks(page, this);
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
         m_downloadContext->forgetDocument();
@@ -299,6 +301,8 @@ QList<PictureElement> WebEnginePane::picturesFromAnswer(const QVariantMap& answe
         picture.name = fields.value(0).toString();
         picture.src = src;
         picture.via = PictureViaFromName(fields.value(3).toString());
+        if (fields.size() > 4)
+            picture.fallback = fields.value(4).toInt();
         pictures.append(picture);
     }
     for (const QVariant& item : answer.value(QStringLiteral("links")).toList()) {
@@ -340,6 +344,11 @@ void WebEnginePane::setLoadsPictures(bool loads)
 void WebEnginePane::styleSingleImageBody()
 {
     evaluate(PaneScripts::singleImageStyle());
+}
+
+PictureFallbacks* WebEnginePane::pictureFallbacks()
+{
+    return m_fallbacks;
 }
 
 DownloadContext WebEnginePane::downloadContext() const

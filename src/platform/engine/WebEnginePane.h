@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class EnginePictureFallbacks;
 class FrameReports;
 class PaneDownloadContext;
 class QWebEngineProfile;
@@ -59,6 +60,7 @@ public:
     // answers, which a busy or dead renderer never does.
     void askPictures(const PictureReading& reading, std::function<void(const PictureAnswer&)> answer);
     DownloadContext downloadContext() const override;
+    PictureFallbacks* pictureFallbacks() override;
     void styleSingleImageBody() override;
 
     // Runs a script in the program's own world and returns its result; throws AppError when the page does not
@@ -140,6 +142,7 @@ private:
     void keepReferrerPolicies(const QVariantMap& answer);
 
     QWebEngineView* m_view;
+    EnginePictureFallbacks* m_fallbacks; // a child
     std::unique_ptr<PaneDownloadContext> m_downloadContext;
     std::unique_ptr<FrameReports> m_frameReports; // null when frames are not read
     std::shared_ptr<FrameRound> m_frameRound;

@@ -199,8 +199,11 @@ QList<WebEnginePane::FrameAnswer> WebEnginePane::readFramePictures(const Picture
             } catch (const AppError&) {
                 frame.pictures.clear(); // a report without pictures: the frame holds none to read
             }
-            for (PictureElement& picture : frame.pictures)
+            // Error handlers are run in the page's own document only: a frame's noted elements live in the frame.
+            for (PictureElement& picture : frame.pictures) {
                 picture.frame = frame.address;
+                picture.fallback = -1;
+            }
             for (const QVariant& item : report->value(QStringLiteral("pictures")).toList()) {
                 const QVariantList fields = item.toList();
                 const QString src = fields.value(1).toString();

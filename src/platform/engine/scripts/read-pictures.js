@@ -271,6 +271,19 @@
         return noscript ? noscriptAddress(noscript) : "";
     }
 
+    // The elements with an error handler, noted in the program's world for try-fallbacks.js (see pictures.js).
+    var handlers = window.webpixErrorHandlers || (window.webpixErrorHandlers = { elements: [], indexes: new Map() });
+    function handlerIndex(image) {
+        if (!image.hasAttribute("onerror"))
+            return -1;
+        var index = handlers.indexes.get(image);
+        if (index === undefined) {
+            index = handlers.elements.length;
+            handlers.elements.push(image);
+            handlers.indexes.set(image, index);
+        }
+        return index;
+    }
     var images = document.images, pictures = [], imageIndexes = new Map();
     for (var i = 0; i < images.length; ++i) {
         var image = images[i];
@@ -302,7 +315,8 @@
             }
         }
         // The referrerpolicy attribute as written (see pictures.js).
-        pictures.push([ String(image.name || ""), src, String(image.getAttribute("referrerpolicy") || ""), via ]);
+        pictures.push([ String(image.name || ""), src, String(image.getAttribute("referrerpolicy") || ""), via,
+                        handlerIndex(image) ]);
     }
     if (backgrounds) {
         var all = document.getElementsByTagName("*");
