@@ -106,6 +106,7 @@ bool PageImageExtraction::start(ExtractionRequest request, ImageListModel& image
         if (picture.isLink())
             links.insert(picture.src);
     }
+    m_inRun = QSet<QString>(addresses.cbegin(), addresses.cend());
     m_probe.setDownloadContext(request.context);
     m_probe.setAllowLocalFiles(request.localFile);
     // A link's target is read only as far as its first bytes show a picture.
@@ -193,6 +194,7 @@ void PageImageExtraction::measurePagePictures()
         else
             m_unmeasured.insert(picture.src);
     }
+    m_inRun.unite(QSet<QString>(addresses.cbegin(), addresses.cend()));
     m_probe.start(addresses);
 }
 
@@ -249,8 +251,9 @@ void PageImageExtraction::measureFallbacks(const QHash<int, QString>& shown)
             // An address already in the run is not downloaded twice.
             if (!m_manifest->wantsMeasuring(address))
                 m_unmeasured.insert(address);
-            else if (m_store.find(address) == nullptr && !addresses.contains(address))
+            else if (!m_inRun.contains(address))
                 addresses.append(address);
+            m_inRun.insert(address);
         }
     }
     m_asked.clear();
@@ -351,5 +354,6 @@ void PageImageExtraction::end(ExtractionOutcome::Status status, const QString& e
     m_pictures.clear();
     m_trails.clear();
     m_asked.clear();
+    m_inRun.clear();
     Q_EMIT finished();
 }

@@ -157,6 +157,7 @@ private:
     QList<PictureElement> m_pictures;
     SizeMinimum m_minimum;
     QSet<QString> m_unmeasured;            // addresses the manifest did not want downloaded
+    QSet<QString> m_inRun;                 // addresses the run has measured or measures
     PhotoPageQueue* m_pageQueue = nullptr; // a child; null without photo pages
     QString m_page;                        // the page's address, whose site its photo pages share
     enum class Stage
