@@ -37,7 +37,7 @@ TEST(PaneScriptsTest, EveryScriptFileParses)
     const QStringList files = PaneScripts::files();
     EXPECT_EQ(files, (QStringList{"ask-frames.js", "document-referrer-policy.js", "eager-frames.js", "frame-reports.js",
                                   "main-picture.js", "pictures.js", "read-pictures.js", "referrer-policy-header.js",
-                                  "single-image-style.js"}));
+                                  "single-image-style.js", "try-fallbacks.js"}));
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         const QString source = PaneScripts::source(file);
@@ -51,7 +51,8 @@ TEST(PaneScriptsTest, EveryScriptAsThePaneRunsItParses)
     QStringList scripts{PaneScripts::referrerPolicyHeader(), PaneScripts::frameReferrerPolicyHeader(),
                         PaneScripts::documentReferrerPolicy(),
                         PaneScripts::frameReports(QStringLiteral("0123456789abcdef")), PaneScripts::singleImageStyle(),
-                        PaneScripts::eagerFrames()};
+                        PaneScripts::eagerFrames(), PaneScripts::tryFallbacks({}),
+                        PaneScripts::tryFallbacks({0, 3, 12})};
     for (const PictureReading& reading : everyReading()) {
         scripts.append(PaneScripts::pictures(reading));
         scripts.append(PaneScripts::askFrames(QStringLiteral("fedcba9876543210"), reading));
