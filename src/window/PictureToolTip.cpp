@@ -26,6 +26,8 @@ QString PictureOrigin(const ManifestPicture& picture)
         lines.append(QStringLiteral("来源：链接指向的网页 %1").arg(picture.page));
     else if (picture.via == PictureViaName(PictureVia::Lazy))
         lines.append(QStringLiteral("来源：懒加载地址"));
+    if (!picture.fallbackOf.isEmpty())
+        lines.append(QStringLiteral("来源：%1 加载失败后网页换上的图片").arg(picture.fallbackOf));
     if (!picture.frame.isEmpty())
         lines.append(QStringLiteral("来源：框架 %1").arg(picture.frame));
     return lines.join(QLatin1Char('\n'));

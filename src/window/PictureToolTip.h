@@ -10,6 +10,6 @@ struct StoredPicture;
 // PictureOrigin). Empty when the picture was never measured.
 QString PictureToolTip(const StoredPicture* picture, const QString& origin = {});
 
-// "来源：链接指向的图片", "来源：懒加载地址", "来源：框架 <address>": where the extraction found a picture beyond what
-// the page's elements show; empty for those.
+// "来源：链接指向的图片", "来源：懒加载地址", "来源：框架 <address>", "来源：<address> 加载失败后网页换上的图片": where
+// the extraction found a picture beyond what the page's elements show; empty for those.
 QString PictureOrigin(const ManifestPicture& picture);

@@ -64,6 +64,12 @@ TEST_F(ErrorFallbacksWindowTest, TheListShowsThePictureAFailedElementsHandlerPut
     EXPECT_TRUE(previewBytes().contains(picture("static/default-avatar").toLatin1()));
     // Only the element that has a handler is asked, once.
     EXPECT_EQ(handlers().requests, QList<QList<int>>{{0}});
+    // The row's tooltip names the address that failed.
+    const QAbstractItemModel* rows = find<QTableView>("lv1")->model();
+    EXPECT_TRUE(rows->index(1, 1).data(Qt::ToolTipRole).toString().endsWith(
+        QStringLiteral("\n来源：%1 加载失败后网页换上的图片").arg(picture("avatars/gone"))))
+        << rows->index(1, 1).data(Qt::ToolTipRole).toString().toStdString();
+    EXPECT_FALSE(rows->index(0, 1).data(Qt::ToolTipRole).toString().contains(QStringLiteral("来源")));
 }
 
 TEST_F(ErrorFallbacksWindowTest, HandlersRunAgainForFailedFallbacksAtMostThreeTimesWhateverOrderThingsComeIn)
