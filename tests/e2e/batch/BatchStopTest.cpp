@@ -120,6 +120,21 @@ TEST_F(BatchStopTest, WhileThePictureListIsAwaited)
     EXPECT_TRUE(QDir(m_out.path()).isEmpty());
 }
 
+// A failed picture's error handler keeps the renderer busy for a minute; the stop ends the run while the program
+// waits for the handler.
+TEST_F(BatchStopTest, WhileTheErrorHandlersRun)
+{
+    m_server.serve(QStringLiteral("/p0.jpg"), jpegBytes(60 * 1024), QStringLiteral("image/jpeg"));
+    m_server.serve(QStringLiteral("/handler.html"),
+                   page(QStringLiteral("<img src=\"p0.jpg\"><img src=\"gone.jpg\" "
+                                       "onerror=\"var end = Date.now() + 60000; while (Date.now() < end) {}\">")),
+                   QStringLiteral("text/html"));
+
+    stopWhen(m_server.url(QStringLiteral("/handler.html")), {}, SIGINT, "running the error handlers");
+
+    EXPECT_TRUE(QDir(m_out.path()).isEmpty());
+}
+
 // Big pictures take a while to be written; the stop leaves the pictures written so far, each whole, and no
 // half-written file.
 TEST_F(BatchStopTest, WhileThePicturesAreSaved)
