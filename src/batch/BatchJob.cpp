@@ -270,7 +270,8 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
         m_progress.phase(QStringLiteral("opening %1 photo pages for their main pictures").arg(count));
     });
     QObject::connect(&extraction, &PageImageExtraction::tryingFallbacks, &extraction, [this](int count) {
-        m_progress.phase(QStringLiteral("running the error handlers of %1 failed pictures for their fallbacks").arg(count));
+        m_progress.phase(
+            QStringLiteral("running the error handlers of %1 failed pictures for their fallbacks").arg(count));
     });
     if (m_cancelled) {
         summary.cancelled = true;
@@ -298,8 +299,8 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
                                  .arg(outcome.result.pages));
         }
         if (outcome.result.fallbacks > 0) {
-            m_progress.phase(
-                QStringLiteral("%1 failed pictures were replaced by their error fallbacks").arg(outcome.result.fallbacks));
+            m_progress.phase(QStringLiteral("%1 failed pictures were replaced by their error fallbacks")
+                                 .arg(outcome.result.fallbacks));
         }
         if (outcome.result.skippedLinks > 0) {
             m_progress.phase(

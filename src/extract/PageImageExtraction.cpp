@@ -139,7 +139,7 @@ void PageImageExtraction::cancel()
     m_probe.cancel();
     if (m_pageQueue)
         m_pageQueue->cancel();
-    if (m_stage == Stage::Falling && m_fallbacks)
+    if (m_stage == Stage::RunningHandlers && m_fallbacks)
         m_fallbacks->cancel();
     end(ExtractionOutcome::Status::Cancelled);
 }
@@ -220,7 +220,7 @@ bool PageImageExtraction::tryFallbacks()
     }
     if (m_asked.isEmpty())
         return false;
-    m_stage = Stage::Falling;
+    m_stage = Stage::RunningHandlers;
     QList<int> elements = m_asked.keys();
     std::sort(elements.begin(), elements.end());
     Q_EMIT tryingFallbacks(int(elements.size()));
@@ -230,7 +230,7 @@ bool PageImageExtraction::tryFallbacks()
 
 void PageImageExtraction::measureFallbacks(const QHash<int, QString>& shown)
 {
-    if (!isRunning() || m_stage != Stage::Falling)
+    if (!isRunning() || m_stage != Stage::RunningHandlers)
         return;
     m_stage = Stage::ProbingFallbacks;
     QStringList addresses;

@@ -162,23 +162,23 @@ private:
     QString m_page;                        // the page's address, whose site its photo pages share
     enum class Stage
     {
-        Probing,      // the page's pictures and links
-        Following,    // the photo pages its links lead to
-        ProbingPages, // the main pictures of those pages
-        Falling,      // the error handlers of the failed pictures' elements run
+        Probing,          // the page's pictures and links
+        Following,        // the photo pages its links lead to
+        ProbingPages,     // the main pictures of those pages
+        RunningHandlers,  // the error handlers of the failed pictures' elements run
         ProbingFallbacks, // the addresses they showed
     };
     // What became of a failed picture's element (PictureElement::fallback) through the rounds of its handler.
     struct FallbackTrail
     {
-        QString failed;       // the element's own address, the first that failed
-        QStringList shown;    // the addresses its handler showed, in turn
-        bool spent = false;   // no more rounds: it showed nothing new, or had its rounds
+        QString failed;     // the element's own address, the first that failed
+        QStringList shown;  // the addresses its handler showed, in turn
+        bool spent = false; // no more rounds: it showed nothing new, or had its rounds
     };
     static constexpr int kMostFallbackRounds = 3;
     QPointer<PictureFallbacks> m_fallbacks;
-    QHash<int, FallbackTrail> m_trails;  // by position in m_pictures
-    QHash<int, QList<int>> m_asked;      // element → the positions of its pictures, in the round under way
+    QHash<int, FallbackTrail> m_trails; // by position in m_pictures
+    QHash<int, QList<int>> m_asked;     // element → the positions of its pictures, in the round under way
     Stage m_stage = Stage::Probing;
     ExtractionOutcome m_outcome;
 };

@@ -66,24 +66,26 @@ TEST_F(ErrorFallbacksWindowTest, TheListShowsThePictureAFailedElementsHandlerPut
     EXPECT_EQ(handlers().requests, QList<QList<int>>{{0}});
     // The row's tooltip names the address that failed.
     const QAbstractItemModel* rows = find<QTableView>("lv1")->model();
-    EXPECT_TRUE(rows->index(1, 1).data(Qt::ToolTipRole).toString().endsWith(
-        QStringLiteral("\n来源：%1 加载失败后网页换上的图片").arg(picture("avatars/gone"))))
+    EXPECT_TRUE(rows->index(1, 1)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral("\n来源：%1 加载失败后网页换上的图片").arg(picture("avatars/gone"))))
         << rows->index(1, 1).data(Qt::ToolTipRole).toString().toStdString();
     EXPECT_FALSE(rows->index(0, 1).data(Qt::ToolTipRole).toString().contains(QStringLiteral("来源")));
 }
 
 TEST_F(ErrorFallbacksWindowTest, HandlersRunAgainForFailedFallbacksAtMostThreeTimesWhateverOrderThingsComeIn)
 {
-    const QList<Element> page{{"a", 70000},   {"b", -1, 0}, {"c", -1, 1}, {"d", -1, 2},
-                              {"e", -1, 3},   {"f", -1, 4}, {"g", -1, 5}};
+    const QList<Element> page{{"a", 70000}, {"b", -1, 0}, {"c", -1, 1}, {"d", -1, 2},
+                              {"e", -1, 3}, {"f", -1, 4}, {"g", -1, 5}};
     const auto script = [this] {
         handlers().handlers = {
             {0, {picture("b-mirror"), picture("b-fallback")}}, // the first fallback fails, the second comes
             {1, {picture("c-fallback")}},
-            {2, {QString()}},                                                       // hides itself
-            {3, {picture("e")}},                                                     // the same address again
-            {4, {picture("f1"), picture("f2"), picture("f3"), picture("f4")}},       // new failing ones each time
-            {5, {picture("a")}},                                                     // a picture of the page
+            {2, {QString()}},                                                  // hides itself
+            {3, {picture("e")}},                                               // the same address again
+            {4, {picture("f1"), picture("f2"), picture("f3"), picture("f4")}}, // new failing ones each time
+            {5, {picture("a")}},                                               // a picture of the page
         };
         for (const char* name : {"b-mirror", "f1", "f2", "f3", "f4"})
             serve(name, -1);

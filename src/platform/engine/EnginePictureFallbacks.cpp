@@ -27,14 +27,14 @@ void EnginePictureFallbacks::tryFallbacks(const QList<int>& elements)
     m_timeout.start(kAnswerMs);
     // The engine answers from the event loop, never from within this call.
     m_page->runJavaScript(PaneScripts::tryFallbacks(elements), QWebEngineScript::ApplicationWorld,
-                         [self = QPointer<EnginePictureFallbacks>(this), request](const QVariant& value) {
-                             if (!self || request != self->m_request)
-                                 return;
-                             QStringList shown;
-                             for (const QVariant& address : value.toList())
-                                 shown.append(address.toString());
-                             self->answer(shown);
-                         });
+                          [self = QPointer<EnginePictureFallbacks>(this), request](const QVariant& value) {
+                              if (!self || request != self->m_request)
+                                  return;
+                              QStringList shown;
+                              for (const QVariant& address : value.toList())
+                                  shown.append(address.toString());
+                              self->answer(shown);
+                          });
 }
 
 void EnginePictureFallbacks::cancel()

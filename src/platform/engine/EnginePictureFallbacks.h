@@ -30,6 +30,6 @@ private:
 
     QPointer<QWebEnginePage> m_page;
     QTimer m_timeout;
-    quint64 m_request = 0; // tells a late answer from the one awaited
+    quint64 m_request = 0;                // tells a late answer from the one awaited
     std::optional<QList<int>> m_elements; // of the request under way
 };

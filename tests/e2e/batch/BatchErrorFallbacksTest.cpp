@@ -38,9 +38,9 @@ protected:
 
     BatchProcessResult run(const QString& path)
     {
-        const QStringList arguments{QStringLiteral("--batch"), m_server.url(path), QStringLiteral("--out"),
-                                    m_out.path(),          QStringLiteral("--min-kb"), QStringLiteral("0"),
-                                    QStringLiteral("--json")};
+        const QStringList arguments{
+            QStringLiteral("--batch"),  m_server.url(path),  QStringLiteral("--out"), m_out.path(),
+            QStringLiteral("--min-kb"), QStringLiteral("0"), QStringLiteral("--json")};
         BatchProcessResult result = RunWebpix(arguments, m_work.path());
         EXPECT_TRUE(result.finished) << "webpix did not end in time; stderr:\n" << text(result.err);
         return result;
@@ -81,14 +81,13 @@ TEST_F(BatchErrorFallbacksTest, EachElementShowsWhatItsErrorHandlerPutsInPlace)
 {
     m_server.serve(
         QStringLiteral("/thread/42"),
-        page(QStringLiteral(
-                 "<article><img class=\"avatar\" src=\"/avatars/lin.jpg\" %1> Lin: the harbour at dawn"
-                 "<p><img src=\"/uploads/2024/harbour-original.jpg\" "
-                 "onerror=\"this.onerror=null;this.src='/mirror/harbour.jpg'\"></p></article>"
-                 "<article><img class=\"avatar\" src=\"/avatars/gone.jpg\" %1> Ray: lovely"
-                 "<img src=\"/smileys/smile.gif\" onerror=\"this.src='/smileys/smile.gif'\"></article>"
-                 "<aside><img src=\"/ads/spring-sale.jpg\" onerror=\"this.style.display='none'\"></aside>"
-                 "<article><img class=\"avatar\" src=\"/avatars/deleted.jpg\" %1> Sam: me too</article>")
+        page(QStringLiteral("<article><img class=\"avatar\" src=\"/avatars/lin.jpg\" %1> Lin: the harbour at dawn"
+                            "<p><img src=\"/uploads/2024/harbour-original.jpg\" "
+                            "onerror=\"this.onerror=null;this.src='/mirror/harbour.jpg'\"></p></article>"
+                            "<article><img class=\"avatar\" src=\"/avatars/gone.jpg\" %1> Ray: lovely"
+                            "<img src=\"/smileys/smile.gif\" onerror=\"this.src='/smileys/smile.gif'\"></article>"
+                            "<aside><img src=\"/ads/spring-sale.jpg\" onerror=\"this.style.display='none'\"></aside>"
+                            "<article><img class=\"avatar\" src=\"/avatars/deleted.jpg\" %1> Sam: me too</article>")
                  .arg(QLatin1String(kAvatarFallback))),
         QStringLiteral("text/html"));
 
@@ -103,8 +102,7 @@ TEST_F(BatchErrorFallbacksTest, EachElementShowsWhatItsErrorHandlerPutsInPlace)
         << text(result.err);
     EXPECT_EQ(column(pictures, "fallbackOf"),
               (QStringList{"", "", url("/avatars/gone.jpg"), "", "", url("/avatars/deleted.jpg")}));
-    EXPECT_EQ(column(pictures, "status"),
-              (QStringList{"saved", "failed", "saved", "failed", "failed", "saved"}));
+    EXPECT_EQ(column(pictures, "status"), (QStringList{"saved", "failed", "saved", "failed", "failed", "saved"}));
     // A picture whose fallback failed too fails with its own reason.
     EXPECT_EQ(column(pictures, "reason"), (QStringList{"", "HTTP 404", "", "HTTP 404", "HTTP 404", ""}));
     EXPECT_EQ(summary.value(QStringLiteral("failed")).toInt(), 3);
@@ -122,10 +120,10 @@ TEST_F(BatchErrorFallbacksTest, EachElementShowsWhatItsErrorHandlerPutsInPlace)
 
 TEST_F(BatchErrorFallbacksTest, APictureWhoseFallbackIsSavedIsNoFailure)
 {
-    m_server.serve(QStringLiteral("/profile/ray"),
-                   page(QStringLiteral("<h1>Ray</h1><img src=\"/avatars/ray.jpg\" %1>")
-                            .arg(QLatin1String(kAvatarFallback))),
-                   QStringLiteral("text/html"));
+    m_server.serve(
+        QStringLiteral("/profile/ray"),
+        page(QStringLiteral("<h1>Ray</h1><img src=\"/avatars/ray.jpg\" %1>").arg(QLatin1String(kAvatarFallback))),
+        QStringLiteral("text/html"));
 
     const BatchProcessResult result = run(QStringLiteral("/profile/ray"));
     EXPECT_EQ(result.exitCode, 0) << text(result.err);

@@ -56,8 +56,7 @@ protected:
     QString inPagesWorld(const QString& expression)
     {
         std::optional<QString> answer;
-        m_pane->view()->page()->runJavaScript(QStringLiteral("String(%1)").arg(expression),
-                                              QWebEngineScript::MainWorld,
+        m_pane->view()->page()->runJavaScript(QStringLiteral("String(%1)").arg(expression), QWebEngineScript::MainWorld,
                                               [&answer](const QVariant& value) { answer = value.toString(); });
         EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }, LoadTimeoutMs));
         return answer.value_or(QString());

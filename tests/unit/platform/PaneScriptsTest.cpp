@@ -48,11 +48,11 @@ TEST(PaneScriptsTest, EveryScriptFileParses)
 
 TEST(PaneScriptsTest, EveryScriptAsThePaneRunsItParses)
 {
-    QStringList scripts{PaneScripts::referrerPolicyHeader(), PaneScripts::frameReferrerPolicyHeader(),
-                        PaneScripts::documentReferrerPolicy(),
-                        PaneScripts::frameReports(QStringLiteral("0123456789abcdef")), PaneScripts::singleImageStyle(),
-                        PaneScripts::eagerFrames(), PaneScripts::tryFallbacks({}),
-                        PaneScripts::tryFallbacks({0, 3, 12})};
+    QStringList scripts{
+        PaneScripts::referrerPolicyHeader(),   PaneScripts::frameReferrerPolicyHeader(),
+        PaneScripts::documentReferrerPolicy(), PaneScripts::frameReports(QStringLiteral("0123456789abcdef")),
+        PaneScripts::singleImageStyle(),       PaneScripts::eagerFrames(),
+        PaneScripts::tryFallbacks({}),         PaneScripts::tryFallbacks({0, 3, 12})};
     for (const PictureReading& reading : everyReading()) {
         scripts.append(PaneScripts::pictures(reading));
         scripts.append(PaneScripts::askFrames(QStringLiteral("fedcba9876543210"), reading));

@@ -7,8 +7,6 @@
     var type = document.contentType || "";
     if (type !== "text/html" && type !== "application/xhtml+xml")
         return { error: "nothtml", type: type, address: document.URL };
-    // Each distinct address crosses over once, however many pictures share it: a page may repeat a data: address
-    // of megabytes a hundred times.
     // The elements with an error handler, noted in the program's world for try-fallbacks.js, each once per
     // document: their indexes stay the same from one reading to the next.
     var handlers = window.webpixErrorHandlers || (window.webpixErrorHandlers = { elements: [], indexes: new Map() });
@@ -23,6 +21,8 @@
         }
         return index;
     }
+    // Each distinct address crosses over once, however many pictures share it: a page may repeat a data: address
+    // of megabytes a hundred times.
     var images = document.images, addresses = [], indexOf = new Map(), pictures = [];
     for (var i = 0; i < images.length; ++i) {
         var src = String(images[i].src || "");
