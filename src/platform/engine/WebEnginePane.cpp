@@ -3,10 +3,12 @@
 #include "common/AppError.h"
 #include "platform/engine/FrameReports.h"
 #include "platform/engine/GuardedPage.h"
+#include "platform/engine/LoadingReports.h"
 #include "platform/engine/PaneDownloadContext.h"
 #include "platform/engine/PaneScripts.h"
 #include "platform/engine/ReferrerPolicyWait.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -84,6 +86,9 @@ WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile, PageDi
     // The program writes its own pages in GBK.
     page->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
     m_downloadContext = std::make_unique<PaneDownloadContext>(*page);
+    page->setConsoleReader([pane = QPointer<WebEnginePane>(this)](const QString& message) {
+        return pane && pane->takeConsoleReport(message);
+    });
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
         m_downloadContext->forgetDocument();
@@ -154,6 +159,7 @@ void WebEnginePane::navigate(const QString& text)
     if (!url.isValid())
         throw AppError(QStringLiteral("无法打开这个网址：%1").arg(text));
     m_loading = true;
+    m_loadStartedMs = QDateTime::currentMSecsSinceEpoch();
     m_refusedRedirect.clear();
     m_downloadContext->setHeaderSite(url);
     if (auto* page = dynamic_cast<GuardedPage*>(m_view->page()))

@@ -36,8 +36,8 @@ TEST(PaneScriptsTest, EveryScriptFileParses)
 {
     const QStringList files = PaneScripts::files();
     EXPECT_EQ(files, (QStringList{"ask-frames.js", "document-referrer-policy.js", "eager-frames.js", "frame-reports.js",
-                                  "main-picture.js", "pictures.js", "read-pictures.js", "referrer-policy-header.js",
-                                  "single-image-style.js"}));
+                                  "loading-reports.js", "main-picture.js", "pictures.js", "read-pictures.js",
+                                  "referrer-policy-header.js", "single-image-style.js"}));
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         const QString source = PaneScripts::source(file);
@@ -48,14 +48,15 @@ TEST(PaneScriptsTest, EveryScriptFileParses)
 
 TEST(PaneScriptsTest, EveryScriptAsThePaneRunsItParses)
 {
-    QStringList scripts{PaneScripts::referrerPolicyHeader(), PaneScripts::frameReferrerPolicyHeader(),
-                        PaneScripts::documentReferrerPolicy(),
-                        PaneScripts::frameReports(QStringLiteral("0123456789abcdef")), PaneScripts::singleImageStyle(),
-                        PaneScripts::eagerFrames()};
+    QStringList scripts{
+        PaneScripts::referrerPolicyHeader(),   PaneScripts::frameReferrerPolicyHeader(),
+        PaneScripts::documentReferrerPolicy(), PaneScripts::frameReports(QStringLiteral("0123456789abcdef")),
+        PaneScripts::singleImageStyle(),       PaneScripts::eagerFrames()};
     for (const PictureReading& reading : everyReading()) {
         scripts.append(PaneScripts::pictures(reading));
         scripts.append(PaneScripts::askFrames(QStringLiteral("fedcba9876543210"), reading));
         scripts.append(PaneScripts::mainPicture(reading));
+        scripts.append(PaneScripts::loadingReports(QStringLiteral("0123456789abcdef"), reading));
     }
     for (const QString& script : std::as_const(scripts)) {
         SCOPED_TRACE(script.left(300).toStdString());
