@@ -17,6 +17,7 @@
 class ImageListModel;
 class PhotoPageQueue;
 class PhotoPages;
+struct PhotoPageAnswer;
 
 // What one extraction works on: the page's pictures as its reading found them, the minimum, and what the picture
 // requests carry.
@@ -130,6 +131,7 @@ Q_SIGNALS:
 private:
     void complete();
     bool followPages();
+    void startPagePicture(const PhotoPageAnswer& answer);
     void measurePagePictures();
     void fillList();
     void end(ExtractionOutcome::Status status, const QString& error = {});
@@ -145,6 +147,7 @@ private:
     QSet<QString> m_unmeasured;            // addresses the manifest did not want downloaded
     PhotoPageQueue* m_pageQueue = nullptr; // a child; null without photo pages
     QString m_page;                        // the page's address, whose site its photo pages share
+    QSet<QString> m_followedFrom;          // while photo pages are read: the addresses of the run before them
     enum class Stage
     {
         Probing,      // the page's pictures and links
