@@ -90,6 +90,10 @@ public:
     // pictures when readFramePictures() asks. Its report carries a random token that only the program's scripts
     // know, on the frame's console in the program's world, so the page's scripts can neither read nor forge it.
     void setReadsFrames(bool reads) override;
+    // From the next document on, the pane no longer asks the server for each document's Referrer-Policy header: for
+    // a pane whose pictures nobody downloads as its page's (a photo page, read for its main picture's address). Its
+    // downloadContext() then names the strictest policy.
+    void stopAskingReferrerPolicyHeader();
     // From the next document on, the page's own document reports the pictures its parser adds while it loads
     // (picturesAppeared()), read as `reading` asks but for CSS backgrounds, links and frames, with their referrer
     // policies kept for downloadContext(). Reports go by the same kind of token as the frames'. A reading of the

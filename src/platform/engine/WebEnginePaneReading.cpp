@@ -121,6 +121,13 @@ void WebEnginePane::setReadsFrames(bool reads)
                                                    PaneScripts::frameReferrerPolicyHeader(), true));
 }
 
+void WebEnginePane::stopAskingReferrerPolicyHeader()
+{
+    QWebEngineScriptCollection& scripts = m_view->page()->scripts();
+    for (const QWebEngineScript& script : scripts.find(QStringLiteral("webpix-referrer-policy-header")))
+        scripts.remove(script);
+}
+
 void WebEnginePane::setReportsWhileLoading(const PictureReading& reading)
 {
     QWebEngineScriptCollection& scripts = m_view->page()->scripts();

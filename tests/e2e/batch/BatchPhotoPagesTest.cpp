@@ -136,9 +136,9 @@ TEST_F(BatchPhotoPagesTest, APhotoDownloadsWhileLaterPagesLoad)
     const BatchProcessResult result = run({QStringLiteral("--batch"), url("/gallery"), QStringLiteral("--links"),
                                            QStringLiteral("only"), QStringLiteral("--follow-pages")});
     ASSERT_EQ(result.exitCode, 0) << text(result.err);
-    // The page is asked for its first bytes, then by the engine (whose document then asks for its headers).
+    // The page is asked for its first bytes, then by the engine.
     const QList<qint64> thirdPage = m_server.requestTimes(QStringLiteral("/photo/3"));
-    ASSERT_GE(thirdPage.size(), 2);
+    ASSERT_EQ(thirdPage.size(), 2);
     for (const char* photo : {"/photos/1.jpg", "/photos/2.jpg"}) {
         const QList<qint64> asked = m_server.requestTimes(QString::fromLatin1(photo));
         ASSERT_EQ(asked.size(), 1) << photo;
