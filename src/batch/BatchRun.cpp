@@ -7,9 +7,9 @@
 #include "batch/DownloadArchive.h"
 #include "batch/EngineLogin.h"
 #include "batch/OutputFolderCheck.h"
+#include "batch/PageAddressSource.h"
 #include "batch/PageFolderName.h"
 #include "batch/PageListFile.h"
-#include "batch/PageAddressSource.h"
 #include "batch/PageScroller.h"
 #include "batch/PageSlot.h"
 #include "batch/PictureNames.h"
@@ -353,11 +353,16 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
         // The pictures a loading page shows start downloading as they are reported; the job takes them over once
         // the page is read for good.
         job.prepare(options);
-        const QMetaObject::Connection reports = QObject::connect(
-            &slot.pictures(), &PagePictures::reported, [&job](const QList<PictureElement>& pictures) {
-                job.startEarly(pictures);
-            });
-        const auto reportsEnd = qScopeGuard([&reports] { QObject::disconnect(reports); });
+        const QMetaObject::Connection reports =
+            QObject::connect(&slot.pictures(), &PagePictures::reported,
+                             [&job](const QList<PictureElement>& pictures) { job.startEarly(pictures); });
+        const QMetaObject::Connection appeared =
+            QObject::connect(&slot.pictures(), &PagePictures::appeared,
+                             [&job](const QList<PictureElement>& pictures) { job.startEarly(pictures); });
+        const auto reportsEnd = qScopeGuard([&reports, &appeared] {
+            QObject::disconnect(reports);
+            QObject::disconnect(appeared);
+        });
         const LoadEnd end = load(slot, address, summary);
         // A renderer that a script keeps busy is of no more use; it goes once the page is done.
         const auto dropBusy = qScopeGuard([&shared, index, end] {

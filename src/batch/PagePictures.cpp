@@ -39,6 +39,11 @@ PagePictures::PagePictures(WebEnginePane& pane, PictureReading reading, BatchPro
 {
     m_reportTimer.setInterval(m_bounds.reportMilliseconds);
     connect(&m_reportTimer, &QTimer::timeout, this, &PagePictures::ask);
+    connect(&m_pane, &WebEnginePane::picturesAppeared, this,
+            [this](const QList<PictureElement>& pictures, qint64 documentStartMs) {
+                if (m_reportTimer.isActive() && documentStartMs + kClockSlackMs >= m_loadStartMs)
+                    Q_EMIT appeared(pictures);
+            });
     // A loaded page reports once more, and then no longer needs to: it answers reads at once.
     connect(&m_pane, &BrowserPane::documentComplete, this, [this] {
         if (!m_reportTimer.isActive())

@@ -58,6 +58,8 @@ public:
 Q_SIGNALS:
     // The loading document reported the pictures it holds so far.
     void reported(const QList<PictureElement>& pictures);
+    // The loading document's parser added these pictures (WebEnginePane::setReportsWhileLoading()).
+    void appeared(const QList<PictureElement>& pictures);
 
 private:
     void ask();

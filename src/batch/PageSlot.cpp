@@ -29,6 +29,9 @@ PageSlot::PageSlot(const BatchOptions& options, BatchProgress& progress, QSize v
     else if (!options.loadPictures)
         m_settling.emplace(*m_pane);
     m_pictures = std::make_unique<PagePictures>(*m_pane, options.reading(), progress);
+    // A long page's pictures begin downloading as its parser adds them.
+    if (scripts != PageScripts::Off)
+        m_pane->setReportsWhileLoading(options.reading());
     if (options.rules.frames)
         m_pane->setReadsFrames(true);
     QObject::connect(m_pane->view()->page(), &QWebEnginePage::loadingChanged, m_pane,

@@ -40,6 +40,7 @@ void PageImageExtraction::setPhotoPages(PhotoPages* pages)
     if (pages == nullptr)
         return;
     m_pageQueue = new PhotoPageQueue(*pages, this);
+    connect(m_pageQueue, &PhotoPageQueue::pageRead, this, &PageImageExtraction::startPagePicture);
     connect(m_pageQueue, &PhotoPageQueue::finished, this, &PageImageExtraction::measurePagePictures);
 }
 
@@ -158,6 +159,9 @@ bool PageImageExtraction::followPages()
     if (pages.isEmpty())
         return false;
     m_stage = Stage::Following;
+    m_followedFrom.clear();
+    for (const PictureElement& picture : std::as_const(m_pictures))
+        m_followedFrom.insert(picture.src);
     m_outcome.result.pages = int(pages.size());
     Q_EMIT followingPages(int(pages.size()));
     PictureReading reading;
@@ -166,6 +170,17 @@ bool PageImageExtraction::followPages()
     reading.shownCandidates = m_rules.shownCandidates;
     m_pageQueue->start(pages, m_page, reading);
     return true;
+}
+
+// A page's picture starts downloading as soon as its page has shown it, while the other pages load; the measuring of
+// the pages' pictures takes it over.
+void PageImageExtraction::startPagePicture(const PhotoPageAnswer& answer)
+{
+    if (!isRunning() || m_stage != Stage::Following || answer.picture.isEmpty() ||
+        !m_manifest->wantsMeasuring(answer.picture))
+        return;
+    if (!m_followedFrom.contains(answer.picture)) // else measured with the page's own pictures
+        m_probe.startEarly({answer.picture});
 }
 
 void PageImageExtraction::measurePagePictures()

@@ -19,6 +19,7 @@
 class ImageListModel;
 class PhotoPageQueue;
 class PhotoPages;
+struct PhotoPageAnswer;
 class PictureFallbacks;
 
 // What one extraction works on: the page's pictures as its reading found them, the minimum, and what the picture
@@ -140,6 +141,7 @@ Q_SIGNALS:
 private:
     void complete();
     bool followPages();
+    void startPagePicture(const PhotoPageAnswer& answer);
     void measurePagePictures();
     bool tryFallbacks();
     void measureFallbacks(const QHash<int, QString>& shown);
@@ -160,6 +162,7 @@ private:
     QSet<QString> m_inRun;                 // addresses the run has measured or measures
     PhotoPageQueue* m_pageQueue = nullptr; // a child; null without photo pages
     QString m_page;                        // the page's address, whose site its photo pages share
+    QSet<QString> m_followedFrom;          // while photo pages are read: the addresses of the run before them
     enum class Stage
     {
         Probing,          // the page's pictures and links

@@ -58,6 +58,7 @@ void PhotoPageQueue::read(const PhotoPageAnswer& answer)
         return;
     m_answers.insert(answer.page, answer);
     --m_open;
+    Q_EMIT pageRead(answer);
     Q_EMIT progress(int(m_answers.size()), m_total);
     if (int(m_answers.size()) == m_total) {
         m_running = false;

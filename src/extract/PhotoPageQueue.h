@@ -27,6 +27,8 @@ public:
     const QHash<QString, PhotoPageAnswer>& answers() const { return m_answers; }
 
 Q_SIGNALS:
+    // A page was read: its answer, then the count.
+    void pageRead(const PhotoPageAnswer& answer);
     void progress(int done, int total);
     void finished();
 

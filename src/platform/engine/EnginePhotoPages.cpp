@@ -32,6 +32,8 @@ public:
         m_pane->widget()->setGeometry(0, 0, setup.viewSize.width(), setup.viewSize.height());
         m_host.show();
         m_pane->setLoadsPictures(false);
+        // The main picture is downloaded as the gallery's link, not as the photo page's picture.
+        m_pane->stopAskingReferrerPolicyHeader();
         if (!setup.headers.isEmpty())
             m_pane->setRequestHeaders(setup.headers);
         m_timer.setSingleShot(true);

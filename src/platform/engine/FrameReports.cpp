@@ -6,16 +6,12 @@
 
 #include <algorithm>
 
-namespace {
-
-QString randomToken()
+QString FrameReports::randomToken()
 {
     QByteArray bytes(16, Qt::Uninitialized);
     QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
     return QString::fromLatin1(bytes.toHex());
 }
-
-} // namespace
 
 FrameReports::FrameReports() : m_token(randomToken()) {}
 

@@ -23,6 +23,8 @@ public:
     };
 
     FrameReports();
+    // 32 random hexadecimal digits.
+    static QString randomToken();
 
     const QString& token() const { return m_token; }
     // Starts a round of asking and gives its mark; parts of earlier rounds' reports go.

@@ -163,6 +163,15 @@ void PaneDownloadContext::setReferrerPolicies(const QString& policy, QHash<QStri
     m_pictureReferrerPolicies = std::move(pictures);
 }
 
+void PaneDownloadContext::addReferrerPolicies(const QString& policy, const QHash<QString, QString>& pictures)
+{
+    m_referrerPolicy = policy;
+    for (auto picture = pictures.cbegin(); picture != pictures.cend(); ++picture) {
+        if (!m_pictureReferrerPolicies.contains(picture.key()))
+            m_pictureReferrerPolicies.insert(picture.key(), picture.value());
+    }
+}
+
 void PaneDownloadContext::setRequestHeaders(const QList<RequestHeader>& headers, bool everywhere)
 {
     m_requestHeaders = headers;

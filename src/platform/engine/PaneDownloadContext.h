@@ -34,6 +34,8 @@ public:
     void forgetDocument();
     // The document's referrer policy, and its pictures' own by their address, as a read of its pictures found them.
     void setReferrerPolicies(const QString& policy, QHash<QString, QString> pictures);
+    // The same from a report of the loading document on the pictures it added: those it named before keep theirs.
+    void addReferrerPolicies(const QString& policy, const QHash<QString, QString>& pictures);
     // The Referers of the frames' pictures, until the next document.
     void setPictureFrames(QHash<QString, FrameReferer> frames) { m_pictureFrames = std::move(frames); }
     // Headers that the page's requests send from now on (its document, frames, scripts, pictures), and the picture

@@ -89,6 +89,13 @@ QString frameReports(const QString& token)
            QStringLiteral(", ") + script("document-referrer-policy.js") + QStringLiteral(");");
 }
 
+QString loadingReports(const QString& token, const PictureReading& reading)
+{
+    return script("loading-reports.js") + QStringLiteral("(\"%1\", ").arg(token) + script("read-pictures.js") +
+           QStringLiteral(", ") + script("document-referrer-policy.js") +
+           QStringLiteral(", %1, %2);").arg(candidatesArgument(reading), jsBoolean(reading.lazy));
+}
+
 QString askFrames(const QString& round, const PictureReading& reading)
 {
     return script("ask-frames.js") + QStringLiteral("(\"%1\", %2, %3, %4, %5)")

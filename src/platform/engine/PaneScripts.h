@@ -22,6 +22,9 @@ QString frameReferrerPolicyHeader();
 QString eagerFrames();
 // Run as each frame's document is created: reads its pictures when asked and reports them under `token`.
 QString frameReports(const QString& token);
+// Run as the page's document is created: reports the pictures its parser adds while it loads, under `token`, read
+// as `reading` asks (candidates, lazy addresses).
+QString loadingReports(const QString& token, const PictureReading& reading);
 // Asks every frame of the page for its pictures, read as `reading` asks, in the round `round`.
 QString askFrames(const QString& round, const PictureReading& reading);
 // The address of the document's main picture (scripts/main-picture.js), read as `reading` asks.

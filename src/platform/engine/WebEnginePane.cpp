@@ -4,10 +4,12 @@
 #include "platform/engine/EnginePictureFallbacks.h"
 #include "platform/engine/FrameReports.h"
 #include "platform/engine/GuardedPage.h"
+#include "platform/engine/LoadingReports.h"
 #include "platform/engine/PaneDownloadContext.h"
 #include "platform/engine/PaneScripts.h"
 #include "platform/engine/ReferrerPolicyWait.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -86,6 +88,9 @@ WebEnginePane::WebEnginePane(QWidget* parent, QWebEngineProfile* profile, PageDi
     page->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
     m_downloadContext = std::make_unique<PaneDownloadContext>(*page);
     m_fallbacks = new EnginePictureFallbacks(page, this);
+    page->setConsoleReader([pane = QPointer<WebEnginePane>(this)](const QString& message) {
+        return pane && pane->takeConsoleReport(message);
+    });
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
         m_downloadContext->forgetDocument();
@@ -156,6 +161,7 @@ void WebEnginePane::navigate(const QString& text)
     if (!url.isValid())
         throw AppError(QStringLiteral("无法打开这个网址：%1").arg(text));
     m_loading = true;
+    m_loadStartedMs = QDateTime::currentMSecsSinceEpoch();
     m_refusedRedirect.clear();
     m_downloadContext->setHeaderSite(url);
     if (auto* page = dynamic_cast<GuardedPage*>(m_view->page()))

@@ -11,6 +11,7 @@
 
 class EnginePictureFallbacks;
 class FrameReports;
+class LoadingReports;
 class PaneDownloadContext;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -91,6 +92,15 @@ public:
     // pictures when readFramePictures() asks. Its report carries a random token that only the program's scripts
     // know, on the frame's console in the program's world, so the page's scripts can neither read nor forge it.
     void setReadsFrames(bool reads) override;
+    // From the next document on, the pane no longer asks the server for each document's Referrer-Policy header: for
+    // a pane whose pictures nobody downloads as its page's (a photo page, read for its main picture's address). Its
+    // downloadContext() then names the strictest policy.
+    void stopAskingReferrerPolicyHeader();
+    // From the next document on, the page's own document reports the pictures its parser adds while it loads
+    // (picturesAppeared()), read as `reading` asks but for CSS backgrounds, links and frames, with their referrer
+    // policies kept for downloadContext(). Reports go by the same kind of token as the frames'. A reading of the
+    // candidates the engine would show needs the page laid out, and gets no reports.
+    void setReportsWhileLoading(const PictureReading& reading);
     // Asks every frame of the page, same-origin or not, for its pictures read as `reading` asks, and waits for their
     // answers at most `timeoutMs`. In frame order: the frames' document order, depth first; a frame that did not
     // answer in time is listed with `answered` false. Empty when frames are not read or the page did not answer.
@@ -102,9 +112,9 @@ public:
     // What appendFramePictures() found.
     struct FrameReading
     {
-        int frames = 0;   // frames of the page
-        int answered = 0; // of those, the ones that answered in time
-        int pictures = 0; // their pictures
+        int frames = 0;            // frames of the page
+        int answered = 0;          // of those, the ones that answered in time
+        int pictures = 0;          // their pictures
         QList<FrameAnswer> silent; // the frames that did not answer, left out
     };
     static constexpr int kFrameAnswerMs = 2000; // how long the frames of a page get to report their pictures
@@ -123,10 +133,15 @@ public:
 Q_SIGNALS:
     // interruptWaits() was called: every wait for this pane ends now.
     void waitsCutShort();
+    // Pictures of the loading document that no earlier report of it named (setReportsWhileLoading()), and when its
+    // load began, in ms since the epoch. From the event loop.
+    void picturesAppeared(const QList<PictureElement>& pictures, qint64 documentStartMs);
 
 private:
     struct FrameRound; // one readFramePictures(), WebEnginePaneReading.cpp
-    // Takes a frame's report (part) from the console; false for any other message.
+    // Takes a report of the program's scripts from the console; false for any other message.
+    bool takeConsoleReport(const QString& message);
+    bool takeLoadingReport(const QString& message);
     bool takeFrameReport(const QString& message);
     // Runs `ask`, which hands its reply to the function it is given, and waits for that reply at most `timeoutMs`,
     // keeping the window painted and user input waiting; throws AppError when it does not come in time.
@@ -144,7 +159,9 @@ private:
     QWebEngineView* m_view;
     EnginePictureFallbacks* m_fallbacks; // a child
     std::unique_ptr<PaneDownloadContext> m_downloadContext;
-    std::unique_ptr<FrameReports> m_frameReports; // null when frames are not read
+    std::unique_ptr<FrameReports> m_frameReports;     // null when frames are not read
+    std::unique_ptr<LoadingReports> m_loadingReports; // null when the loading document does not report
+    qint64 m_loadStartedMs = 0; // when navigate() was called last, in ms since the epoch
     std::shared_ptr<FrameRound> m_frameRound;
     bool m_loading = false;
     bool m_lastLoadOk = false;

@@ -4,6 +4,8 @@
 
 #include "common/AppError.h"
 #include "platform/engine/FrameReports.h"
+#include "platform/engine/LoadingReports.h"
+#include "platform/engine/PaneDownloadContext.h"
 #include "platform/engine/PaneScripts.h"
 
 #include <QEventLoop>
@@ -117,10 +119,53 @@ void WebEnginePane::setReadsFrames(bool reads)
     // A frame's referrer policy may come in its header, as the page's does.
     scripts.insert(PaneScripts::atDocumentCreation(QStringLiteral("webpix-frame-referrer-policy-header"),
                                                    PaneScripts::frameReferrerPolicyHeader(), true));
-    if (auto* page = dynamic_cast<GuardedPage*>(m_view->page()))
-        page->setConsoleReader([pane = QPointer<WebEnginePane>(this)](const QString& message) {
-            return pane && pane->takeFrameReport(message);
-        });
+}
+
+void WebEnginePane::stopAskingReferrerPolicyHeader()
+{
+    QWebEngineScriptCollection& scripts = m_view->page()->scripts();
+    for (const QWebEngineScript& script : scripts.find(QStringLiteral("webpix-referrer-policy-header")))
+        scripts.remove(script);
+}
+
+void WebEnginePane::setReportsWhileLoading(const PictureReading& reading)
+{
+    QWebEngineScriptCollection& scripts = m_view->page()->scripts();
+    for (const QWebEngineScript& script : scripts.find(QStringLiteral("webpix-loading-reports")))
+        scripts.remove(script);
+    m_loadingReports.reset();
+    if (reading.shownCandidates)
+        return;
+    m_loadingReports = std::make_unique<LoadingReports>();
+    scripts.insert(PaneScripts::atDocumentCreation(QStringLiteral("webpix-loading-reports"),
+                                                   PaneScripts::loadingReports(m_loadingReports->token(), reading),
+                                                   false));
+}
+
+bool WebEnginePane::takeConsoleReport(const QString& message)
+{
+    return takeLoadingReport(message) || takeFrameReport(message);
+}
+
+bool WebEnginePane::takeLoadingReport(const QString& message)
+{
+    if (!m_loadingReports)
+        return false;
+    LoadingReports::Taken taken = m_loadingReports->take(message);
+    // The clocks of the engine's processes and of this one agree to well within this.
+    constexpr qint64 kClockSlackMs = 50;
+    if (!taken.report || !m_loading || taken.report->documentStartMs + kClockSlackMs < m_loadStartedMs ||
+        taken.report->pictures.isEmpty())
+        return taken.ours;
+    m_downloadContext->addReferrerPolicies(taken.report->referrerPolicy, taken.report->pictureReferrerPolicies);
+    // Out of the engine's report of the message: whoever listens may start downloads.
+    QMetaObject::invokeMethod(
+        this,
+        [this, pictures = std::move(taken.report->pictures), start = taken.report->documentStartMs] {
+            Q_EMIT picturesAppeared(pictures, start);
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 bool WebEnginePane::takeFrameReport(const QString& message)

@@ -128,6 +128,24 @@ TEST_F(BatchPhotoPagesTest, EachPhotoPageGivesItsMainPictureAndNothingOfItsFurni
     EXPECT_TRUE(result.err.contains("3 of 4 photo pages showed a main picture")) << text(result.err);
 }
 
+// A photo starts downloading as soon as its page has shown it, while later pages still load: here the third page
+// takes seconds to answer.
+TEST_F(BatchPhotoPagesTest, APhotoDownloadsWhileLaterPagesLoad)
+{
+    m_server.delay(QStringLiteral("/photo/3"), 3000);
+    const BatchProcessResult result = run({QStringLiteral("--batch"), url("/gallery"), QStringLiteral("--links"),
+                                           QStringLiteral("only"), QStringLiteral("--follow-pages")});
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    // The page is asked for its first bytes, then by the engine.
+    const QList<qint64> thirdPage = m_server.requestTimes(QStringLiteral("/photo/3"));
+    ASSERT_EQ(thirdPage.size(), 2);
+    for (const char* photo : {"/photos/1.jpg", "/photos/2.jpg"}) {
+        const QList<qint64> asked = m_server.requestTimes(QString::fromLatin1(photo));
+        ASSERT_EQ(asked.size(), 1) << photo;
+        EXPECT_LT(asked.first(), thirdPage.at(1) + 3000) << photo << " waited for the last page";
+    }
+}
+
 TEST_F(BatchPhotoPagesTest, WithoutFollowPagesThePhotoPagesHoldNoPicture)
 {
     const BatchProcessResult result =

@@ -36,8 +36,8 @@ TEST(PaneScriptsTest, EveryScriptFileParses)
 {
     const QStringList files = PaneScripts::files();
     EXPECT_EQ(files, (QStringList{"ask-frames.js", "document-referrer-policy.js", "eager-frames.js", "frame-reports.js",
-                                  "main-picture.js", "pictures.js", "read-pictures.js", "referrer-policy-header.js",
-                                  "single-image-style.js", "try-fallbacks.js"}));
+                                  "loading-reports.js", "main-picture.js", "pictures.js", "read-pictures.js",
+                                  "referrer-policy-header.js", "single-image-style.js", "try-fallbacks.js"}));
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         const QString source = PaneScripts::source(file);
@@ -57,6 +57,7 @@ TEST(PaneScriptsTest, EveryScriptAsThePaneRunsItParses)
         scripts.append(PaneScripts::pictures(reading));
         scripts.append(PaneScripts::askFrames(QStringLiteral("fedcba9876543210"), reading));
         scripts.append(PaneScripts::mainPicture(reading));
+        scripts.append(PaneScripts::loadingReports(QStringLiteral("0123456789abcdef"), reading));
     }
     for (const QString& script : std::as_const(scripts)) {
         SCOPED_TRACE(script.left(300).toStdString());
