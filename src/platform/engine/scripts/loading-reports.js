@@ -2,13 +2,14 @@
 // downloads can begin long before the load ends: a long page's parser adds them in bursts between long tasks, and a
 // question from the program would wait behind those tasks. Each report is a console message of the program's world,
 // "<token> <json>", the JSON naming the document's start, its referrer policy and, as [address, via, policy], the
-// pictures no earlier report named; a long list goes in several messages. Only the program's scripts know the token,
-// so the page's scripts can neither read nor forge a report. Called with the token, the reading function, the
-// referrer-policy function and the reading's candidates and lazy flag.
-(function (token, read, withPolicy, largest, lazy) {
+// <img> elements the parser added since the last report; a long list goes in several messages. Only the program's
+// scripts know the token, so the page's scripts can neither read nor forge a report. Called with the token, the
+// reading function, the referrer-policy function and the reading's candidates and lazy flag.
+(function (token, readPictures, withPolicy, largest, lazy) {
     if (window !== window.top)
         return;
-    var named = new Set(), last = -Infinity, cost = 0, timer = 0, ended = false, waitingForPolicy = false;
+    // Each report reads only the elements after those read before: a long page's reports cost what it adds.
+    var read = 0, last = -Infinity, cost = 0, timer = 0, ended = false, waitingForPolicy = false;
     var partLength = 60000;
 
     function send(answer, list) {
@@ -25,7 +26,7 @@
         timer = 0;
         var began = performance.now(), answer;
         try {
-            answer = withPolicy(read(largest, false, lazy, false));
+            answer = withPolicy(readPictures(largest, false, lazy, false, read));
         } catch (e) {
             return;
         }
@@ -42,13 +43,13 @@
             }
             return;
         }
+        read += answer.pictures.length;
         var list = [], length = 0;
         for (var i = 0; i < answer.pictures.length; ++i) {
             var picture = answer.pictures[i], address = picture[1];
             // A data: address of megabytes is left to the reading at the end of the load.
-            if (!address || address.length > 4096 || named.has(address))
+            if (!address || address.length > 4096)
                 continue;
-            named.add(address);
             list.push([address, picture[3] || "", picture[2] || ""]);
             length += address.length + 16;
             if (length > partLength) {

@@ -1,8 +1,9 @@
 // A batch run's reading of a document: responsive pictures by their largest candidate, lazy-loading addresses, CSS
 // background pictures and the targets of links. Called with the candidates to take (true: the largest, "shown": the
 // one the engine would show at the pane's size, false: the element's src) and three booleans: the background
-// pictures, lazy-loading addresses, links.
-(function (largest, backgrounds, lazy, links) {
+// pictures, lazy-loading addresses, links; then, optionally, the index of the first <img> to read, for a reading of
+// only what a loading document added since an earlier one (without backgrounds and links).
+(function (largest, backgrounds, lazy, links, first) {
     var shown = largest === "shown";
     if (shown)
         largest = false;
@@ -285,7 +286,7 @@
         return index;
     }
     var images = document.images, pictures = [], imageIndexes = new Map();
-    for (var i = 0; i < images.length; ++i) {
+    for (var i = first || 0; i < images.length; ++i) {
         var image = images[i];
         imageIndexes.set(image, i);
         var src = String(image.src || "");
