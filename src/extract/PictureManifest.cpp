@@ -1,8 +1,20 @@
 #include "extract/PictureManifest.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+namespace {
+
+// The first `size` bytes of the file, which are the head its download kept.
+QByteArray fileHead(const QString& path, qsizetype size)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
+}
+
+} // namespace
 
 QString ManifestPicture::status() const
 {
@@ -109,9 +121,11 @@ void PictureManifest::arrived(const QString& address, const StoredPicture& pictu
     Reading reading{wantsPixels(above), wantsHash(above), {}};
     if (!reading.pixels && !reading.hash)
         return;
+    // The head is read again from the file when the reading's turn comes, not kept until then: the early downloads
+    // of a long page arrive all at once, and every one of their heads would wait in the readers' queue.
     auto task = std::make_shared<std::packaged_task<PictureFacts()>>(
-        [path = picture.path, head = picture.head, pixels = reading.pixels, hash = reading.hash] {
-            return ReadPictureFacts(path, head, pixels, hash);
+        [path = picture.path, headSize = picture.head.size(), pixels = reading.pixels, hash = reading.hash] {
+            return ReadPictureFacts(path, fileHead(path, headSize), pixels, hash);
         });
     reading.facts = task->get_future().share();
     m_readers.start([task] { (*task)(); });
