@@ -15,16 +15,6 @@
 
 namespace {
 
-QStringList column(const QJsonArray& pictures, const char* field)
-{
-    QStringList values;
-    for (const QJsonValue& picture : pictures) {
-        const QJsonValue value = picture.toObject().value(QLatin1String(field));
-        values.append(value.isDouble() ? QString::number(value.toInt()) : value.toString());
-    }
-    return values;
-}
-
 class BatchErrorFallbacksTest : public ::testing::Test
 {
 protected:
@@ -95,16 +85,16 @@ TEST_F(BatchErrorFallbacksTest, EachElementShowsWhatItsErrorHandlerPutsInPlace)
     EXPECT_EQ(result.exitCode, 1) << text(result.err);
     const QJsonObject summary = QJsonDocument::fromJson(result.out).object();
     const QJsonArray pictures = summary.value(QStringLiteral("pictures")).toArray();
-    EXPECT_EQ(column(pictures, "address"),
+    EXPECT_EQ(manifestColumn(pictures, "address"),
               (QStringList{url("/avatars/lin.jpg"), url("/uploads/2024/harbour-original.jpg"),
                            url("/static/default-avatar.png"), url("/smileys/smile.gif"), url("/ads/spring-sale.jpg"),
                            url("/static/default-avatar.png")}))
         << text(result.err);
-    EXPECT_EQ(column(pictures, "fallbackOf"),
+    EXPECT_EQ(manifestColumn(pictures, "fallbackOf"),
               (QStringList{"", "", url("/avatars/gone.jpg"), "", "", url("/avatars/deleted.jpg")}));
-    EXPECT_EQ(column(pictures, "status"), (QStringList{"saved", "failed", "saved", "failed", "failed", "saved"}));
+    EXPECT_EQ(manifestColumn(pictures, "status"), (QStringList{"saved", "failed", "saved", "failed", "failed", "saved"}));
     // A picture whose fallback failed too fails with its own reason.
-    EXPECT_EQ(column(pictures, "reason"), (QStringList{"", "HTTP 404", "", "HTTP 404", "HTTP 404", ""}));
+    EXPECT_EQ(manifestColumn(pictures, "reason"), (QStringList{"", "HTTP 404", "", "HTTP 404", "HTTP 404", ""}));
     EXPECT_EQ(summary.value(QStringLiteral("failed")).toInt(), 3);
     EXPECT_EQ(summary.value(QStringLiteral("saved")).toInt(), 3);
     expectSavedBytes(summary);
@@ -131,8 +121,8 @@ TEST_F(BatchErrorFallbacksTest, APictureWhoseFallbackIsSavedIsNoFailure)
     EXPECT_EQ(summary.value(QStringLiteral("failed")).toInt(), 0);
     EXPECT_EQ(summary.value(QStringLiteral("saved")).toInt(), 1);
     const QJsonArray pictures = summary.value(QStringLiteral("pictures")).toArray();
-    EXPECT_EQ(column(pictures, "address"), QStringList{url("/static/default-avatar.png")});
-    EXPECT_EQ(column(pictures, "fallbackOf"), QStringList{url("/avatars/ray.jpg")});
+    EXPECT_EQ(manifestColumn(pictures, "address"), QStringList{url("/static/default-avatar.png")});
+    EXPECT_EQ(manifestColumn(pictures, "fallbackOf"), QStringList{url("/avatars/ray.jpg")});
     expectSavedBytes(summary);
 }
 
@@ -146,8 +136,8 @@ TEST_F(BatchErrorFallbacksTest, AHandlerThatKeepsShowingNewMissingAddressesStops
     EXPECT_EQ(result.exitCode, 1) << text(result.err);
     const QJsonObject summary = QJsonDocument::fromJson(result.out).object();
     const QJsonArray pictures = summary.value(QStringLiteral("pictures")).toArray();
-    EXPECT_EQ(column(pictures, "address"), QStringList{url("/cdn/photo.jpg")});
-    EXPECT_EQ(column(pictures, "reason"), QStringList{"HTTP 404"});
+    EXPECT_EQ(manifestColumn(pictures, "address"), QStringList{url("/cdn/photo.jpg")});
+    EXPECT_EQ(manifestColumn(pictures, "reason"), QStringList{"HTTP 404"});
     EXPECT_EQ(m_server.requestCount(QStringLiteral("/cdn/photo.jpgxxx")), 1);
     EXPECT_EQ(m_server.requestCount(QStringLiteral("/cdn/photo.jpgxxxx")), 0);
 }

@@ -15,16 +15,6 @@
 
 namespace {
 
-QStringList column(const QJsonArray& pictures, const char* field)
-{
-    QStringList values;
-    for (const QJsonValue& picture : pictures) {
-        const QJsonValue value = picture.toObject().value(QLatin1String(field));
-        values.append(value.isDouble() ? QString::number(value.toInt()) : value.toString());
-    }
-    return values;
-}
-
 // A 1×1 GIF, as lazy-loading pages show before the real picture.
 const QByteArray kPixelGif = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
 
@@ -167,8 +157,8 @@ TEST_F(BatchLazyAndLinksTest, LazyTakesTheAddressThePageWouldPutInPlaceOfEachPla
         const BatchProcessResult result = run(QStringList{QStringLiteral("--batch"), lazyPage} + row.options);
         const QJsonObject summary = QJsonDocument::fromJson(result.out).object();
         const QJsonArray pictures = summary.value(QStringLiteral("pictures")).toArray();
-        EXPECT_EQ(column(pictures, "address"), row.addresses) << text(result.err);
-        EXPECT_EQ(column(pictures, "via"), row.via);
+        EXPECT_EQ(manifestColumn(pictures, "address"), row.addresses) << text(result.err);
+        EXPECT_EQ(manifestColumn(pictures, "via"), row.via);
         expectSavedAsServed(summary);
         // A placeholder that gave way is not downloaded; without --lazy the placeholders are the pictures.
         EXPECT_EQ(m_server.requestCount(QStringLiteral("/pixel.gif")) - pixelRequests, row.options.isEmpty() ? 1 : 0);
@@ -206,14 +196,14 @@ TEST_F(BatchLazyAndLinksTest, LinksAddThePicturesThePageLinksToAndLeaveOutPagesA
         EXPECT_EQ(result.exitCode, 0) << text(result.err);
         const QJsonObject summary = QJsonDocument::fromJson(result.out).object();
         const QJsonArray pictures = summary.value(QStringLiteral("pictures")).toArray();
-        EXPECT_EQ(column(pictures, "address"), row.addresses) << text(result.err);
-        EXPECT_EQ(column(pictures, "via"), row.via);
-        EXPECT_EQ(column(pictures, "thumbnail"), row.thumbnail);
+        EXPECT_EQ(manifestColumn(pictures, "address"), row.addresses) << text(result.err);
+        EXPECT_EQ(manifestColumn(pictures, "via"), row.via);
+        EXPECT_EQ(manifestColumn(pictures, "thumbnail"), row.thumbnail);
         // The pages left out leave no gap in the positions.
         QStringList positions;
         for (int position = 1; position <= row.addresses.size(); ++position)
             positions.append(QString::number(position));
-        EXPECT_EQ(column(pictures, "position"), positions);
+        EXPECT_EQ(manifestColumn(pictures, "position"), positions);
         expectSavedAsServed(summary);
         // The pages linked to are no failures and leave no file.
         EXPECT_EQ(summary.value(QStringLiteral("found")).toInt(), row.addresses.size());

@@ -23,16 +23,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-QStringList column(const QJsonArray& pictures, const char* field)
-{
-    QStringList values;
-    for (const QJsonValue& picture : pictures) {
-        const QJsonValue value = picture.toObject().value(QLatin1String(field));
-        values.append(value.isDouble() ? QString::number(value.toInt()) : value.toString());
-    }
-    return values;
-}
-
 QStringList strings(const QJsonValue& array)
 {
     QStringList values;
@@ -189,8 +179,8 @@ TEST_F(BatchLeftOutTest, AnAlbumOfSmallPhotosSaysWhatLeftThemOutAndWhatBringsThe
     EXPECT_EQ(linked.value(QStringLiteral("saved")).toInt(-1), 0);
     EXPECT_EQ(linked.value(QStringLiteral("dropped")).toObject().value(QStringLiteral("size")).toInt(), 6);
     const QJsonArray rows = linked.value(QStringLiteral("pictures")).toArray();
-    EXPECT_EQ(column(rows, "dropped"), QStringList(6, QStringLiteral("size")));
-    EXPECT_EQ(column(rows, "width"), QStringList(6, QStringLiteral("800")));
+    EXPECT_EQ(manifestColumn(rows, "dropped"), QStringList(6, QStringLiteral("size")));
+    EXPECT_EQ(manifestColumn(rows, "width"), QStringList(6, QStringLiteral("800")));
     EXPECT_EQ(strings(linked.value(QStringLiteral("hints"))),
               (QStringList{"6 pictures of 50 KB or less left out by the default minimum, which applies beside "
                            "--min-width: --min-kb 0 keeps them",
@@ -204,7 +194,7 @@ TEST_F(BatchLeftOutTest, AnAlbumOfSmallPhotosSaysWhatLeftThemOutAndWhatBringsThe
                        QStringLiteral("0"), QStringLiteral("--json")}));
     EXPECT_EQ(kept.value(QStringLiteral("exitCode")).toInt(-1), 0);
     EXPECT_EQ(kept.value(QStringLiteral("saved")).toInt(-1), 6);
-    EXPECT_EQ(column(kept.value(QStringLiteral("pictures")).toArray(), "status"),
+    EXPECT_EQ(manifestColumn(kept.value(QStringLiteral("pictures")).toArray(), "status"),
               QStringList(6, QStringLiteral("saved")));
     expectSavedAsServed(kept);
 }
@@ -258,14 +248,14 @@ TEST_F(BatchLeftOutTest, APictureWithoutAnAddressIsSkippedInTheManifestTheSummar
     EXPECT_EQ(plain.value(QStringLiteral("failed")).toInt(-1), 0);
     EXPECT_EQ(plain.value(QStringLiteral("skipped")).toInt(-1), 2);
     const QJsonArray rows = plain.value(QStringLiteral("pictures")).toArray();
-    EXPECT_EQ(column(rows, "status"), (QStringList{"saved", "skipped", "skipped"}));
-    EXPECT_EQ(column(rows, "reason"), (QStringList{"", "the picture has no address", "the picture has no address"}));
+    EXPECT_EQ(manifestColumn(rows, "status"), (QStringList{"saved", "skipped", "skipped"}));
+    EXPECT_EQ(manifestColumn(rows, "reason"), (QStringList{"", "the picture has no address", "the picture has no address"}));
 
     const QJsonObject lazy = summaryOf(run(common + QStringList{QStringLiteral("--lazy"), QStringLiteral("--json")}));
     EXPECT_EQ(lazy.value(QStringLiteral("exitCode")).toInt(-1), 0);
     EXPECT_EQ(lazy.value(QStringLiteral("saved")).toInt(-1), 2);
     EXPECT_EQ(lazy.value(QStringLiteral("skipped")).toInt(-1), 1);
-    EXPECT_EQ(column(lazy.value(QStringLiteral("pictures")).toArray(), "status"),
+    EXPECT_EQ(manifestColumn(lazy.value(QStringLiteral("pictures")).toArray(), "status"),
               (QStringList{"saved", "saved", "skipped"}));
     EXPECT_EQ(strings(lazy.value(QStringLiteral("hints"))),
               QStringList{QStringLiteral("1 picture without an address (an <img> without src) skipped")});

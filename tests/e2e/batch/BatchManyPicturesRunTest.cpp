@@ -22,16 +22,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-QStringList column(const QJsonArray& pictures, const char* field)
-{
-    QStringList values;
-    for (const QJsonValue& picture : pictures) {
-        const QJsonValue value = picture.toObject().value(QLatin1String(field));
-        values.append(value.isDouble() ? QString::number(value.toInt()) : value.toString());
-    }
-    return values;
-}
-
 class BatchManyPicturesRunTest : public ::testing::Test
 {
 protected:
@@ -101,10 +91,10 @@ TEST_F(BatchManyPicturesRunTest, WithoutOptionsTheImagesAreReadAsAlways)
     ASSERT_EQ(result.exitCode, 0) << text(result.err);
     const QJsonArray pictures =
         QJsonDocument::fromJson(result.out).object().value(QStringLiteral("pictures")).toArray();
-    EXPECT_EQ(column(pictures, "address"),
+    EXPECT_EQ(manifestColumn(pictures, "address"),
               (QStringList{m_server.url(QStringLiteral("/p/a.png")), m_server.url(QStringLiteral("/p/r-small.jpg")),
                            m_server.url(QStringLiteral("/p/d-1x.png")), m_server.url(QStringLiteral("/p/a.png"))}));
-    EXPECT_EQ(column(pictures, "width"), (QStringList{"400", "100", "60", "400"}));
+    EXPECT_EQ(manifestColumn(pictures, "width"), (QStringList{"400", "100", "60", "400"}));
 }
 
 TEST_F(BatchManyPicturesRunTest, LargestCandidatesBackgroundsAndDuplicatesThroughTheEngine)
@@ -117,16 +107,16 @@ TEST_F(BatchManyPicturesRunTest, LargestCandidatesBackgroundsAndDuplicatesThroug
     ASSERT_EQ(result.exitCode, 0) << text(result.err);
     const QJsonObject summary = QJsonDocument::fromJson(result.out).object();
     const QJsonArray pictures = summary.value(QStringLiteral("pictures")).toArray();
-    EXPECT_EQ(column(pictures, "address"),
+    EXPECT_EQ(manifestColumn(pictures, "address"),
               (QStringList{m_server.url(QStringLiteral("/p/a.png")), m_server.url(QStringLiteral("/p/r-large.jpg")),
                            m_server.url(QStringLiteral("/p/d-2x.png")), m_server.url(QStringLiteral("/p/a.png")),
                            m_server.url(QStringLiteral("/p/bg.gif"))}));
-    EXPECT_EQ(column(pictures, "type"), (QStringList{"png", "jpg", "png", "png", "gif"}));
-    EXPECT_EQ(column(pictures, "width"), (QStringList{"400", "800", "120", "400", "16"}));
-    EXPECT_EQ(column(pictures, "height"), (QStringList{"300", "400", "80", "300", "8"}));
-    EXPECT_EQ(column(pictures, "file"),
+    EXPECT_EQ(manifestColumn(pictures, "type"), (QStringList{"png", "jpg", "png", "png", "gif"}));
+    EXPECT_EQ(manifestColumn(pictures, "width"), (QStringList{"400", "800", "120", "400", "16"}));
+    EXPECT_EQ(manifestColumn(pictures, "height"), (QStringList{"300", "400", "80", "300", "8"}));
+    EXPECT_EQ(manifestColumn(pictures, "file"),
               (QStringList{"a-400x300.png", "r-large-800x400.jpg", "d-2x-120x80.png", "", "bg-16x8.gif"}));
-    EXPECT_EQ(column(pictures, "duplicateOf"), (QStringList{"", "", "", "1", ""}));
+    EXPECT_EQ(manifestColumn(pictures, "duplicateOf"), (QStringList{"", "", "", "1", ""}));
     EXPECT_EQ(summary.value(QStringLiteral("saved")).toInt(), 4);
 
     const QString folder = summary.value(QStringLiteral("folder")).toString();

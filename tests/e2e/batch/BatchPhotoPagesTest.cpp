@@ -15,16 +15,6 @@
 
 namespace {
 
-QStringList column(const QJsonArray& pictures, const char* field)
-{
-    QStringList values;
-    for (const QJsonValue& picture : pictures) {
-        const QJsonValue value = picture.toObject().value(QLatin1String(field));
-        values.append(value.isDouble() ? QString::number(value.toInt()) : value.toString());
-    }
-    return values;
-}
-
 class BatchPhotoPagesTest : public ::testing::Test
 {
 protected:
@@ -100,16 +90,16 @@ TEST_F(BatchPhotoPagesTest, EachPhotoPageGivesItsMainPictureAndNothingOfItsFurni
     ASSERT_EQ(result.exitCode, 0) << text(result.err);
     const QJsonObject summary = QJsonDocument::fromJson(result.out).object();
     const QJsonArray pictures = summary.value(QStringLiteral("pictures")).toArray();
-    EXPECT_EQ(column(pictures, "address"),
+    EXPECT_EQ(manifestColumn(pictures, "address"),
               (QStringList{url("/logo.png"), url("/thumbs/1.jpg"), url("/thumbs/2.jpg"), url("/thumbs/3.jpg"),
                            url("/thumbs/4.jpg"), url("/photos/1.jpg"), url("/photos/2.jpg"), url("/photos/3.jpg"),
                            url("/full/4.jpg")}))
         << text(result.err);
-    EXPECT_EQ(column(pictures, "via"), (QStringList{"", "", "", "", "", "page", "page", "page", "link"}));
-    EXPECT_EQ(column(pictures, "page"),
+    EXPECT_EQ(manifestColumn(pictures, "via"), (QStringList{"", "", "", "", "", "page", "page", "page", "link"}));
+    EXPECT_EQ(manifestColumn(pictures, "page"),
               (QStringList{"", "", "", "", "", url("/photo/1"), url("/photo/2"), url("/photo/3"), ""}));
-    EXPECT_EQ(column(pictures, "thumbnail"), (QStringList{"", "", "", "", "", "2", "3", "4", "5"}));
-    EXPECT_EQ(column(pictures, "status"), QStringList(9, QStringLiteral("saved")));
+    EXPECT_EQ(manifestColumn(pictures, "thumbnail"), (QStringList{"", "", "", "", "", "2", "3", "4", "5"}));
+    EXPECT_EQ(manifestColumn(pictures, "status"), QStringList(9, QStringLiteral("saved")));
 
     // Saved bytes are the bytes served at each address.
     const QString folder = summary.value(QStringLiteral("folder")).toString();
@@ -152,7 +142,7 @@ TEST_F(BatchPhotoPagesTest, WithoutFollowPagesThePhotoPagesHoldNoPicture)
         run({QStringLiteral("--batch"), url("/gallery"), QStringLiteral("--links"), QStringLiteral("only")});
     const QJsonArray pictures =
         QJsonDocument::fromJson(result.out).object().value(QStringLiteral("pictures")).toArray();
-    EXPECT_EQ(column(pictures, "address"), (QStringList{url("/full/4.jpg")})) << text(result.err);
+    EXPECT_EQ(manifestColumn(pictures, "address"), (QStringList{url("/full/4.jpg")})) << text(result.err);
 }
 
 TEST_F(BatchPhotoPagesTest, FollowPagesNeedsLinks)

@@ -4,9 +4,24 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <string>
+
+// One field of every row of a --json summary's "pictures", numbers as text and absent fields as "".
+inline QStringList manifestColumn(const QJsonArray& pictures, const char* field)
+{
+    QStringList values;
+    for (const QJsonValue& picture : pictures) {
+        const QJsonValue value = picture.toObject().value(QLatin1String(field));
+        values.append(value.isDouble() ? QString::number(value.toInt()) : value.toString());
+    }
+    return values;
+}
 
 // A whole HTML page in UTF-8 around the body's markup.
 inline QByteArray page(const QString& body)
