@@ -15,9 +15,6 @@
 
 namespace {
 
-// The clocks of the engine's processes and of this one agree to well within this.
-constexpr qint64 kClockSlackMs = 50;
-
 // Whether the document's HTML has been read whole, and which document answers.
 const char* const kParsingStateScript = R"JS(
 (function () {
@@ -41,7 +38,7 @@ PagePictures::PagePictures(WebEnginePane& pane, PictureReading reading, BatchPro
     connect(&m_reportTimer, &QTimer::timeout, this, &PagePictures::ask);
     connect(&m_pane, &WebEnginePane::picturesAppeared, this,
             [this](const QList<PictureElement>& pictures, qint64 documentStartMs) {
-                if (m_reportTimer.isActive() && documentStartMs + kClockSlackMs >= m_loadStartMs)
+                if (m_reportTimer.isActive() && documentStartMs + WebEnginePane::kClockSlackMs >= m_loadStartMs)
                     Q_EMIT appeared(pictures);
             });
     // A loaded page reports once more, and then no longer needs to: it answers reads at once.
@@ -71,7 +68,7 @@ void PagePictures::stopWatching()
 
 bool PagePictures::fromLoadingDocument(const WebEnginePane::PictureAnswer& answer) const
 {
-    return answer.error.isEmpty() && answer.documentStartMs + kClockSlackMs >= m_loadStartMs;
+    return answer.error.isEmpty() && answer.documentStartMs + WebEnginePane::kClockSlackMs >= m_loadStartMs;
 }
 
 void PagePictures::ask()

@@ -159,9 +159,6 @@ bool PageImageExtraction::followPages()
     if (pages.isEmpty())
         return false;
     m_stage = Stage::Following;
-    m_followedFrom.clear();
-    for (const PictureElement& picture : std::as_const(m_pictures))
-        m_followedFrom.insert(picture.src);
     m_outcome.result.pages = int(pages.size());
     Q_EMIT followingPages(int(pages.size()));
     PictureReading reading;
@@ -179,7 +176,7 @@ void PageImageExtraction::startPagePicture(const PhotoPageAnswer& answer)
     if (!isRunning() || m_stage != Stage::Following || answer.picture.isEmpty() ||
         !m_manifest->wantsMeasuring(answer.picture))
         return;
-    if (!m_followedFrom.contains(answer.picture)) // else measured with the page's own pictures
+    if (!m_inRun.contains(answer.picture)) // else measured with the page's own pictures
         m_probe.startEarly({answer.picture});
 }
 

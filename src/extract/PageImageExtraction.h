@@ -162,7 +162,6 @@ private:
     QSet<QString> m_inRun;                 // addresses the run has measured or measures
     PhotoPageQueue* m_pageQueue = nullptr; // a child; null without photo pages
     QString m_page;                        // the page's address, whose site its photo pages share
-    QSet<QString> m_followedFrom;          // while photo pages are read: the addresses of the run before them
     enum class Stage
     {
         Probing,          // the page's pictures and links

@@ -68,6 +68,9 @@ public:
     // answer within the time.
     QVariant evaluate(const QString& script, int timeoutMs = 15000);
     static constexpr int AnswerTimeoutMs = 15000;
+    // The clocks of the engine's processes and of this one agree to well within this: a document whose load began
+    // this much before a navigation may still be that navigation's.
+    static constexpr qint64 kClockSlackMs = 50;
     // Waits until the current load has finished; false when it failed or took longer than the time.
     bool waitForLoad(int timeoutMs);
     // Ends the wait for the page under way, and every later one at once: evaluate() throws and waitForLoad()

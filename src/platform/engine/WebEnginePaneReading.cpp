@@ -152,8 +152,6 @@ bool WebEnginePane::takeLoadingReport(const QString& message)
     if (!m_loadingReports)
         return false;
     LoadingReports::Taken taken = m_loadingReports->take(message);
-    // The clocks of the engine's processes and of this one agree to well within this.
-    constexpr qint64 kClockSlackMs = 50;
     if (!taken.report || !m_loading || taken.report->documentStartMs + kClockSlackMs < m_loadStartedMs ||
         taken.report->pictures.isEmpty())
         return taken.ours;
