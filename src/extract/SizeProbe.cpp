@@ -41,18 +41,42 @@ void SizeProbe::startEarly(const QStringList& addresses)
         m_earlyDownloads.setContext(m_context);
     }
     for (const QString& address : addresses) {
-        if (m_early.contains(address) || address.trimmed().isEmpty() || isRefused(address))
+        if (m_early.contains(address) || m_earlyWaiting.contains(address) || address.trimmed().isEmpty() ||
+            isRefused(address))
             continue;
+        m_earlyWaiting.insert(address);
+        m_earlyOrder.append(address);
+    }
+    startEarlyWaiting();
+}
+
+void SizeProbe::startEarlyWaiting()
+{
+    while (m_earlyUnderWay < kDownloadsAhead && m_nextEarly < m_earlyOrder.size()) {
+        const QString address = m_earlyOrder.at(m_nextEarly++);
+        m_earlyWaiting.remove(address);
         const QString path = m_store.newPath();
         Download* download = m_earlyDownloads.start(address, path);
         m_early.insert(address, Early{path, download, std::nullopt, m_earlyContext, m_allowLocalFiles, false});
+        ++m_earlyUnderWay;
         connect(download, &Download::finished, this,
                 [this, address](const DownloadResult& result) { earlyArrived(address, result); });
     }
+    if (m_nextEarly == m_earlyOrder.size())
+        forgetEarlyWaiting();
+}
+
+void SizeProbe::forgetEarlyWaiting()
+{
+    m_earlyWaiting.clear();
+    m_earlyOrder.clear();
+    m_nextEarly = 0;
 }
 
 void SizeProbe::earlyArrived(const QString& address, const DownloadResult& result)
 {
+    --m_earlyUnderWay;
+    startEarlyWaiting();
     const auto found = m_early.find(address);
     if (found == m_early.end())
         return;
@@ -69,6 +93,7 @@ void SizeProbe::earlyArrived(const QString& address, const DownloadResult& resul
 void SizeProbe::drop(const Early& early)
 {
     if (Download* download = early.download.data()) {
+        --m_earlyUnderWay;
         download->cancel();
         download->deleteLater();
     } else if (early.result && early.result->ok) {
@@ -96,6 +121,10 @@ void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked
         m_downloads.cancel();
     }
     dropEarly([](const Early& early) { return early.taken; });
+    m_waiting.clear();
+    m_nextWaiting = 0;
+    m_underWay = 0;
+    m_check = check;
     m_running = true;
     ++m_run;
     m_total = int(addresses.size());
@@ -139,15 +168,13 @@ void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked
                 drop(*early);
                 m_early.erase(early);
             }
-            const QString path = m_store.newPath();
-            const Download* download = m_downloads.start(
-                DownloadItem{address, path, std::nullopt, checked.contains(address) ? check : DownloadHeadCheck()});
-            connect(download, &Download::finished, this,
-                    [this, address, path](const DownloadResult& result) { downloaded(address, path, result); });
+            m_waiting.append({address, checked.contains(address)});
         }
     }
-    // What the page no longer shows is not wanted.
+    // What the page no longer shows is not wanted; those that never started are among this run's waiting ones.
     dropEarly([](const Early& early) { return !early.taken; });
+    forgetEarlyWaiting();
+    startWaiting();
     if (m_total == 0 || !answeredAtOnce.isEmpty() || !earlyAnswers.isEmpty()) {
         QTimer::singleShot(0, this, [this, run = m_run, answeredAtOnce, earlyAnswers] {
             if (run != m_run || !m_running) {
@@ -169,9 +196,35 @@ void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked
     }
 }
 
+void SizeProbe::startWaiting()
+{
+    while (m_running && m_underWay < kDownloadsAhead && m_nextWaiting < m_waiting.size()) {
+        const Waiting waiting = m_waiting.at(m_nextWaiting++);
+        const QString path = m_store.newPath();
+        const Download* download = m_downloads.start(
+            DownloadItem{waiting.address, path, std::nullopt, waiting.checked ? m_check : DownloadHeadCheck()});
+        ++m_underWay;
+        connect(download, &Download::finished, this,
+                [this, run = m_run, address = waiting.address, path](const DownloadResult& result) {
+                    if (run == m_run)
+                        --m_underWay;
+                    downloaded(address, path, result);
+                    if (run == m_run)
+                        startWaiting();
+                });
+    }
+    if (m_nextWaiting == m_waiting.size()) {
+        m_waiting.clear();
+        m_nextWaiting = 0;
+    }
+}
+
 void SizeProbe::cancel()
 {
     dropEarly([](const Early&) { return true; });
+    forgetEarlyWaiting();
+    m_waiting.clear();
+    m_nextWaiting = 0;
     if (!m_running)
         return;
     m_running = false;

@@ -55,6 +55,11 @@ public:
     // Its size text, or "下载失败" when it could not be downloaded.
     QString ProbeSizeText(const QString& address) const;
 
+    // The downloader runs a few dozen transfers at once and queues the rest; each queued one holds a request, a
+    // temporary path and its signals. A page of tens of thousands of pictures hands it this many at a time, of the
+    // run's and of the early ones each, and keeps the rest as bare addresses.
+    static constexpr int kDownloadsAhead = 1024;
+
 Q_SIGNALS:
     void measured(int done, int total);
     void finished();
@@ -73,15 +78,34 @@ private:
 
     bool isRefused(const QString& address) const;
     void earlyArrived(const QString& address, const DownloadResult& result);
+    // Starts the early addresses that wait while fewer than kDownloadsAhead early downloads are under way.
+    void startEarlyWaiting();
+    void forgetEarlyWaiting();
     // Stops an early download, or removes its bytes when it has come.
-    static void drop(const Early& early);
+    void drop(const Early& early);
     void dropEarly(const std::function<bool(const Early&)>& which);
     void downloaded(const QString& address, const QString& path, const DownloadResult& result);
+    // Starts the waiting downloads while fewer than kDownloadsAhead of this run's are under way.
+    void startWaiting();
     void settle(const QString& address, const StoredPicture& picture);
 
+    struct Waiting
+    {
+        QString address;
+        bool checked = false; // its download goes through the run's head check
+    };
+
     DownloadGroup m_downloads;
+    QList<Waiting> m_waiting; // in document order, from m_nextWaiting on
+    qsizetype m_nextWaiting = 0;
+    int m_underWay = 0; // of this run's downloads
+    DownloadHeadCheck m_check;
     DownloadGroup m_earlyDownloads;
-    QHash<QString, Early> m_early;
+    QHash<QString, Early> m_early; // started
+    QSet<QString> m_earlyWaiting;  // reported, not started yet
+    QStringList m_earlyOrder;      // the reported ones in their order, from m_nextEarly on
+    qsizetype m_nextEarly = 0;
+    int m_earlyUnderWay = 0;
     std::shared_ptr<const DownloadContext> m_earlyContext; // of the early downloads started last
     DownloadContext m_context;
     PictureStore& m_store;

@@ -235,4 +235,55 @@ TEST_F(SizeProbeTest, CancelStopsTheEarlyDownloadsAndTheirFilesGo)
     EXPECT_EQ(m_downloader.pendingCount(), 0);
 }
 
+// A page of thousands of pictures is handed to the downloader a window at a time, in document order, the early
+// downloads too; those reported early but never started are downloaded by the run.
+TEST_F(SizeProbeTest, ThousandsOfPicturesGoToTheDownloaderAWindowAtATime)
+{
+    const int window = SizeProbe::kDownloadsAhead;
+    QStringList addresses;
+    for (int i = 0; i < 2 * window + 500; ++i) {
+        addresses.append(QStringLiteral("https://pics.example/%1.jpg").arg(i));
+        m_downloader.serveSize(addresses.last(), 10);
+    }
+    m_downloader.hold(true);
+    m_probe.startEarly(addresses.mid(0, window + 200));
+    EXPECT_EQ(m_downloader.pendingCount(), window);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(m_downloader.finishNext(0));
+    EXPECT_EQ(m_downloader.pendingCount(), window) << "each early one that comes lets the next start";
+
+    QSignalSpy finished(&m_probe, &SizeProbe::finished);
+    QSignalSpy measured(&m_probe, &SizeProbe::measured);
+    m_probe.start(addresses);
+    int mostAtOnce = m_downloader.pendingCount();
+    while (m_downloader.finishNext(0))
+        mostAtOnce = std::max(mostAtOnce, m_downloader.pendingCount());
+    ASSERT_TRUE(finished.wait(5000));
+
+    EXPECT_LE(mostAtOnce, 2 * window) << "the early ones taken over and the run's own window";
+    EXPECT_EQ(measured.size(), addresses.size());
+    EXPECT_EQ(m_downloader.requestedAddresses(), addresses) << "each once, in document order";
+    EXPECT_EQ(m_downloader.cancelledCount(), 0);
+    for (const QString& address : {addresses.first(), addresses.at(window + 100), addresses.last()})
+        EXPECT_EQ(m_probe.ProbeSize(address), 10) << address.toStdString();
+}
+
+// A stop forgets the pictures still waiting for their turn: nothing more starts.
+TEST_F(SizeProbeTest, CancelForgetsThePicturesWaitingTheirTurn)
+{
+    QStringList addresses;
+    for (int i = 0; i < SizeProbe::kDownloadsAhead + 50; ++i) {
+        addresses.append(QStringLiteral("https://pics.example/%1.jpg").arg(i));
+        m_downloader.serveSize(addresses.last(), 10);
+    }
+    m_downloader.hold(true);
+    m_probe.start(addresses);
+    ASSERT_TRUE(m_downloader.finishNext(0));
+    m_probe.cancel();
+    while (m_downloader.finishNext(0))
+        ;
+    ASSERT_TRUE(RunPendingEvents());
+    EXPECT_EQ(m_downloader.requestedAddresses().size(), SizeProbe::kDownloadsAhead + 1);
+}
+
 } // namespace
