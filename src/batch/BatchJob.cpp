@@ -210,7 +210,7 @@ void BatchJob::run(const BatchOptions& options, const QString& dateText, BatchSu
                 ? QStringLiteral("every picture failed: none of the %1 could be downloaded").arg(summary.found)
             : m_archive ? QStringLiteral("no picture to save: each is below the minimum or recorded in the archive")
                         : QStringLiteral("no picture is larger than the minimum"));
-        if (options.rules.links == LinkedPictures::None)
+        if (options.rules.links == LinkedPictures::None && !m_pageReleased)
             pageLinks = readPageLinks(options.reading());
         return;
     }
@@ -233,6 +233,18 @@ QList<PictureElement> BatchJob::readPictures(const PictureReading& reading)
     if (m_pictureSource)
         return m_pictureSource(reading);
     return reading.any() ? m_pane.readPictures(reading) : m_pane.documentPictures();
+}
+
+void BatchJob::releasePageWhenDone(const QList<PictureElement>& pictures)
+{
+    if (!m_releasePage || pictures.size() < kReleasedPageSize)
+        return;
+    if (std::any_of(pictures.cbegin(), pictures.cend(), [](const PictureElement& picture) {
+            return picture.fallback >= 0;
+        }))
+        return;
+    m_releasePage();
+    m_pageReleased = true;
 }
 
 void BatchJob::reportArrangement(const PageImageExtraction& extraction)
@@ -279,6 +291,7 @@ bool BatchJob::extract(const BatchOptions& options, PageImageExtraction& extract
     }
     m_progress.phase(QStringLiteral("reading the pictures of the page"));
     ExtractionRequest request = requestFor(readPictures(options.reading()));
+    releasePageWhenDone(request.pictures);
     request.minimum = options.minimum;
     extraction.setPictureFallbacks(m_pictureFallbacks);
     const bool started = extraction.start(std::move(request), images);

@@ -61,6 +61,11 @@ public:
     // Where a failed picture's element has its error handler run: the pane of the document whose reading gave the
     // pictures; null: nowhere, and such a picture fails.
     void setPictureFallbacks(PictureFallbacks* fallbacks) { m_pictureFallbacks = fallbacks; }
+    // Frees the engine's memory of the page's document; called once the page is read when nothing later in the run
+    // asks its document again (its elements' error handlers, its links for a hint), and only for a page of
+    // kReleasedPageSize pictures or more, whose document holds hundreds of megabytes while its pictures download.
+    void setReleasePage(std::function<void()> release) { m_releasePage = std::move(release); }
+    static constexpr qsizetype kReleasedPageSize = 2000;
 
 private:
     QList<PictureElement> readPictures(const PictureReading& reading);
@@ -70,6 +75,7 @@ private:
     bool extract(const BatchOptions& options, PageImageExtraction& extraction, ImageListModel& images,
                  BatchSummary& summary);
     void reportArrangement(const PageImageExtraction& extraction);
+    void releasePageWhenDone(const QList<PictureElement>& pictures);
     ExtractionRequest requestFor(QList<PictureElement> pictures) const;
     void recordSaved(PictureManifest& manifest, DownloadArchive& archive, BatchSummary& summary);
     void save(const BatchOptions& options, const QString& dateText, const PictureNameTemplate* names,
@@ -87,5 +93,7 @@ private:
     PhotoPages* m_photoPages = nullptr;
     PictureFallbacks* m_pictureFallbacks = nullptr;
     std::function<void()> m_cancelRunning;
+    std::function<void()> m_releasePage;
+    bool m_pageReleased = false;
     bool m_cancelled = false;
 };

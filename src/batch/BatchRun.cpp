@@ -403,8 +403,10 @@ BatchSummary BatchRun::runPage(const QString& address, const QString& outputFold
             shared.slot(index + 1).startLoad(nextAddress);
         // Error handlers run in the document the pictures were read from: not in a page whose scripts are busy or
         // off.
-        if (source == &slot && !standIn)
+        if (source == &slot && !standIn) {
             job.setPictureFallbacks(slot.pane().pictureFallbacks());
+            job.setReleasePage([&slot] { slot.releasePage(); });
+        }
         if (!stopped())
             job.run(options, m_dateText, summary);
     } catch (const AppError& error) {

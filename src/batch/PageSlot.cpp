@@ -51,8 +51,17 @@ PageSlot::~PageSlot()
     m_pane = nullptr;
 }
 
+void PageSlot::releasePage()
+{
+    // Only a page out of sight may be discarded.
+    m_host.hide();
+    m_pane->view()->page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+}
+
 void PageSlot::startLoad(const QString& address)
 {
+    if (m_host.isHidden())
+        m_host.show();
     if (!m_address.isEmpty() && m_address == address)
         return;
     m_failure.clear();

@@ -50,6 +50,9 @@ public:
     };
     // Waits until the load under way ends, at most until `timeoutMs` after it started.
     Outcome waitForLoad(int timeoutMs);
+    // Frees what the engine holds of the loaded page, its renderer with it; the next startLoad() brings the pane
+    // back. The page's address, cookies and download context stay.
+    void releasePage();
 
 private:
     QWidget m_host;

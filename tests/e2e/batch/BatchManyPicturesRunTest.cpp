@@ -180,6 +180,45 @@ TEST_F(BatchManyPicturesRunTest, FromAFileEveryPageGoesIntoItsOwnFolder)
     EXPECT_EQ(readFile(pages.at(2).value(QStringLiteral("folder")).toString() + QStringLiteral("/1.jpg")), m_large);
 }
 
+// A page of thousands of pictures frees the engine's memory once read; its pane loads the page after next as before.
+TEST_F(BatchManyPicturesRunTest, FromAPageOfThousandsOfPicturesAndThePagesAfterIt)
+{
+    const QByteArray dot = FilledPicture(1, 1, "PNG", Qt::black);
+    m_server.serve(QStringLiteral("/dot.png"), dot);
+    const QStringList names{QStringLiteral("big"), QStringLiteral("small"), QStringLiteral("bigger")};
+    QByteArray list;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString& name = names.at(i);
+        const QString dots = i == 1 ? QString() : QStringLiteral("<img src=\"dot.png\">").repeated(2500);
+        m_server.serve(QLatin1Char('/') + name + QStringLiteral(".html"),
+                       page(dots + QStringLiteral("<img src=\"%1.png\">").arg(name)), QStringLiteral("text/html"));
+        m_server.serve(QLatin1Char('/') + name + QStringLiteral(".png"),
+                       FilledPicture(100 + 10 * i, 50, "PNG", Qt::GlobalColor(Qt::red + i)));
+        list += m_server.url(QLatin1Char('/') + name + QStringLiteral(".html")).toUtf8() + '\n';
+    }
+    {
+        QFile file(m_work.filePath(QStringLiteral("pages.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(list);
+    }
+
+    const BatchProcessResult result =
+        run({QStringLiteral("--batch"), QStringLiteral("--from"), QStringLiteral("pages.txt"),
+             QStringLiteral("--min-kb"), QStringLiteral("0"), QStringLiteral("--min-width"), QStringLiteral("2"),
+             QStringLiteral("--json")});
+
+    ASSERT_EQ(result.exitCode, 0) << text(result.err);
+    const QList<QByteArray> lines = result.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << text(result.out);
+    for (int i = 0; i < names.size(); ++i) {
+        const QJsonObject summary = QJsonDocument::fromJson(lines.at(i)).object();
+        EXPECT_EQ(summary.value(QStringLiteral("kept")).toInt(), 1) << text(lines.at(i));
+        EXPECT_EQ(readFile(summary.value(QStringLiteral("folder")).toString() + QStringLiteral("/1.png")),
+                  FilledPicture(100 + 10 * i, 50, "PNG", Qt::GlobalColor(Qt::red + i)));
+    }
+    EXPECT_EQ(m_server.answerOrder().count(QStringLiteral("/dot.png")), 2) << "once for each big page";
+}
+
 // The next page loads while the pictures of the page before it download, and no third page starts meanwhile.
 TEST_F(BatchManyPicturesRunTest, FromLoadsTheNextPageWhileThePicturesOfThisOneDownload)
 {
