@@ -46,7 +46,18 @@ namespace PaneScripts {
 QString pictures(const PictureReading& reading)
 {
     const QString pictures = reading.any() ? readPicturesCall(reading) : script("pictures.js");
-    return script("document-referrer-policy.js") + QLatin1Char('(') + pictures + QLatin1Char(')');
+    // The long lists cross from the engine as JSON text, one string each: as arrays they would become a value per
+    // field on both sides, tens of megabytes for a page of 50,000 pictures.
+    return QStringLiteral("(function (answer) {"
+                          "    if (answer && !answer.error) {"
+                          "        for (const list of [\"pictures\", \"links\", \"addresses\"]) {"
+                          "            if (Array.isArray(answer[list]))"
+                          "                answer[list] = JSON.stringify(answer[list]);"
+                          "        }"
+                          "    }"
+                          "    return answer;"
+                          "})(") +
+           script("document-referrer-policy.js") + QLatin1Char('(') + pictures + QStringLiteral("))");
 }
 
 QString mainPicture(const PictureReading& reading)

@@ -10,6 +10,8 @@
 #include "platform/engine/ReferrerPolicyWait.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -25,6 +27,16 @@
 #include <utility>
 
 namespace {
+
+// A list of a picture answer: JSON text from the picture scripts (PaneScripts::pictures), an array from the frames'
+// reports.
+QJsonArray ListField(const QVariantMap& answer, const QString& key)
+{
+    const QVariant value = answer.value(key);
+    if (value.typeId() == QMetaType::QString)
+        return QJsonDocument::fromJson(value.toString().toUtf8()).array();
+    return QJsonArray::fromVariantList(value.toList());
+}
 
 // The engine's code for a load that was given up (net::ERR_ABORTED).
 constexpr int kAborted = -3;
@@ -268,13 +280,13 @@ void WebEnginePane::keepReferrerPolicies(const QVariantMap& answer)
 {
     QHash<QString, QString> pictureReferrerPolicies;
     const bool indexed = answer.contains(QStringLiteral("addresses"));
-    const QVariantList addresses = answer.value(QStringLiteral("addresses")).toList();
-    for (const QVariant& item : answer.value(QStringLiteral("pictures")).toList()) {
-        const QVariantList fields = item.toList();
-        const QString policy = fields.value(2).toString();
+    const QJsonArray addresses = ListField(answer, QStringLiteral("addresses"));
+    for (const QJsonValue& item : ListField(answer, QStringLiteral("pictures"))) {
+        const QJsonArray fields = item.toArray();
+        const QString policy = fields.at(2).toString();
         if (policy.isEmpty())
             continue;
-        const QString src = indexed ? addresses.value(fields.value(1).toInt()).toString() : fields.value(1).toString();
+        const QString src = indexed ? addresses.at(fields.at(1).toInt()).toString() : fields.at(1).toString();
         // One address in several elements: the first element's policy, as the first request of it would carry.
         if (!pictureReferrerPolicies.contains(src))
             pictureReferrerPolicies.insert(src, policy);
@@ -295,28 +307,28 @@ QList<PictureElement> WebEnginePane::picturesFromAnswer(const QVariantMap& answe
     // every picture's address.
     const bool indexed = answer.contains(QStringLiteral("addresses"));
     QStringList addresses;
-    for (const QVariant& address : answer.value(QStringLiteral("addresses")).toList())
+    for (const QJsonValue& address : ListField(answer, QStringLiteral("addresses")))
         addresses.append(address.toString());
     QList<PictureElement> pictures;
-    const QVariantList items = answer.value(QStringLiteral("pictures")).toList();
-    pictures.reserve(items.size());
-    for (const QVariant& item : items) {
-        const QVariantList fields = item.toList();
-        const QString src = indexed ? addresses.value(fields.value(1).toInt()) : fields.value(1).toString();
+    const QJsonArray items = ListField(answer, QStringLiteral("pictures"));
+    const QJsonArray links = ListField(answer, QStringLiteral("links"));
+    pictures.reserve(items.size() + links.size());
+    for (const QJsonValue& item : items) {
+        const QJsonArray fields = item.toArray();
         PictureElement picture;
-        picture.name = fields.value(0).toString();
-        picture.src = src;
-        picture.via = PictureViaFromName(fields.value(3).toString());
+        picture.name = fields.at(0).toString();
+        picture.src = indexed ? addresses.value(fields.at(1).toInt()) : fields.at(1).toString();
+        picture.via = PictureViaFromName(fields.at(3).toString());
         if (fields.size() > 4)
-            picture.fallback = fields.value(4).toInt();
+            picture.fallback = fields.at(4).toInt(-1);
         pictures.append(picture);
     }
-    for (const QVariant& item : answer.value(QStringLiteral("links")).toList()) {
-        const QVariantList fields = item.toList();
+    for (const QJsonValue& item : links) {
+        const QJsonArray fields = item.toArray();
         PictureElement link;
-        link.src = fields.value(0).toString();
+        link.src = fields.at(0).toString();
         link.via = PictureVia::Link;
-        link.thumbnail = fields.value(1).toInt();
+        link.thumbnail = fields.at(1).toInt();
         pictures.append(link);
     }
     return pictures;
