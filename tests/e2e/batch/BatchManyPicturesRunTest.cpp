@@ -39,6 +39,18 @@ protected:
         return result;
     }
 
+    // A run over the pages of `list`, one address a line, with --min-kb 0 --json and `options`.
+    BatchProcessResult runFrom(const QByteArray& list, const QStringList& options = {})
+    {
+        QFile file(m_work.filePath(QStringLiteral("pages.txt")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(list);
+        file.close();
+        return run(QStringList{QStringLiteral("--batch"), QStringLiteral("--from"), QStringLiteral("pages.txt"),
+                               QStringLiteral("--min-kb"), QStringLiteral("0"), QStringLiteral("--json")} +
+                   options);
+    }
+
     // A plain picture twice, a responsive picture with three width candidates, a <picture> with densities, a
     // visible and a hidden background.
     QString serveResponsivePage()
@@ -141,16 +153,8 @@ TEST_F(BatchManyPicturesRunTest, FromAFileEveryPageGoesIntoItsOwnFolder)
     const QString one = m_server.url(QStringLiteral("/one.html"));
     const QString two = m_server.url(QStringLiteral("/two/index.html"));
     const QString unreachable = closed.url(QStringLiteral("/shop.html"));
-    const QString list = m_work.filePath(QStringLiteral("pages.txt"));
-    {
-        QFile file(list);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("# three pages\n" + one + "\n\n" + unreachable + "\n" + two + "\n").toUtf8());
-    }
-
     const BatchProcessResult result =
-        run({QStringLiteral("--batch"), QStringLiteral("--from"), QStringLiteral("pages.txt"),
-             QStringLiteral("--min-kb"), QStringLiteral("0"), QStringLiteral("--json")});
+        runFrom(("# three pages\n" + one + "\n\n" + unreachable + "\n" + two + "\n").toUtf8());
 
     // The worst of the pages: the unreachable one.
     EXPECT_EQ(result.exitCode, 2) << text(result.err);
@@ -196,16 +200,7 @@ TEST_F(BatchManyPicturesRunTest, FromAPageOfThousandsOfPicturesAndThePagesAfterI
                        FilledPicture(100 + 10 * i, 50, "PNG", Qt::GlobalColor(Qt::red + i)));
         list += m_server.url(QLatin1Char('/') + name + QStringLiteral(".html")).toUtf8() + '\n';
     }
-    {
-        QFile file(m_work.filePath(QStringLiteral("pages.txt")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(list);
-    }
-
-    const BatchProcessResult result =
-        run({QStringLiteral("--batch"), QStringLiteral("--from"), QStringLiteral("pages.txt"),
-             QStringLiteral("--min-kb"), QStringLiteral("0"), QStringLiteral("--min-width"), QStringLiteral("2"),
-             QStringLiteral("--json")});
+    const BatchProcessResult result = runFrom(list, {QStringLiteral("--min-width"), QStringLiteral("2")});
 
     ASSERT_EQ(result.exitCode, 0) << text(result.err);
     const QList<QByteArray> lines = result.out.trimmed().split('\n');
@@ -234,15 +229,7 @@ TEST_F(BatchManyPicturesRunTest, FromLoadsTheNextPageWhileThePicturesOfThisOneDo
         m_server.delay(QLatin1Char('/') + name + QStringLiteral("/a.png"), 1500);
         list += m_server.url(QLatin1Char('/') + name + QStringLiteral(".html")).toUtf8() + '\n';
     }
-    {
-        QFile file(m_work.filePath(QStringLiteral("pages.txt")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(list);
-    }
-
-    const BatchProcessResult result =
-        run({QStringLiteral("--batch"), QStringLiteral("--from"), QStringLiteral("pages.txt"),
-             QStringLiteral("--min-kb"), QStringLiteral("0"), QStringLiteral("--json")});
+    const BatchProcessResult result = runFrom(list);
 
     ASSERT_EQ(result.exitCode, 0) << text(result.err);
     const QList<QByteArray> lines = result.out.trimmed().split('\n');
