@@ -50,11 +50,36 @@ void BenchHttpServer::serveRequestCount(const QString& path)
     m_countPath = path.toStdString();
 }
 
+void BenchHttpServer::serveDownloadSpan(const QString& path)
+{
+    m_spanPath = path.toStdString();
+}
+
+namespace {
+
+long long SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 void BenchHttpServer::start()
 {
     m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         if (!m_countPath.empty() && request.path == m_countPath) {
             response.set_content(std::to_string(m_counted.load()), "text/plain");
+            return;
+        }
+        if (!m_spanPath.empty() && request.path == m_spanPath) {
+            const long long answers = m_spanAnswers.exchange(0);
+            const long long first = m_spanFirstNs.exchange(0);
+            const long long last = m_spanLastNs.exchange(0);
+            const double seconds = answers > 0 && last > first ? double(last - first) / 1e9 : 0.0;
+            response.set_content("{\"answers\": " + std::to_string(answers) +
+                                     ", \"seconds\": " + std::to_string(seconds) + "}",
+                                 "application/json");
             return;
         }
         const auto route = m_routes.find(request.path);
@@ -63,11 +88,26 @@ void BenchHttpServer::start()
             response.set_content("not found", "text/plain");
             return;
         }
+        // A browser engine showing the page asks for its pictures with an Accept of its own; the span is of the
+        // downloads of the program and of curl.
+        const bool spanned =
+            route->second.counted && request.get_header_value("Accept").find("image/") == std::string::npos;
+        if (spanned) {
+            long long none = 0;
+            m_spanFirstNs.compare_exchange_strong(none, SteadyNanoseconds());
+        }
         if (route->second.delay > std::chrono::microseconds::zero())
             std::this_thread::sleep_for(route->second.delay);
         response.set_content(route->second.body.data(), route->second.body.size(), route->second.contentType.c_str());
         if (route->second.counted)
             ++m_counted;
+        if (spanned) {
+            ++m_spanAnswers;
+            const long long now = SteadyNanoseconds();
+            long long last = m_spanLastNs.load();
+            while (last < now && !m_spanLastNs.compare_exchange_weak(last, now)) {
+            }
+        }
     });
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     // stop() does nothing before the accept loop runs; connections already queue meanwhile.

@@ -18,8 +18,9 @@ class Server;
 // would be, so that what a benchmark measures is the client: Nagle's algorithm off (otherwise every small answer on a
 // kept-alive connection waits for the client's delayed acknowledgement, some 40 ms), up to 1,000 requests per
 // connection, and enough workers that the connections a browser keeps open never make a download wait for one.
-// The routes are fixed before serving starts, so answering takes no lock; the one thing recorded is a count of the
-// answers of the routes marked as counted, which the route set by serveRequestCount() tells. A route may wait a
+// The routes are fixed before serving starts, so answering takes no lock; the things recorded are a count of the
+// answers of the routes marked as counted, which the route set by serveRequestCount() tells, and the span of those
+// answers, which serveDownloadSpan() tells. A route may wait a
 // while before it answers, standing in for a server that is some milliseconds away; the wait holds only the worker
 // of that connection, so answers on other connections go on meanwhile.
 class BenchHttpServer final
@@ -38,6 +39,11 @@ public:
                std::chrono::microseconds delay = std::chrono::microseconds::zero(), bool counted = false);
     // GET path answers, as text, how many requests of counted routes have been answered so far.
     void serveRequestCount(const QString& path);
+    // GET path answers, as JSON, {"answers": n, "seconds": s}: the answers of counted routes since the last such
+    // question, and the time from the first of their requests to the last answer; then it starts counting afresh.
+    // The span of one client's downloads as the server saw them, whatever the client did before or after them;
+    // requests that accept only pictures (a browser engine showing a page) are left out.
+    void serveDownloadSpan(const QString& path);
     void start();
 
 private:
@@ -53,6 +59,12 @@ private:
     std::unordered_map<std::string, Route> m_routes;
     std::string m_countPath;
     std::atomic<long long> m_counted{0};
+    std::string m_spanPath;
+    // Of the counted answers since the span was last asked: their number, the steady clock's nanoseconds at the
+    // first request and at the last answer (0: none yet).
+    std::atomic<long long> m_spanAnswers{0};
+    std::atomic<long long> m_spanFirstNs{0};
+    std::atomic<long long> m_spanLastNs{0};
     std::thread m_thread;
     int m_port = 0;
 };

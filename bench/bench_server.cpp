@@ -3,7 +3,8 @@
 // each picture request (the page itself comes at once). For each it writes the curl configurations of the floor:
 // every picture once, each into a new file. With --pages it also serves that many small pages of pictures of their
 // own and lists their addresses, one a line, in pages.txt beside the configurations. /requests tells how many
-// picture requests have been answered. Every server also serves two pages of their own kinds, with the curl
+// picture requests have been answered; /span how many since it was last asked, and from the first request to the
+// last answer how long. Every server also serves two pages of their own kinds, with the curl
 // configurations of their floors beside the main page's (fetch-<name>.curl): /shop.html, a shop's product page of
 // 40 pictures (16 product photos above the threshold) with its text, and /manual.html, a long manual of 1,677
 // pictures (a fifth above the threshold) in some 7 MB of text. Prints one line per latency,
@@ -429,6 +430,7 @@ int main(int argc, char* argv[])
                              QDir(folder.filePath(QStringLiteral("latency-%1").arg(latencies.at(int(index)))))))
             return 2;
         servers[index]->serveRequestCount(QStringLiteral("/requests"));
+        servers[index]->serveDownloadSpan(QStringLiteral("/span"));
     }
 
     for (size_t index = 0; index < servers.size(); ++index) {

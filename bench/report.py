@@ -89,6 +89,10 @@ class Latency:
         self.floor_runs = load_runs(where, "floor")
         self.batch = load_runs(where, "batch")
         self.window = load_runs(where, "window")
+        # The server's span of each measure's picture downloads, first request to last answer, by round.
+        self.spans = {name: {run["run"]: run["span"]["seconds"] for run in load_runs(where, name + "-span")
+                             if run.get("span", {}).get("answers")}
+                      for name in ("floor", "batch", "window")}
         for runs, label in ((self.startup, "curl start-up"), (self.floor_runs, "curl floor")):
             for run in runs:
                 if run.get("exitCode") != 0:
@@ -143,6 +147,8 @@ def end_to_end_rows(latencies, pictures, large):
     batch_rss = [median(run["maxRssKb"] for run in latency.batch) for latency in latencies]
     window_pss = [median(run["treePssPeakKb"] for run in latency.window) for latency in latencies]
     batch_pss = [median(run["treePssPeakKb"] for run in latency.batch) for latency in latencies]
+    spans = {name: [median(latency.spans[name].values()) for latency in latencies]
+             for name in ("floor", "batch", "window")}
     return [
         row(f"curl floor: the {pictures:,} pictures once, 6 connections", map(seconds_text, floors)),
         row("Batch: extraction", map(seconds_text, batch_extract)),
@@ -154,6 +160,11 @@ def end_to_end_rows(latencies, pictures, large):
         row("Window: saving", map(seconds_text, window_save)),
         row("  window extraction / batch extraction", map(ratio_text, map(ratio, window_extract, batch_extract)),
             "<= 1.1 at 0 and 5 ms"),
+        row("Picture downloads at the server: curl floor", map(seconds_text, spans["floor"])),
+        row("Picture downloads at the server: batch", map(seconds_text, spans["batch"])),
+        row("Picture downloads at the server: window", map(seconds_text, spans["window"])),
+        row("  window / batch, downloads at the server",
+            map(ratio_text, map(ratio, spans["window"], spans["batch"])), "like for like"),
         row("  window saving / (2 x batch saving + 0.2 s)",
             map(ratio_text, map(ratio, window_save, map(save_allowance, batch_save))), "<= 1"),
         row("Peak RSS, window (its own process)", map(megabytes_text, window_rss), "<= 390 MB"),

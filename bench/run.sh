@@ -96,6 +96,10 @@ fi
 
 # The measured programs must not hold the server's input open.
 measure() { python3 "$here/measure.py" "$@" 7>&-; }
+# The server's span of the picture downloads since it was last asked (BenchHttpServer::serveDownloadSpan): asked
+# before a measure to start afresh, and after it for that measure's downloads, appended to FILE with the round.
+span_reset() { curl -s "${1%/*}/span" > /dev/null 7>&-; }
+span_record() { echo "{\"run\": $2, \"span\": $(curl -s "${1%/*}/span" 7>&-)}" >> "$3"; }
 
 echo "bench: page of $pictures pictures, $large above $min_kb KB, at ${latency_list//,/, } ms of latency;" \
     "$runs rounds" >&2
@@ -112,7 +116,9 @@ for run in $(seq "$runs"); do
         # A fresh, empty folder: every transfer creates its file, as every download of the program does.
         rm -rf "$configs/fetch"
         mkdir "$configs/fetch"
+        span_reset "$url"
         measure "$out/floor.jsonl" floor -- curl --parallel --parallel-max 6 --config "$configs/fetch.curl"
+        span_record "$url" "$run" "$out/floor-span.jsonl"
         fetched=$(find "$configs/fetch" -type f | wc -l)
         if [[ $fetched -ne $pictures ]]; then
             echo "bench: the curl floor at $latency ms wrote $fetched files instead of $pictures" >&2
@@ -122,12 +128,16 @@ for run in $(seq "$runs"); do
         # Each batch run gets a fresh folder, so its save never meets the pictures of an earlier one.
         batch_dir=$work/batch-$run-$latency
         mkdir -p "$batch_dir/cwd" "$batch_dir/out"
+        span_reset "$url"
         measure "$out/batch.jsonl" batch --cwd "$batch_dir/cwd" --json-output -- \
             "$webpix_bin" --batch "$url" --min-kb "$min_kb" --out "$batch_dir/out" --json
+        span_record "$url" "$run" "$out/batch-span.jsonl"
         rm -rf "$batch_dir"
 
+        span_reset "$url"
         DISPLAY=$window_display QT_QPA_PLATFORM=xcb measure "$out/window.jsonl" window --json-output -- \
             "$window_bin" "$url" --min-kb "$min_kb"
+        span_record "$url" "$run" "$out/window-span.jsonl"
     done
 done
 echo "bench: load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)" >&2

@@ -62,6 +62,12 @@ def window_rows(rows, folder):
         aimed = ms in (0, 5)
         rows.add(f"Window extraction / batch extraction, {ms} ms (Xvfb)", value, ratio_text(value),
                  "<= 1.1" if aimed else "-", (lambda v: v <= 1.1) if aimed else None, batch + window)
+        spans = {name: median(run["span"]["seconds"] for run in load_runs(where, name + "-span")
+                              if run.get("span", {}).get("answers"))
+                 for name in ("batch", "window")}
+        value = ratio(spans["window"], spans["batch"])
+        rows.add(f"Window / batch, picture downloads at the server, {ms} ms", value, ratio_text(value),
+                 "-", None, batch + window)
         both = median(None if seconds(r, "extract") is None or seconds(r, "save") is None
                       else seconds(r, "extract") + seconds(r, "save") for r in batch)
         if ms == 5:
