@@ -10,9 +10,9 @@
 #include "platform/engine/ReferrerPolicyWait.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
@@ -261,9 +261,7 @@ QList<PictureElement> WebEnginePane::documentPictures()
                                    },
                                    AnswerTimeoutMs)
                                    .toMap();
-    QList<PictureElement> pictures = picturesFromAnswer(answer);
-    keepReferrerPolicies(answer);
-    return pictures;
+    return takePictureAnswer(answer);
 }
 
 void WebEnginePane::askPictureMap(const PictureReading& reading, std::function<void(const QVariantMap&)> answer)
@@ -276,26 +274,17 @@ void WebEnginePane::askPictureMap(const PictureReading& reading, std::function<v
                                   });
 }
 
-void WebEnginePane::keepReferrerPolicies(const QVariantMap& answer)
+QList<PictureElement> WebEnginePane::takePictureAnswer(const QVariantMap& answer)
 {
     QHash<QString, QString> pictureReferrerPolicies;
-    const bool indexed = answer.contains(QStringLiteral("addresses"));
-    const QJsonArray addresses = ListField(answer, QStringLiteral("addresses"));
-    for (const QJsonValue& item : ListField(answer, QStringLiteral("pictures"))) {
-        const QJsonArray fields = item.toArray();
-        const QString policy = fields.at(2).toString();
-        if (policy.isEmpty())
-            continue;
-        const QString src = indexed ? addresses.at(fields.at(1).toInt()).toString() : fields.at(1).toString();
-        // One address in several elements: the first element's policy, as the first request of it would carry.
-        if (!pictureReferrerPolicies.contains(src))
-            pictureReferrerPolicies.insert(src, policy);
-    }
+    QList<PictureElement> pictures = picturesFromAnswer(answer, &pictureReferrerPolicies);
     m_downloadContext->setReferrerPolicies(answer.value(QStringLiteral("referrerPolicy")).toString(),
                                            std::move(pictureReferrerPolicies));
+    return pictures;
 }
 
-QList<PictureElement> WebEnginePane::picturesFromAnswer(const QVariantMap& answer)
+QList<PictureElement> WebEnginePane::picturesFromAnswer(const QVariantMap& answer,
+                                                       QHash<QString, QString>* referrerPolicies)
 {
     const QString error = answer.value(QStringLiteral("error")).toString();
     if (error == QLatin1String("nothtml"))
@@ -321,6 +310,10 @@ QList<PictureElement> WebEnginePane::picturesFromAnswer(const QVariantMap& answe
         picture.via = PictureViaFromName(fields.at(3).toString());
         if (fields.size() > 4)
             picture.fallback = fields.at(4).toInt(-1);
+        // One address in several elements: the first element's policy, as the first request of it would carry.
+        if (const QString policy = fields.at(2).toString();
+            referrerPolicies != nullptr && !policy.isEmpty() && !referrerPolicies->contains(picture.src))
+            referrerPolicies->insert(picture.src, policy);
         pictures.append(picture);
     }
     for (const QJsonValue& item : links) {
@@ -341,10 +334,9 @@ void WebEnginePane::askPictures(const PictureReading& reading, std::function<voi
             return;
         PictureAnswer reply;
         try {
-            reply.pictures = picturesFromAnswer(map);
+            reply.pictures = pane->takePictureAnswer(map);
             reply.documentStartMs = qint64(map.value(QStringLiteral("start")).toDouble());
             reply.documentAddress = map.value(QStringLiteral("address")).toString();
-            pane->keepReferrerPolicies(map);
         } catch (const AppError& error) {
             reply.error = error.message();
             reply.documentAddress = map.value(QStringLiteral("address")).toString();

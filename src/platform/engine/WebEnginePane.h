@@ -155,9 +155,12 @@ private:
     // Whether a redirect of a navigation to `target` may go on, with the headers kept to one site.
     bool redirectKeepsHeadersHome(const QUrl& target, bool isMainFrame);
     // The list from a picture script's answer; throws AppError when the answer says there is no HTML document.
-    static QList<PictureElement> picturesFromAnswer(const QVariantMap& answer);
-    // The document's referrer policy and its pictures' own from a picture script's answer, for downloadContext().
-    void keepReferrerPolicies(const QVariantMap& answer);
+    // With `referrerPolicies`, also the pictures' own referrer policies, by address, read in the same pass.
+    static QList<PictureElement> picturesFromAnswer(const QVariantMap& answer,
+                                                    QHash<QString, QString>* referrerPolicies = nullptr);
+    // The list from a picture script's answer, as picturesFromAnswer(); keeps the document's referrer policy and its
+    // pictures' own for downloadContext().
+    QList<PictureElement> takePictureAnswer(const QVariantMap& answer);
 
     QWebEngineView* m_view;
     EnginePictureFallbacks* m_fallbacks; // a child

@@ -34,8 +34,7 @@ QList<PictureElement> WebEnginePane::readPictures(const PictureReading& reading)
                                    },
                                    AnswerTimeoutMs)
                                    .toMap();
-    QList<PictureElement> pictures = picturesFromAnswer(answer);
-    keepReferrerPolicies(answer);
+    QList<PictureElement> pictures = takePictureAnswer(answer);
     if (reading.frames)
         appendFramePictures(pictures, reading, kFrameAnswerMs);
     return pictures;
