@@ -52,8 +52,8 @@ void SizeProbe::startEarly(const QStringList& addresses)
 
 void SizeProbe::startEarlyWaiting()
 {
-    while (m_earlyUnderWay < kDownloadsAhead && m_nextEarly < m_earlyOrder.size()) {
-        const QString address = m_earlyOrder.at(m_nextEarly++);
+    while (m_earlyUnderWay < kDownloadsAhead && !m_earlyOrder.isEmpty()) {
+        const QString address = m_earlyOrder.takeFirst();
         m_earlyWaiting.remove(address);
         const QString path = m_store.newPath();
         Download* download = m_earlyDownloads.start(address, path);
@@ -62,15 +62,14 @@ void SizeProbe::startEarlyWaiting()
         connect(download, &Download::finished, this,
                 [this, address](const DownloadResult& result) { earlyArrived(address, result); });
     }
-    if (m_nextEarly == m_earlyOrder.size())
-        forgetEarlyWaiting();
+    if (m_earlyOrder.isEmpty())
+        forgetEarlyWaiting(); // and the lists' room with them
 }
 
 void SizeProbe::forgetEarlyWaiting()
 {
-    m_earlyWaiting.clear();
-    m_earlyOrder.clear();
-    m_nextEarly = 0;
+    m_earlyWaiting = {};
+    m_earlyOrder = {};
 }
 
 void SizeProbe::earlyArrived(const QString& address, const DownloadResult& result)
@@ -121,8 +120,7 @@ void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked
         m_downloads.cancel();
     }
     dropEarly([](const Early& early) { return early.taken; });
-    m_waiting.clear();
-    m_nextWaiting = 0;
+    m_waiting = {};
     m_underWay = 0;
     m_check = check;
     m_running = true;
@@ -198,8 +196,8 @@ void SizeProbe::start(const QStringList& addresses, const QSet<QString>& checked
 
 void SizeProbe::startWaiting()
 {
-    while (m_running && m_underWay < kDownloadsAhead && m_nextWaiting < m_waiting.size()) {
-        const Waiting waiting = m_waiting.at(m_nextWaiting++);
+    while (m_running && m_underWay < kDownloadsAhead && !m_waiting.isEmpty()) {
+        const Waiting waiting = m_waiting.takeFirst();
         const QString path = m_store.newPath();
         const Download* download = m_downloads.start(
             DownloadItem{waiting.address, path, std::nullopt, waiting.checked ? m_check : DownloadHeadCheck()});
@@ -213,18 +211,15 @@ void SizeProbe::startWaiting()
                         startWaiting();
                 });
     }
-    if (m_nextWaiting == m_waiting.size()) {
-        m_waiting.clear();
-        m_nextWaiting = 0;
-    }
+    if (m_waiting.isEmpty())
+        m_waiting = {}; // and its room
 }
 
 void SizeProbe::cancel()
 {
     dropEarly([](const Early&) { return true; });
     forgetEarlyWaiting();
-    m_waiting.clear();
-    m_nextWaiting = 0;
+    m_waiting = {};
     if (!m_running)
         return;
     m_running = false;

@@ -96,15 +96,13 @@ private:
     };
 
     DownloadGroup m_downloads;
-    QList<Waiting> m_waiting; // in document order, from m_nextWaiting on
-    qsizetype m_nextWaiting = 0;
+    QList<Waiting> m_waiting; // in document order; taken from the front
     int m_underWay = 0; // of this run's downloads
     DownloadHeadCheck m_check;
     DownloadGroup m_earlyDownloads;
     QHash<QString, Early> m_early; // started
     QSet<QString> m_earlyWaiting;  // reported, not started yet
-    QStringList m_earlyOrder;      // the reported ones in their order, from m_nextEarly on
-    qsizetype m_nextEarly = 0;
+    QStringList m_earlyOrder;      // the same in their order; taken from the front
     int m_earlyUnderWay = 0;
     std::shared_ptr<const DownloadContext> m_earlyContext; // of the early downloads started last
     DownloadContext m_context;
