@@ -21,7 +21,8 @@ import json
 import os
 import sys
 
-from tables import load_range_text, load_runs, median, megabytes_text, print_table, ratio, ratio_text
+from tables import (load_range_text, load_runs, load_spans, median, megabytes_text, print_table, ratio,
+                    ratio_text)
 
 
 def output_value(run, *keys):
@@ -90,9 +91,7 @@ class Latency:
         self.batch = load_runs(where, "batch")
         self.window = load_runs(where, "window")
         # The server's span of each measure's picture downloads, first request to last answer, by round.
-        self.spans = {name: {run["run"]: run["span"]["seconds"] for run in load_runs(where, name + "-span")
-                             if run.get("span", {}).get("answers")}
-                      for name in ("floor", "batch", "window")}
+        self.spans = {name: load_spans(where, name) for name in ("floor", "batch", "window")}
         for runs, label in ((self.startup, "curl start-up"), (self.floor_runs, "curl floor")):
             for run in runs:
                 if run.get("exitCode") != 0:

@@ -14,7 +14,8 @@ import os
 import re
 import sys
 
-from tables import load_range_text, load_runs, median, megabytes_text, print_table, ratio, ratio_text
+from tables import (load_range_text, load_runs, load_spans, median, megabytes_text, print_table, ratio,
+                    ratio_text)
 
 
 def seconds(run, key):
@@ -62,9 +63,7 @@ def window_rows(rows, folder):
         aimed = ms in (0, 5)
         rows.add(f"Window extraction / batch extraction, {ms} ms (Xvfb)", value, ratio_text(value),
                  "<= 1.1" if aimed else "-", (lambda v: v <= 1.1) if aimed else None, batch + window)
-        spans = {name: median(run["span"]["seconds"] for run in load_runs(where, name + "-span")
-                              if run.get("span", {}).get("answers"))
-                 for name in ("batch", "window")}
+        spans = {name: median(load_spans(where, name).values()) for name in ("batch", "window")}
         value = ratio(spans["window"], spans["batch"])
         rows.add(f"Window / batch, picture downloads at the server, {ms} ms", value, ratio_text(value),
                  "-", None, batch + window)

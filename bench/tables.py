@@ -14,6 +14,13 @@ def load_runs(folder, name):
         return [json.loads(line) for line in lines if line.strip()]
 
 
+def load_spans(folder, name):
+    """Per round, the server's span of the picture downloads of the measure `name` (bench/run.sh), in seconds;
+    rounds without a download are left out."""
+    return {run["run"]: run["span"]["seconds"] for run in load_runs(folder, name + "-span")
+            if run.get("span", {}).get("answers")}
+
+
 def median(values):
     values = [value for value in values if value is not None]
     return statistics.median(values) if values else None
